@@ -1,0 +1,45 @@
+#include "result_texts.h"
+
+#include "conversions.h"
+#include "errors.h"
+
+namespace vq::engine {
+
+std::string HexFormat(const std::int32_t& InputValue, const std::int16_t& FormatLength) {
+    std::string result;
+    try {
+        const std::string digits = HexText(InputValue);
+        const std::int32_t padding = FormatLength - TextLength(digits);
+        result = RepeatChar(padding, '0') + digits;
+    } catch (const Error&) {
+        // A value too long for FormatLength: the text stays as far as it got, which is empty.
+    }
+    return result;
+}
+
+std::string ToscText(double ToscValue) { return FixedDecimalText(ToscValue, "0"); }
+
+std::string TbitText(double TbitValue) { return FixedDecimalText(TbitValue, "0.000"); }
+
+std::string ProposalLine(const Proposal& proposal) {
+    std::string line;
+    line.reserve(112);
+    line += "->   BTR=";
+    line += HexFormat(proposal.BTR, 4);
+    line += "   Baudrate real=";
+    line += FixedDecimalText(proposal.BaudrateReal, "0");
+    line += "   SP=";
+    line += FixedDecimalText(proposal.SP, "0.00");
+    line += "   Nb=";
+    line += IntegerText(proposal.Nb);
+    line += "   NTseg1=";
+    line += IntegerText(proposal.NTseg1);
+    line += "   NTseg2=";
+    line += IntegerText(proposal.NTseg2);
+    line += "   (Tq=";
+    line += FixedDecimalText(proposal.Tq, "0");
+    line += " ns).";
+    return line;
+}
+
+} // namespace vq::engine

@@ -1,0 +1,420 @@
+#include "conversions.h"
+
+#include "conversions_detail.h"
+#include "errors.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <system_error>
+
+namespace vq {
+namespace {
+
+constexpr int kSignificantDigits = 15;
+constexpr int kMaxDecimals = 15;
+
+bool isSkippedBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Exact powers of ten as doubles (10^0 .. 10^22 are all representable).
+constexpr std::array<double, 16> kPow10Double = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+__extension__ typedef unsigned __int128 Uint128;
+
+constexpr Uint128 pow10Integer(int exponent) {
+    Uint128 result = 1;
+    for (int i = 0; i < exponent; ++i) {
+        result *= 10;
+    }
+    return result;
+}
+
+// Writes `digits` (an integer equal to the value times 10^decimals, without sign) with a "."
+// placed `decimals` digits from the right and at least one digit before it.
+std::string layoutFixed(bool negative, std::string_view digits, int decimals) {
+    const bool isZero = digits.find_first_not_of('0') == std::string_view::npos;
+    std::string text;
+    text.reserve(digits.size() + static_cast<std::size_t>(decimals) + 3);
+    if (negative && !isZero) {
+        text += '-';
+    }
+    const auto width = static_cast<std::size_t>(decimals) + 1;
+    if (digits.size() < width) {
+        text.append(width - digits.size(), '0');
+    }
+    text += digits;
+    if (decimals > 0) {
+        text.insert(text.end() - decimals, '.');
+    }
+    return text;
+}
+
+std::string digitsOf(Uint128 value) {
+    std::array<char, 40> buffer{};
+    auto position = buffer.end();
+    do {
+        *--position = static_cast<char>('0' + static_cast<int>(value % 10));
+        value /= 10;
+    } while (value != 0);
+    return std::string(position, buffer.end());
+}
+
+// The two-stage rounding done exactly in integers, for 1 <= |value| < 1E15. The value is
+// m * 2^e exactly; m * 10^p (p = 14 - floor(log10 |value|)) is shifted right by -e with round
+// half to even, which is precisely the 15-significant-digit decimal; that integer is then
+// rounded to the wanted decimals with halves away from zero.
+std::string fixedDecimalTextExact(double value, int decimals) {
+    const bool negative = value < 0;
+    const double magnitude = std::fabs(value);
+
+    int exponent10 = 0;
+    while (exponent10 < kSignificantDigits - 1 && magnitude >= kPow10Double[exponent10 + 1]) {
+        ++exponent10;
+    }
+    const int scale = kSignificantDigits - 1 - exponent10;
+
+    int binaryExponent = 0;
+    const double fraction = std::frexp(magnitude, &binaryExponent);
+    const auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
+    binaryExponent -= 53;
+
+    Uint128 significant = static_cast<Uint128>(mantissa) * pow10Integer(scale);
+    if (binaryExponent >= 0) {
+        significant <<= binaryExponent;
+    } else {
+        const int shift = -binaryExponent;
+        const Uint128 remainder = significant & ((Uint128{1} << shift) - 1);
+        const Uint128 half = Uint128{1} << (shift - 1);
+        significant >>= shift;
+        if (remainder > half || (remainder == half && (significant & 1) != 0)) {
+            ++significant;
+        }
+    }
+
+    Uint128 rounded = 0;
+    if (decimals >= scale) {
+        rounded = significant * pow10Integer(decimals - scale);
+    } else {
+        const Uint128 divisor = pow10Integer(scale - decimals);
+        rounded = significant / divisor;
+        if ((significant % divisor) * 2 >= divisor) {
+            ++rounded;
+        }
+    }
+    return layoutFixed(negative, digitsOf(rounded), decimals);
+}
+
+struct ScientificDigits {
+    bool negative = false;
+    std::string digits; // significant digits, first one non-zero
+    int exponent = 0;   // value = d.ddd * 10^exponent
+};
+
+// `value` (finite, non-zero) as its significant digits and decimal exponent, either with
+// `precision` significant digits or, for precision 0, the shortest that reads back.
+ScientificDigits scientificDigits(double value, int precision) {
+    std::array<char, 64> buffer{};
+    const auto result =
+        precision > 0
+            ? std::to_chars(buffer.data(), buffer.data() + buffer.size(), std::fabs(value),
+                            std::chars_format::scientific, precision - 1)
+            : std::to_chars(buffer.data(), buffer.data() + buffer.size(), std::fabs(value),
+                            std::chars_format::scientific);
+    const std::string_view text(buffer.data(), static_cast<std::size_t>(result.ptr - buffer.data()));
+    const auto exponentMark = text.find('e');
+
+    ScientificDigits parts;
+    parts.negative = std::signbit(value);
+    for (char c : text.substr(0, exponentMark)) {
+        if (isDigit(c)) {
+            parts.digits += c;
+        }
+    }
+    const auto exponentText = text.substr(exponentMark + 1);
+    const char* first = exponentText.data() + (exponentText.front() == '+' ? 1 : 0);
+    std::from_chars(first, exponentText.data() + exponentText.size(), parts.exponent);
+    while (parts.digits.size() > 1 && parts.digits.back() == '0') {
+        parts.digits.pop_back();
+    }
+    return parts;
+}
+
+int decimalsOfPattern(std::string_view pattern) {
+    if (pattern == "0") {
+        return 0;
+    }
+    if (pattern.size() >= 3 && pattern.substr(0, 2) == "0." &&
+        pattern.find_first_not_of('0', 2) == std::string_view::npos) {
+        return static_cast<int>(pattern.size()) - 2;
+    }
+    throw InvalidArgument("Unknown number pattern \"" + std::string(pattern) + "\".");
+}
+
+} // namespace
+
+namespace detail {
+
+std::string FixedDecimalTextGeneral(double value, int decimals) {
+    if (value == 0) {
+        return layoutFixed(false, "0", decimals);
+    }
+    ScientificDigits parts = scientificDigits(value, kSignificantDigits);
+    parts.digits.resize(kSignificantDigits, '0');
+
+    // Digits of the value times 10^decimals that stand before its decimal point.
+    const int kept = parts.exponent + 1 + decimals;
+    std::string rounded;
+    if (kept >= kSignificantDigits) {
+        rounded = parts.digits;
+        rounded.append(static_cast<std::size_t>(kept - kSignificantDigits), '0');
+    } else if (kept < 0) {
+        rounded = "0";
+    } else {
+        rounded = "0";
+        rounded.append(parts.digits, 0, static_cast<std::size_t>(kept));
+        if (parts.digits[static_cast<std::size_t>(kept)] >= '5') {
+            auto position = rounded.size();
+            while (rounded[--position] == '9') {
+                rounded[position] = '0';
+            }
+            ++rounded[position];
+        }
+        const auto firstNonZero = rounded.find_first_not_of('0');
+        rounded = firstNonZero == std::string::npos ? "0" : rounded.substr(firstNonZero);
+    }
+    return layoutFixed(parts.negative, rounded, decimals);
+}
+
+} // namespace detail
+
+double LeadingNumber(std::string_view text) {
+    std::size_t position = 0;
+    const auto skipBlanks = [&] {
+        while (position < text.size() && isSkippedBlank(text[position])) {
+            ++position;
+        }
+    };
+
+    skipBlanks();
+    bool negative = false;
+    if (position < text.size() && (text[position] == '+' || text[position] == '-')) {
+        negative = text[position] == '-';
+        ++position;
+    }
+
+    std::string integerDigits;
+    std::string fractionDigits;
+    bool pointSeen = false;
+    for (;;) {
+        skipBlanks();
+        if (position >= text.size()) {
+            break;
+        }
+        const char c = text[position];
+        if (isDigit(c)) {
+            (pointSeen ? fractionDigits : integerDigits) += c;
+        } else if (c == '.' && !pointSeen) {
+            pointSeen = true;
+        } else {
+            break;
+        }
+        ++position;
+    }
+    if (integerDigits.empty() && fractionDigits.empty()) {
+        return 0.0;
+    }
+
+    // The exponent counts only when at least one digit follows its letter and sign. Its value
+    // saturates far beyond the double range, where the outcome no longer changes.
+    constexpr long long kExponentLimit = 1'000'000'000;
+    long long exponent = 0;
+    skipBlanks();
+    if (position < text.size() && (text[position] == 'e' || text[position] == 'E')) {
+        ++position;
+        skipBlanks();
+        bool exponentNegative = false;
+        if (position < text.size() && (text[position] == '+' || text[position] == '-')) {
+            exponentNegative = text[position] == '-';
+            ++position;
+        }
+        for (;;) {
+            skipBlanks();
+            if (position >= text.size() || !isDigit(text[position])) {
+                break;
+            }
+            exponent = std::min(kExponentLimit, exponent * 10 + (text[position] - '0'));
+            ++position;
+        }
+        if (exponentNegative) {
+            exponent = -exponent;
+        }
+    }
+
+    std::string number = integerDigits.empty() ? "0" : integerDigits;
+    if (!fractionDigits.empty()) {
+        number += '.';
+        number += fractionDigits;
+    }
+    number += 'e';
+    number += std::to_string(exponent);
+
+    double magnitude = 0.0;
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), magnitude);
+    (void)end;
+    if (error == std::errc::result_out_of_range) {
+        // Too large or too small for a double: decide by the position of the first
+        // significant digit.
+        const std::string allDigits = integerDigits + fractionDigits;
+        const auto firstSignificant = allDigits.find_first_not_of('0');
+        const long long magnitudeExponent =
+            static_cast<long long>(integerDigits.size()) - 1 -
+            static_cast<long long>(firstSignificant) + exponent;
+        magnitude = magnitudeExponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+    }
+    if (magnitude == 0.0) {
+        return 0.0;
+    }
+    return negative ? -magnitude : magnitude;
+}
+
+std::string ShortDecimalText(double value) {
+    if (std::isnan(value)) {
+        return "NaN";
+    }
+    if (std::isinf(value)) {
+        return value > 0 ? "Infinity" : "-Infinity";
+    }
+    if (value == 0) {
+        return "0";
+    }
+    ScientificDigits parts = scientificDigits(value, 0);
+    if (parts.digits.size() > kSignificantDigits) {
+        parts = scientificDigits(value, kSignificantDigits);
+    }
+
+    std::string text = parts.negative ? "-" : "";
+    const auto digitCount = static_cast<int>(parts.digits.size());
+    if (parts.exponent < -5 || parts.exponent >= kSignificantDigits) {
+        text += parts.digits.front();
+        if (digitCount > 1) {
+            text += '.';
+            text.append(parts.digits, 1);
+        }
+        text += parts.exponent < 0 ? "E-" : "E+";
+        text += std::to_string(std::abs(parts.exponent));
+    } else if (parts.exponent < 0) {
+        text += "0.";
+        text.append(static_cast<std::size_t>(-parts.exponent - 1), '0');
+        text += parts.digits;
+    } else if (digitCount <= parts.exponent + 1) {
+        text += parts.digits;
+        text.append(static_cast<std::size_t>(parts.exponent + 1 - digitCount), '0');
+    } else {
+        text.append(parts.digits, 0, static_cast<std::size_t>(parts.exponent + 1));
+        text += '.';
+        text.append(parts.digits, static_cast<std::size_t>(parts.exponent + 1));
+    }
+    return text;
+}
+
+std::string FixedDecimalText(double value, int decimals) {
+    if (decimals < 0 || decimals > kMaxDecimals) {
+        throw InvalidArgument("A number can be written with 0 to 15 decimals only.");
+    }
+    if (!std::isfinite(value)) {
+        throw ArithmeticFault(std::isnan(value) ? ArithmeticFault::Kind::InvalidOperation
+                                                : ArithmeticFault::Kind::Overflow,
+                              "a number's text");
+    }
+    const double magnitude = std::fabs(value);
+    if (magnitude >= 1.0 && magnitude < 1e15) {
+        return fixedDecimalTextExact(value, decimals);
+    }
+    return detail::FixedDecimalTextGeneral(value, decimals);
+}
+
+std::string FixedDecimalText(double value, std::string_view pattern) {
+    return FixedDecimalText(value, decimalsOfPattern(pattern));
+}
+
+std::string IntegerText(std::int32_t value) {
+    std::array<char, 16> buffer{};
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+    return std::string(buffer.data(), result.ptr);
+}
+
+std::string HexText(std::int32_t value) {
+    std::array<char, 16> buffer{};
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(),
+                                      static_cast<std::uint32_t>(value), 16);
+    std::string text(buffer.data(), result.ptr);
+    for (char& c : text) {
+        if (c >= 'a' && c <= 'f') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return text;
+}
+
+std::int16_t RoundHalfEven(double value, std::string_view step) {
+    if (std::isnan(value)) {
+        throw ArithmeticFault(ArithmeticFault::Kind::InvalidOperation, std::string(step));
+    }
+    double rounded = std::floor(value);
+    const double fraction = value - rounded;
+    if (fraction > 0.5 || (fraction == 0.5 && std::fmod(rounded, 2.0) != 0.0)) {
+        rounded += 1.0;
+    }
+    if (!(rounded >= std::numeric_limits<std::int16_t>::min() &&
+          rounded <= std::numeric_limits<std::int16_t>::max())) {
+        throw ArithmeticFault(ArithmeticFault::Kind::Overflow, std::string(step));
+    }
+    return static_cast<std::int16_t>(rounded);
+}
+
+std::string BoolText(bool value) { return value ? "True" : "False"; }
+
+bool TextBool(std::string_view text) {
+    const auto equalsIgnoringCase = [text](std::string_view word) {
+        if (text.size() != word.size()) {
+            return false;
+        }
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a')
+                                                            : text[i];
+            if (c != word[i]) {
+                return false;
+            }
+        }
+        return true;
+    };
+    if (equalsIgnoringCase("true")) {
+        return true;
+    }
+    if (equalsIgnoringCase("false")) {
+        return false;
+    }
+    throw InvalidArgument("\"" + std::string(text) + "\" is neither True nor False.");
+}
+
+std::string RepeatChar(std::int32_t count, char character) {
+    if (count < 0) {
+        throw InvalidArgument("A character cannot be repeated a negative number of times.");
+    }
+    return std::string(static_cast<std::size_t>(count), character);
+}
+
+std::int32_t TextLength(std::string_view text) {
+    std::int32_t count = 0;
+    for (char c : text) {
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+} // namespace vq

@@ -1,0 +1,2 @@
+#include "conversions.h"
+int main() {}
