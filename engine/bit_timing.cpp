@@ -2,6 +2,8 @@
 
 #include "result_texts.h"
 
+#include <array>
+
 namespace vq::engine {
 namespace detail {
 
@@ -20,8 +22,8 @@ void RaiseIntegerOverflow(const char* step) {
 namespace {
 
 // Turns what the search finds into window effects. The Tq text is the same on every line of
-// one prescaler value and the real baud rate text on every line with the same quanta per bit,
-// so both are written once and reused.
+// one prescaler value, and the real baud rate text on every line with the same quanta per bit,
+// so each is written once per prescaler value and reused.
 class TextVisitor {
 public:
     TextVisitor(BitTimingSink& sink, double& BaudrateReal)
@@ -32,13 +34,25 @@ public:
     void BitTime(double TbitValue) { sink_.SetTbit(TbitText(TbitValue)); }
 
     void Found(const Proposal& proposal) {
+        if (proposal.BRP != textsBRP_) {
+            textsBRP_ = proposal.BRP;
+            tqText_ = FixedDecimalText(proposal.Tq, "0");
+            baudrateRealTexts_.fill({});
+        }
+        std::string& baudrateRealText = baudrateRealTexts_[static_cast<std::size_t>(proposal.Nb)];
+        if (baudrateRealText.empty()) {
+            baudrateRealText = FixedDecimalText(proposal.BaudrateReal, "0");
+        }
         BaudrateReal_ = proposal.BaudrateReal;
-        sink_.AddLine(ProposalLine(proposal));
+        sink_.AddLine(ProposalLine(proposal, baudrateRealText, tqText_));
     }
 
 private:
     BitTimingSink& sink_;
     double& BaudrateReal_;
+    std::int16_t textsBRP_ = -1;
+    std::string tqText_;
+    std::array<std::string, 26> baudrateRealTexts_; // by quanta per bit, at most 1 + 16 + 8
 };
 
 } // namespace

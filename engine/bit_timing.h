@@ -22,14 +22,14 @@ namespace vq::engine {
 
 // One listed setting of the bit timing register.
 struct Proposal {
-    std::int16_t BRP = 0;     // baud rate prescaler, 0..63
-    std::int16_t NTseg1 = 0;  // time segment 1, in time quanta (2..16)
-    std::int16_t NTseg2 = 0;  // time segment 2, in time quanta (2..8)
-    std::int16_t BTR = 0;     // register value: (NTseg2-1)<<12 | (NTseg1-1)<<8 | BRP
-    double Tq = 0;            // one time quantum, ns
-    double SP = 0;            // sample point, % of the bit, against the unrounded TsegTotal + 1
-    double BaudrateReal = 0;  // real baud rate of this register value, Bd
-    std::int16_t Nb = 0;      // time quanta per bit: NTseg1 + NTseg2 + 1
+    std::int16_t BRP = 0;    // baud rate prescaler, 0..63
+    std::int16_t NTseg1 = 0; // time segment 1, in time quanta (2..16)
+    std::int16_t NTseg2 = 0; // time segment 2, in time quanta (2..8)
+    std::int16_t BTR = 0;    // register value: (NTseg2-1)<<12 | (NTseg1-1)<<8 | BRP
+    double Tq = 0;           // one time quantum, ns
+    double SP = 0;           // sample point, % of the bit, against the unrounded TsegTotal + 1
+    double BaudrateReal = 0; // real baud rate of this register value, Bd
+    std::int16_t Nb = 0;     // time quanta per bit: NTseg1 + NTseg2 + 1
 };
 
 namespace detail {
@@ -70,7 +70,7 @@ inline constexpr const char* kBaudrateStep = "the real baud rate";
 inline constexpr const char* kCpuTooSmall = "The CPU frequency is too small to compute with.";
 inline constexpr const char* kBaudTooSmall = "The baud rate is too small to compute with.";
 inline constexpr const char* kBaudTooSmallForCpu =
-    "The baud rate is too small for this CPU frequency to compute with.";
+    "The baud rate is too small to compute with at this CPU frequency.";
 
 } // namespace detail
 
@@ -151,7 +151,7 @@ public:
     virtual void ClearList() = 0;
     virtual void SetTosc(const std::string& caption) = 0;
     virtual void SetTbit(const std::string& caption) = 0;
-    virtual void AddLine(const std::string& line) = 0;
+    virtual void AddLine(std::string line) = 0;
     virtual void FocusCpuFreq() = 0;
 };
 

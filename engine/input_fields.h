@@ -7,11 +7,11 @@
 namespace vq::engine {
 
 struct InputField {
-    std::string_view quantity;        // what the value is, for screen readers and help texts
-    std::string_view unit;            // "MHz" or "Bd"
-    double upperBound;                // inclusive; the lower bound 0 is excluded
-    std::string_view rangeMessage;    // the line that reports a value outside ]0; upperBound]
-    int typedLengthLimit;             // most characters a user can type into the box
+    std::string_view quantity;     // what the value is, for screen readers and help texts
+    std::string_view unit;         // "MHz" or "Bd"
+    double upperBound;             // inclusive; the lower bound 0 is excluded
+    std::string_view rangeMessage; // the line that reports a value outside ]0; upperBound]
+    int typedLengthLimit;          // most characters a user can type into the box
 };
 
 inline constexpr InputField kCpuFreqField{"CPU frequency", "MHz", 20.0,
@@ -20,8 +20,8 @@ inline constexpr InputField kBaudrateField{"baud rate", "Bd", 1000000.0,
                                            "Baudrate must be in range ]0;1.000.000]", 7};
 
 struct CheckedInput {
-    double value;  // the leading number of the text, 0 when it holds none
-    bool inRange;  // value in ]0; upperBound]
+    double value; // the leading number of the text, 0 when it holds none
+    bool inRange; // value in ]0; upperBound]
 };
 
 // Reads the leading number of `text` and tests it against the field's range. A number beyond

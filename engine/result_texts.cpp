@@ -17,19 +17,29 @@ std::string HexFormat(const std::int32_t& InputValue, const std::int16_t& Format
     return result;
 }
 
-std::string ToscText(double ToscValue) { return FixedDecimalText(ToscValue, "0"); }
+std::string ToscText(double ToscValue) {
+    return FixedDecimalText(ToscValue, "0");
+}
 
-std::string TbitText(double TbitValue) { return FixedDecimalText(TbitValue, "0.000"); }
+std::string TbitText(double TbitValue) {
+    return FixedDecimalText(TbitValue, "0.000");
+}
 
 std::string ProposalLine(const Proposal& proposal) {
+    return ProposalLine(proposal, FixedDecimalText(proposal.BaudrateReal, "0"),
+                        FixedDecimalText(proposal.Tq, "0"));
+}
+
+std::string ProposalLine(const Proposal& proposal, std::string_view baudrateRealText,
+                         std::string_view tqText) {
     std::string line;
     line.reserve(112);
     line += "->   BTR=";
     line += HexFormat(proposal.BTR, 4);
     line += "   Baudrate real=";
-    line += FixedDecimalText(proposal.BaudrateReal, "0");
+    line += baudrateRealText;
     line += "   SP=";
-    line += FixedDecimalText(proposal.SP, "0.00");
+    line += FixedDecimalText(proposal.SP, 2);
     line += "   Nb=";
     line += IntegerText(proposal.Nb);
     line += "   NTseg1=";
@@ -37,7 +47,7 @@ std::string ProposalLine(const Proposal& proposal) {
     line += "   NTseg2=";
     line += IntegerText(proposal.NTseg2);
     line += "   (Tq=";
-    line += FixedDecimalText(proposal.Tq, "0");
+    line += tqText;
     line += " ns).";
     return line;
 }

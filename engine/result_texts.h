@@ -1,8 +1,8 @@
 // The texts the search puts into the main window, character by character.
 //
 //   Tosc:  "63"        (ns, whole)           Tbit: "2.000"  (µs, three decimals)
-//   line:  "->   BTR=7600   Baudrate real=500000   SP=50.00   Nb=16   NTseg1=7   NTseg2=8   (Tq=125 ns)."
-//   none:  "Baudrate unreachable"
+//   line:  "->   BTR=7600   Baudrate real=500000   SP=50.00   Nb=16   NTseg1=7   NTseg2=8   (Tq=125
+//   ns)." none:  "Baudrate unreachable"
 #pragma once
 
 #include "bit_timing.h"
@@ -24,5 +24,10 @@ std::string HexFormat(const std::int32_t& InputValue, const std::int16_t& Format
 std::string ToscText(double ToscValue);
 std::string TbitText(double TbitValue);
 std::string ProposalLine(const Proposal& proposal);
+
+// The same line with the texts of its real baud rate and time quantum already written, for
+// callers that reuse them across the lines of one prescaler value.
+std::string ProposalLine(const Proposal& proposal, std::string_view baudrateRealText,
+                         std::string_view tqText);
 
 } // namespace vq::engine

@@ -3,7 +3,9 @@
 #include "conversions_detail.h"
 #include "errors.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -15,22 +17,18 @@ namespace {
 constexpr int kSignificantDigits = 15;
 constexpr int kMaxDecimals = 15;
 
-bool isSkippedBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isSkippedBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n';
+}
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Exact powers of ten as doubles (10^0 .. 10^22 are all representable).
 constexpr std::array<double, 16> kPow10Double = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                                  1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
 __extension__ typedef unsigned __int128 Uint128;
-
-constexpr Uint128 pow10Integer(int exponent) {
-    Uint128 result = 1;
-    for (int i = 0; i < exponent; ++i) {
-        result *= 10;
-    }
-    return result;
-}
 
 // Writes `digits` (an integer equal to the value times 10^decimals, without sign) with a "."
 // placed `decimals` digits from the right and at least one digit before it.
@@ -41,31 +39,39 @@ std::string layoutFixed(bool negative, std::string_view digits, int decimals) {
     if (negative && !isZero) {
         text += '-';
     }
-    const auto width = static_cast<std::size_t>(decimals) + 1;
-    if (digits.size() < width) {
-        text.append(width - digits.size(), '0');
+    const auto fractionLength = static_cast<std::size_t>(decimals);
+    if (digits.size() <= fractionLength) {
+        text += '0';
+        if (decimals > 0) {
+            text += '.';
+            text.append(fractionLength - digits.size(), '0');
+            text += digits;
+        }
+        return text;
     }
-    text += digits;
+    text.append(digits.substr(0, digits.size() - fractionLength));
     if (decimals > 0) {
-        text.insert(text.end() - decimals, '.');
+        text += '.';
+        text.append(digits.substr(digits.size() - fractionLength));
     }
     return text;
 }
 
-std::string digitsOf(Uint128 value) {
-    std::array<char, 40> buffer{};
-    auto position = buffer.end();
-    do {
-        *--position = static_cast<char>('0' + static_cast<int>(value % 10));
-        value /= 10;
-    } while (value != 0);
-    return std::string(position, buffer.end());
-}
+// Powers of ten 10^0 .. 10^19, all of which fit into 64 bits.
+constexpr std::array<std::uint64_t, 20> kPow10Integer = [] {
+    std::array<std::uint64_t, 20> powers{};
+    std::uint64_t power = 1;
+    for (auto& entry : powers) {
+        entry = power;
+        power *= 10;
+    }
+    return powers;
+}();
 
 // The two-stage rounding done exactly in integers, for 1 <= |value| < 1E15. The value is
-// m * 2^e exactly; m * 10^p (p = 14 - floor(log10 |value|)) is shifted right by -e with round
-// half to even, which is precisely the 15-significant-digit decimal; that integer is then
-// rounded to the wanted decimals with halves away from zero.
+// m * 2^e exactly; m * 10^p (p = 14 - floor(log10 |value|)) shifted right by -e with round half
+// to even is precisely the 15-significant-digit decimal; that integer is then rounded to the
+// wanted decimals with halves away from zero.
 std::string fixedDecimalTextExact(double value, int decimals) {
     const bool negative = value < 0;
     const double magnitude = std::fabs(value);
@@ -76,35 +82,44 @@ std::string fixedDecimalTextExact(double value, int decimals) {
     }
     const int scale = kSignificantDigits - 1 - exponent10;
 
-    int binaryExponent = 0;
-    const double fraction = std::frexp(magnitude, &binaryExponent);
-    const auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
-    binaryExponent -= 53;
+    const auto bits = std::bit_cast<std::uint64_t>(magnitude);
+    const std::uint64_t mantissa =
+        (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+    const int binaryExponent = static_cast<int>((bits >> 52) & 0x7FF) - 1075;
 
-    Uint128 significant = static_cast<Uint128>(mantissa) * pow10Integer(scale);
+    // At most 10^15 (when the 15 digits round up to a new power of ten), so 64 bits hold it.
+    std::uint64_t significant = 0;
+    const Uint128 scaled = static_cast<Uint128>(mantissa) * kPow10Integer[scale];
     if (binaryExponent >= 0) {
-        significant <<= binaryExponent;
+        significant = static_cast<std::uint64_t>(scaled << binaryExponent);
     } else {
         const int shift = -binaryExponent;
-        const Uint128 remainder = significant & ((Uint128{1} << shift) - 1);
+        const Uint128 remainder = scaled & ((Uint128{1} << shift) - 1);
         const Uint128 half = Uint128{1} << (shift - 1);
-        significant >>= shift;
+        significant = static_cast<std::uint64_t>(scaled >> shift);
         if (remainder > half || (remainder == half && (significant & 1) != 0)) {
             ++significant;
         }
     }
 
-    Uint128 rounded = 0;
+    std::uint64_t rounded = significant;
+    int trailingZeros = 0;
     if (decimals >= scale) {
-        rounded = significant * pow10Integer(decimals - scale);
+        trailingZeros = decimals - scale;
     } else {
-        const Uint128 divisor = pow10Integer(scale - decimals);
+        const std::uint64_t divisor = kPow10Integer[scale - decimals];
         rounded = significant / divisor;
         if ((significant % divisor) * 2 >= divisor) {
             ++rounded;
         }
     }
-    return layoutFixed(negative, digitsOf(rounded), decimals);
+
+    std::array<char, 48> digits{};
+    char* end = std::to_chars(digits.data(), digits.data() + 24, rounded).ptr;
+    end = std::fill_n(end, trailingZeros, '0');
+    return layoutFixed(
+        negative, std::string_view(digits.data(), static_cast<std::size_t>(end - digits.data())),
+        decimals);
 }
 
 struct ScientificDigits {
@@ -123,7 +138,8 @@ ScientificDigits scientificDigits(double value, int precision) {
                             std::chars_format::scientific, precision - 1)
             : std::to_chars(buffer.data(), buffer.data() + buffer.size(), std::fabs(value),
                             std::chars_format::scientific);
-    const std::string_view text(buffer.data(), static_cast<std::size_t>(result.ptr - buffer.data()));
+    const std::string_view text(buffer.data(),
+                                static_cast<std::size_t>(result.ptr - buffer.data()));
     const auto exponentMark = text.find('e');
 
     ScientificDigits parts;
@@ -262,16 +278,16 @@ double LeadingNumber(std::string_view text) {
     number += std::to_string(exponent);
 
     double magnitude = 0.0;
-    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), magnitude);
+    const auto [end, error] =
+        std::from_chars(number.data(), number.data() + number.size(), magnitude);
     (void)end;
     if (error == std::errc::result_out_of_range) {
         // Too large or too small for a double: decide by the position of the first
         // significant digit.
         const std::string allDigits = integerDigits + fractionDigits;
         const auto firstSignificant = allDigits.find_first_not_of('0');
-        const long long magnitudeExponent =
-            static_cast<long long>(integerDigits.size()) - 1 -
-            static_cast<long long>(firstSignificant) + exponent;
+        const long long magnitudeExponent = static_cast<long long>(integerDigits.size()) - 1 -
+                                            static_cast<long long>(firstSignificant) + exponent;
         magnitude = magnitudeExponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
     }
     if (magnitude == 0.0) {
@@ -375,7 +391,9 @@ std::int16_t RoundHalfEven(double value, std::string_view step) {
     return static_cast<std::int16_t>(rounded);
 }
 
-std::string BoolText(bool value) { return value ? "True" : "False"; }
+std::string BoolText(bool value) {
+    return value ? "True" : "False";
+}
 
 bool TextBool(std::string_view text) {
     const auto equalsIgnoringCase = [text](std::string_view word) {
@@ -383,8 +401,8 @@ bool TextBool(std::string_view text) {
             return false;
         }
         for (std::size_t i = 0; i < text.size(); ++i) {
-            const char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a')
-                                                            : text[i];
+            const char c =
+                text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
             if (c != word[i]) {
                 return false;
             }

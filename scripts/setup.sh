@@ -10,6 +10,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-liberation
     xvfb xauth xdotool imagemagick x11-utils
+    locales
 )
 
 missing=()
@@ -19,15 +20,18 @@ for package in "${packages[@]}"; do
     fi
 done
 
-if ((${#missing[@]} == 0)); then
-    exit 0
-fi
-
 run_as_root=()
 if [[ $(id -u) -ne 0 ]]; then
     run_as_root=(sudo)
 fi
 
-echo "Installing: ${missing[*]}"
-"${run_as_root[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${run_as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if ((${#missing[@]} > 0)); then
+    echo "Installing: ${missing[*]}"
+    "${run_as_root[@]}" apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive "${run_as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The conversion tests check that a locale with a decimal comma changes no text.
+if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+    "${run_as_root[@]}" localedef -i de_DE -f UTF-8 de_DE.UTF-8
+fi
