@@ -9,7 +9,7 @@ packages=(
     libcli11-dev nlohmann-json3-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-liberation
-    xvfb xauth xdotool imagemagick x11-utils
+    libx11-dev xvfb xauth xdotool imagemagick x11-utils
     locales
 )
 

@@ -1,0 +1,39 @@
+// The application description: the window classes with their fixed event wiring, the start-up
+// window, and the run of the program from start to the close of the main window.
+#pragma once
+
+#include "form.h"
+#include "form1.h"
+
+#include <array>
+
+namespace vq::app {
+
+inline constexpr const char* kVersionText = "1.00";
+
+using forms::Event;
+using ui::Form1;
+
+// Every event of Form1 that has a handler; no other event of the window or its controls does.
+inline constexpr std::array<forms::EventBinding<Form1>, 10> kForm1EventWiring{{
+    {"", Event::Load, &Form1::Form_Load},
+    {"CpuFreq", Event::GotFocus, &Form1::CpuFreq_GotFocus},
+    {"CpuFreq", Event::KeyPress, &Form1::CpuFreq_KeyPress},
+    {"CpuFreq", Event::LostFocus, &Form1::CpuFreq_LostFocus},
+    {"Baudrate", Event::GotFocus, &Form1::Baudrate_GotFocus},
+    {"Baudrate", Event::KeyPress, &Form1::Baudrate_KeyPress},
+    {"Baudrate", Event::LostFocus, &Form1::Baudrate_LostFocus},
+    {"Calculate", Event::Click, &Form1::Calculate_Click},
+    {"Info", Event::Click, &Form1::Info_Click},
+    {"PrintMe", Event::Click, &Form1::PrintMe_Click},
+}};
+
+// Settings of the Qt application that must be in place before the first widget exists: the
+// names and version, the style, the substitute for the windows' font face, the window icon.
+void PrepareApplication();
+
+// Runs the program: Form1 is loaded and shown, and the one-thread event loop runs until the
+// main window is closed. Returns the exit status.
+int Run();
+
+} // namespace vq::app

@@ -1,0 +1,152 @@
+#include "controls.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPalette>
+
+#include <algorithm>
+
+namespace vq::forms {
+namespace {
+
+// Position in UTF-16 code units of the character with index `characters` in `text`.
+int CodeUnitsOfCharacters(const QString& text, std::int32_t characters) {
+    int position = 0;
+    for (std::int32_t i = 0; i < characters && position < text.size(); ++i) {
+        position += text.at(position).isHighSurrogate() && position + 1 < text.size() ? 2 : 1;
+    }
+    return position;
+}
+
+} // namespace
+
+QRect TwipsRect(int left, int top, int width, int height) {
+    return {TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width), TwipsToPixels(height)};
+}
+
+QColor ColourFromValue(std::uint32_t value) {
+    if ((value & 0xFF000000U) == 0x80000000U) {
+        const QPalette palette = QApplication::palette();
+        switch (value & 0xFFU) {
+        case 5:
+            return palette.color(QPalette::Base);
+        case 8:
+            return palette.color(QPalette::Text);
+        default:
+            return palette.color(QPalette::Window);
+        }
+    }
+    return QColor(static_cast<int>(value & 0xFFU), static_cast<int>((value >> 8) & 0xFFU),
+                  static_cast<int>((value >> 16) & 0xFFU));
+}
+
+QString ToQString(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+TextBox::TextBox(QWidget* parent, int typedLengthLimit)
+    : QLineEdit(parent)
+    , typedLengthLimit_(typedLengthLimit) {
+    setMaxLength(typedLengthLimit_);
+    connect(this, &QLineEdit::textEdited, this, &TextBox::keepTypedLengthLimit);
+}
+
+std::string TextBox::Text() const {
+    return text().toStdString();
+}
+
+void TextBox::SetText(std::string_view text) {
+    const QString shown = ToQString(text);
+    // QLineEdit cuts any text to its maximum length, so the maximum makes room first.
+    setMaxLength(std::max(typedLengthLimit_, static_cast<int>(shown.size())));
+    setText(shown);
+}
+
+void TextBox::keepTypedLengthLimit() {
+    setMaxLength(std::max(typedLengthLimit_, static_cast<int>(text().size())));
+}
+
+void TextBox::SetSelStart(std::int32_t start) {
+    const int position = CodeUnitsOfCharacters(text(), std::max(0, start));
+    deselect();
+    setCursorPosition(position);
+}
+
+void TextBox::SetSelLength(std::int32_t length) {
+    const QString current = text();
+    const int start = hasSelectedText() ? selectionStart() : cursorPosition();
+    const int startCharacters = static_cast<int>(current.left(start).toUcs4().size());
+    const int end = CodeUnitsOfCharacters(current, startCharacters + std::max(0, length));
+    setSelection(start, end - start);
+}
+
+void TextBox::SetFocus() {
+    setFocus(Qt::OtherFocusReason);
+}
+
+void TextBox::RestoreSelectionOnNextRelease() {
+    restoreSelectionOnRelease_ = true;
+    selectionStartToRestore_ = hasSelectedText() ? selectionStart() : cursorPosition();
+    selectionLengthToRestore_ = static_cast<int>(selectedText().size());
+}
+
+void TextBox::mouseReleaseEvent(QMouseEvent* event) {
+    QLineEdit::mouseReleaseEvent(event);
+    if (restoreSelectionOnRelease_) {
+        restoreSelectionOnRelease_ = false;
+        setSelection(selectionStartToRestore_, selectionLengthToRestore_);
+    }
+}
+
+ListBox::ListBox(QWidget* parent)
+    : QListWidget(parent) {
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSortingEnabled(false);
+    setUniformItemSizes(true);
+}
+
+void ListBox::AddItem(std::string_view line) {
+    addItem(ToQString(line));
+}
+
+Label::Label(QWidget* parent, std::string_view caption, bool autoSize)
+    : QLabel(ToQString(caption), parent)
+    , autoSize_(autoSize) {
+    setTextFormat(Qt::PlainText);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+void Label::SetCaption(std::string_view caption) {
+    setText(ToQString(caption));
+    if (autoSize_) {
+        resize(sizeHint());
+    }
+}
+
+Picture::Picture(QWidget* parent, const QString& resource)
+    : QWidget(parent)
+    , renderer_(resource) {}
+
+void Picture::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // The picture's texts carry their own font settings; nothing of the window's font (such
+    // as its underline) may leak into them.
+    QFont plain = QApplication::font();
+    plain.setUnderline(false);
+    plain.setItalic(false);
+    plain.setStrikeOut(false);
+    painter.setFont(plain);
+    renderer_.render(&painter, QRectF(rect()));
+}
+
+QPushButton* CreateCommandButton(QWidget* parent, std::string_view caption) {
+    auto* button = new QPushButton(ToQString(caption), parent);
+    // Enter on a focused button activates it, as Space does; no button is a window default.
+    button->setAutoDefault(true);
+    button->setDefault(false);
+    return button;
+}
+
+} // namespace vq::forms

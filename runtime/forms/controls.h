@@ -1,0 +1,103 @@
+// The controls of a form: Qt widgets with the few operations the windows use on them (text,
+// selection, tag, focus; clear and add for the list; caption for labels; a picture).
+// Texts cross this layer as UTF-8 std::string, the form the conversions work on.
+#pragma once
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSvgRenderer>
+#include <QWidget>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vq::forms {
+
+// Positions and sizes of the layouts are in twips: 15 per pixel at 96 dots per inch. Qt's
+// high-DPI scaling takes the pixels from there to larger screens.
+constexpr int TwipsToPixels(int twips) {
+    return twips / 15;
+}
+QRect TwipsRect(int left, int top, int width, int height);
+
+// A colour written 0x00BBGGRR, or 0x800000nn for system colour nn (5: window background,
+// 8: window text, taken from the application palette).
+QColor ColourFromValue(std::uint32_t value);
+
+// A single-line text box. The typed-length limit applies to typing and pasting only: a text
+// the program writes is shown whole (".5" rewritten as "0.5" in a two-character box) and can
+// be read back as it stands.
+class TextBox : public QLineEdit {
+    Q_OBJECT
+public:
+    TextBox(QWidget* parent, int typedLengthLimit);
+
+    std::string Text() const;
+    void SetText(std::string_view text);
+    // Selection in characters of the text.
+    void SetSelStart(std::int32_t start);
+    void SetSelLength(std::int32_t length);
+    std::string Tag() const { return tag_; }
+    void SetTag(std::string tag) { tag_ = std::move(tag); }
+    void SetFocus();
+
+    // A click that brings the focus into the box moves the cursor on press; the selection the
+    // focus handler made is put back on the release that ends that click (or drag).
+    void RestoreSelectionOnNextRelease();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void keepTypedLengthLimit();
+
+    int typedLengthLimit_;
+    std::string tag_;
+    bool restoreSelectionOnRelease_ = false;
+    int selectionStartToRestore_ = 0;
+    int selectionLengthToRestore_ = 0;
+};
+
+class ListBox : public QListWidget {
+    Q_OBJECT
+public:
+    explicit ListBox(QWidget* parent);
+
+    void Clear() { clear(); }
+    void AddItem(std::string_view line);
+};
+
+// A label; an auto-size label grows from its top-left corner to fit each new caption.
+class Label : public QLabel {
+    Q_OBJECT
+public:
+    Label(QWidget* parent, std::string_view caption, bool autoSize = false);
+
+    void SetCaption(std::string_view caption);
+
+private:
+    bool autoSize_;
+};
+
+// A picture drawn from an SVG resource, so that it stays crisp at any screen scale. It fills
+// its control: at natural size when the control is sized to the picture, stretched otherwise.
+class Picture : public QWidget {
+    Q_OBJECT
+public:
+    Picture(QWidget* parent, const QString& resource);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QSvgRenderer renderer_;
+};
+
+QPushButton* CreateCommandButton(QWidget* parent, std::string_view caption);
+
+QString ToQString(std::string_view text);
+
+} // namespace vq::forms

@@ -1,0 +1,300 @@
+#include "form.h"
+
+#include "controls.h"
+
+#include <QAbstractButton>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QFocusEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QSet>
+
+#include <algorithm>
+
+namespace vq::forms {
+
+// The top-level widget of a loaded form. Closing it through the window system unloads the form.
+class FormWindow : public QWidget {
+public:
+    explicit FormWindow(Form& form)
+        : form_(form) {}
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        event->accept();
+        form_.Unload();
+    }
+
+private:
+    Form& form_;
+};
+
+// Delivers the events of one loaded window to the form's handlers.
+//
+// Focus needs care. When a handler gives the focus back from inside a focus-lost event, Qt
+// sends the control that briefly had the focus a focus-out without a focus-in; that event is
+// swallowed, so no handler ever sees it. The box that took the focus back skips its own
+// focus-out handling, which would clear its selection and hide its cursor. Focus changes that
+// come from switching windows or popups are not the user leaving a box and run no handler,
+// except the very first focus-in of a newly shown window.
+class EventDispatcher : public QObject {
+public:
+    EventDispatcher(Form& form, QWidget& window)
+        : form_(form)
+        , window_(window) {
+        for (const Form::Handler& handler : form.handlers_) {
+            QObject* control = &window;
+            if (!handler.control.empty()) {
+                control = window.findChild<QWidget*>(ToQString(handler.control));
+                if (control == nullptr) {
+                    throw WindowError("The window has no control named \"" +
+                                      std::string(handler.control) + "\".");
+                }
+            }
+            bindings_.push_back({control, &handler});
+            if (handler.event == Event::Click) {
+                auto* button = qobject_cast<QAbstractButton*>(control);
+                if (button == nullptr) {
+                    throw WindowError("The control \"" + std::string(handler.control) +
+                                      "\" cannot be clicked.");
+                }
+                connections_.push_back(connect(button, &QAbstractButton::clicked, this,
+                                               [this, &handler] { Run(handler, 13); }));
+            }
+        }
+        for (QWidget* child : window.findChildren<QWidget*>()) {
+            if (child->focusPolicy() != Qt::NoFocus) {
+                child->installEventFilter(this);
+                filtered_.push_back(child);
+            }
+        }
+    }
+
+    ~EventDispatcher() override { Detach(); }
+
+    // Stops all delivery; from here on no handler runs for this window.
+    void Detach() {
+        for (const auto& connection : connections_) {
+            disconnect(connection);
+        }
+        connections_.clear();
+        for (const QPointer<QWidget>& control : filtered_) {
+            if (control != nullptr) {
+                control->removeEventFilter(this);
+            }
+        }
+        filtered_.clear();
+        bindings_.clear();
+    }
+
+    void RaiseLoad() {
+        if (const Form::Handler* handler = Find(&window_, Event::Load)) {
+            Run(*handler, 0);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::FocusIn:
+            return FocusIn(watched, static_cast<QFocusEvent*>(event));
+        case QEvent::FocusOut:
+            return FocusOut(watched, static_cast<QFocusEvent*>(event));
+        case QEvent::KeyPress:
+            return KeyPress(watched, static_cast<QKeyEvent*>(event));
+        default:
+            return false;
+        }
+    }
+
+private:
+    struct Binding {
+        QObject* control;
+        const Form::Handler* handler;
+    };
+
+    static bool IsWindowSwitch(Qt::FocusReason reason) {
+        return reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
+    }
+
+    const Form::Handler* Find(QObject* control, Event event) const {
+        for (const Binding& binding : bindings_) {
+            if (binding.control == control && binding.handler->event == event) {
+                return binding.handler;
+            }
+        }
+        return nullptr;
+    }
+
+    bool FocusIn(QObject* watched, QFocusEvent* event) {
+        focusedControls_.insert(watched);
+        const bool firstFocus = firstFocusPending_;
+        firstFocusPending_ = false;
+        if (IsWindowSwitch(event->reason()) && !firstFocus) {
+            return false;
+        }
+        const Form::Handler* handler = Find(watched, Event::GotFocus);
+        if (handler == nullptr) {
+            return false;
+        }
+        // The control takes the focus first, so that the handler's selection is what stays.
+        watched->event(event);
+        Run(*handler, 0);
+        if (auto* box = qobject_cast<TextBox*>(watched);
+            box != nullptr && event->reason() == Qt::MouseFocusReason) {
+            box->RestoreSelectionOnNextRelease();
+        }
+        return true;
+    }
+
+    bool FocusOut(QObject* watched, QFocusEvent* event) {
+        if (!focusedControls_.remove(watched)) {
+            return true;
+        }
+        if (IsWindowSwitch(event->reason())) {
+            return false;
+        }
+        const Form::Handler* handler = Find(watched, Event::LostFocus);
+        if (handler == nullptr) {
+            return false;
+        }
+        QPointer<QObject> control = watched;
+        Run(*handler, 0);
+        auto* widget = qobject_cast<QWidget*>(control.data());
+        return widget != nullptr && widget->hasFocus();
+    }
+
+    bool KeyPress(QObject* watched, QKeyEvent* event) {
+        const Form::Handler* handler = Find(watched, Event::KeyPress);
+        if (handler == nullptr) {
+            return false;
+        }
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            // Consumed here: the box must not also report the end of its editing once the
+            // handler has moved the focus on.
+            Run(*handler, 13);
+            return true;
+        }
+        if (!event->text().isEmpty()) {
+            Run(*handler, static_cast<std::int16_t>(event->text().at(0).unicode()));
+        }
+        return false;
+    }
+
+    void Run(const Form::Handler& handler, std::int16_t KeyAscii) {
+        try {
+            handler.run(KeyAscii);
+        } catch (const std::exception& fault) {
+            form_.ReportError(QString::fromUtf8(fault.what()));
+        } catch (...) {
+            form_.ReportError(QStringLiteral("An unexpected fault stopped the last command."));
+        }
+    }
+
+    Form& form_;
+    QWidget& window_;
+    std::vector<Binding> bindings_;
+    std::vector<QMetaObject::Connection> connections_;
+    std::vector<QPointer<QWidget>> filtered_;
+    QSet<QObject*> focusedControls_;
+    bool firstFocusPending_ = true;
+};
+
+Form::~Form() {
+    // The wiring goes first: destroying the widgets sends focus events that must not reach a
+    // handler of a form that is half gone.
+    delete dispatcher_;
+    delete window_.data();
+}
+
+void Form::SetErrorReporter(ErrorReporter reporter) {
+    errorReporter_ = std::move(reporter);
+}
+
+void Form::ReportError(const QString& message) {
+    if (errorReporter_) {
+        errorReporter_(message);
+        return;
+    }
+    QMessageBox::critical(window_, QGuiApplication::applicationDisplayName(), message);
+}
+
+void Form::Load() {
+    auto* window = new FormWindow(*this);
+    window_ = window;
+    CreateControls(*window);
+    dispatcher_ = new EventDispatcher(*this, *window);
+    dispatcher_->RaiseLoad();
+}
+
+void Form::Show(bool modal) {
+    if (window_ == nullptr) {
+        Load();
+    }
+    if (window_ == nullptr) {
+        return; // unloaded again by its own load handler
+    }
+    window_->setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
+    window_->show();
+    window_->activateWindow();
+    if (modal) {
+        QEventLoop loop;
+        modalLoop_ = &loop;
+        loop.exec(QEventLoop::DialogExec);
+    }
+}
+
+void Form::Unload() {
+    if (window_ == nullptr) {
+        return;
+    }
+    QWidget* window = window_;
+    window_ = nullptr;
+    // Unload may be called from one of this window's own handlers, so the dispatcher and the
+    // widgets are deleted once control is back in the event loop.
+    dispatcher_->Detach();
+    dispatcher_->deleteLater();
+    dispatcher_ = nullptr;
+    window->hide();
+    window->deleteLater();
+    if (modalLoop_ != nullptr) {
+        modalLoop_->quit();
+    }
+}
+
+void Form::PrintForm() {
+    if (window_ == nullptr) {
+        throw WindowError("The window is not loaded, so it cannot be printed.");
+    }
+    const QPrinterInfo defaultPrinter = QPrinterInfo::defaultPrinter();
+    if (defaultPrinter.isNull()) {
+        throw WindowError("No default printer is set up, so the window cannot be printed.");
+    }
+    const QPixmap image = window_->grab();
+    QPrinter printer(defaultPrinter, QPrinter::HighResolution);
+    printer.setDocName(window_->windowTitle());
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        throw WindowError("The printer \"" + defaultPrinter.printerName().toStdString() +
+                          "\" could not be started.");
+    }
+    // The window's image at its screen size (96 dots per inch), shrunk only if the page is
+    // smaller, at the top left of the printable area.
+    const QRectF page = printer.pageLayout().paintRectPixels(printer.resolution());
+    const double screenScale = printer.resolution() / (96.0 * image.devicePixelRatio());
+    const double scale =
+        std::min({screenScale, page.width() / image.width(), page.height() / image.height()});
+    painter.drawPixmap(QRectF(0, 0, image.width() * scale, image.height() * scale), image,
+                       QRectF(image.rect()));
+    if (!painter.end()) {
+        throw WindowError("The window could not be sent to the printer \"" +
+                          defaultPrinter.printerName().toStdString() + "\".");
+    }
+}
+
+} // namespace vq::forms

@@ -1,0 +1,117 @@
+// The window base of the program's forms and the wiring of their events to handler methods.
+//
+// A Form is the lasting instance of one window class. Its window and controls exist from Load
+// to Unload; Show loads the window when needed. Events reach the handlers through one fixed
+// table per window class, from (control, event) to a method of the form. Every handler runs
+// inside the dispatcher, which is the one place where a fault that escapes a handler is turned
+// into a message for the user; Qt never sees an exception.
+#pragma once
+
+#include "errors.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <type_traits>
+#include <variant>
+#include <vector>
+
+class QEventLoop;
+
+namespace vq::forms {
+
+// A window operation that could not be carried out, such as printing without a printer.
+class WindowError : public Error {
+public:
+    using Error::Error;
+};
+
+enum class Event { Load, GotFocus, LostFocus, KeyPress, Click };
+
+// One row of a window's event wiring. `control` is the control's name; empty for the window
+// itself. KeyPress handlers receive the typed character's code, 13 for Enter.
+template <class FormClass> struct EventBinding {
+    std::string_view control;
+    Event event;
+    std::variant<void (FormClass::*)(), void (FormClass::*)(std::int16_t& KeyAscii)> handler;
+};
+
+class EventDispatcher;
+
+class Form {
+public:
+    virtual ~Form();
+
+    Form(const Form&) = delete;
+    Form& operator=(const Form&) = delete;
+
+    // Loads the window if needed and shows it. A modal Show returns when the window has been
+    // unloaded; meanwhile the other windows take no input.
+    void Show(bool modal = false);
+    // Closes the window and drops its controls; the next Show loads it anew.
+    void Unload();
+    // Prints the window's image on the default printer.
+    void PrintForm();
+
+    bool IsLoaded() const { return window_ != nullptr; }
+    QWidget* Window() const { return window_; }
+
+    // Where faults that escape a handler are reported; a message box over the window unless
+    // replaced (tests replace it to read the message without a blocking dialog).
+    using ErrorReporter = std::function<void(const QString& message)>;
+    void SetErrorReporter(ErrorReporter reporter);
+
+protected:
+    template <class FormClass>
+    Form(FormClass& self, std::span<const EventBinding<FormClass>> wiring);
+
+    // Creates the window's controls, with their design-time properties, inside `window`.
+    virtual void CreateControls(QWidget& window) = 0;
+
+private:
+    struct Handler {
+        std::string_view control;
+        Event event;
+        std::function<void(std::int16_t& KeyAscii)> run;
+    };
+
+    void Load();
+    void ReportError(const QString& message);
+    friend class EventDispatcher;
+    friend class FormWindow;
+
+    std::vector<Handler> handlers_;
+    QPointer<QWidget> window_;
+    EventDispatcher* dispatcher_ = nullptr; // owned; exists while the window is loaded
+    ErrorReporter errorReporter_;
+    QPointer<QEventLoop> modalLoop_;
+};
+
+template <class FormClass>
+Form::Form(FormClass& self, std::span<const EventBinding<FormClass>> wiring) {
+    for (const EventBinding<FormClass>& binding : wiring) {
+        Handler handler{binding.control, binding.event, {}};
+        std::visit(
+            [&](auto method) {
+                using Method = decltype(method);
+                if constexpr (std::is_same_v<Method, void (FormClass::*)()>) {
+                    handler.run = [&self, method](std::int16_t&) { (self.*method)(); };
+                } else {
+                    handler.run = [&self, method](std::int16_t& KeyAscii) {
+                        (self.*method)(KeyAscii);
+                    };
+                }
+            },
+            binding.handler);
+        handlers_.push_back(std::move(handler));
+    }
+}
+
+} // namespace vq::forms

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Starts the program in a real X server, drives the typical use with the keyboard and checks
+# the window and its result list; leaves screenshots in the given folder.
+#   main_window_xvfb.sh PROGRAM SCREENSHOT_DIR
+set -euo pipefail
+
+program=$1
+screenshots=$2
+mkdir -p "$screenshots"
+
+if [[ -z ${INSIDE_XVFB:-} ]]; then
+    INSIDE_XVFB=1 exec xvfb-run --auto-servernum --server-args="-screen 0 1024x768x24" \
+        "$0" "$@"
+fi
+
+export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
+"$program" &
+pid=$!
+trap 'kill "$pid" 2>/dev/null || true' EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+window=$(timeout 20 xdotool search --sync --onlyvisible --name '^VQ824T - Bit Timing - V2$' | head -n 1)
+[[ -n $window ]] || fail "main window not found"
+
+eval "$(xdotool getwindowgeometry --shell "$window")"
+[[ $WIDTH == 715 && $HEIGHT == 388 ]] || fail "client area is ${WIDTH}x${HEIGHT}, not 715x388"
+
+# Dark (text) pixels inside the result list, which lies at 16,168 with 689x210 pixels.
+list_text_pixels() {
+    import -window root -crop "687x208+$((X + 17))+$((Y + 169))" "$1"
+    convert "$1" -colorspace Gray -threshold 50% -format '%[fx:round(w*h*(1-mean))]' info:
+}
+
+xdotool windowfocus --sync "$window"
+sleep 0.3
+import -window root "$screenshots/main_window_start.png"
+[[ $(list_text_pixels "$screenshots/list_before.png") -eq 0 ]] || fail "list not empty at start"
+
+xdotool type --delay 50 "20"
+xdotool key Return
+xdotool type --delay 50 "1000000"
+xdotool key Return
+xdotool key Return
+sleep 0.5
+
+import -window root "$screenshots/main_window.png"
+kill -0 "$pid" 2>/dev/null || fail "program ended"
+lines_ink=$(list_text_pixels "$screenshots/list_after.png")
+((lines_ink > 1000)) || fail "no proposal lines in the list (dark pixels: $lines_ink)"
+echo "window ${WIDTH}x${HEIGHT}; list ink ${lines_ink} pixels; screenshots in $screenshots"

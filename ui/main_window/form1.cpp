@@ -1,0 +1,259 @@
+#include "form1.h"
+
+#include "bit_timing.h"
+#include "conversions.h"
+#include "result_texts.h"
+
+#include <QFont>
+
+namespace vq::ui {
+namespace {
+
+constexpr std::uint32_t kTeal = 0x00C0C000;
+constexpr std::uint32_t kWindowBackground = 0x80000005;
+constexpr std::uint32_t kWindowText = 0x80000008;
+constexpr std::uint32_t kBlack = 0x00000000;
+
+QFont SansSerifFont(double points, bool italic = false, bool underline = false) {
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPointSizeF(points);
+    font.setWeight(QFont::Bold);
+    font.setItalic(italic);
+    font.setUnderline(underline);
+    return font;
+}
+
+void SetColours(QWidget& widget, std::uint32_t back, std::uint32_t text) {
+    QPalette palette = widget.palette();
+    palette.setColor(QPalette::Window, forms::ColourFromValue(back));
+    palette.setColor(QPalette::WindowText, forms::ColourFromValue(text));
+    widget.setPalette(palette);
+}
+
+// A label that paints its back colour, or shows the teal window through when transparent.
+forms::Label* AddLabel(QWidget& window, const char* name, std::string_view caption, QRect geometry,
+                       const QFont& font, std::uint32_t back, std::uint32_t text, bool transparent,
+                       bool autoSize = false) {
+    auto* label = new forms::Label(&window, caption, autoSize);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setGeometry(geometry);
+    label->setFont(font);
+    SetColours(*label, back, text);
+    label->setAutoFillBackground(!transparent);
+    return label;
+}
+
+QPushButton* AddButton(QWidget& window, const char* name, std::string_view caption, QRect geometry,
+                       const QFont& font, const QString& accessibleName) {
+    QPushButton* button = forms::CreateCommandButton(&window, caption);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setGeometry(geometry);
+    button->setFont(font);
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::Button, forms::ColourFromValue(kWindowBackground));
+    button->setPalette(palette);
+    button->setAccessibleName(accessibleName);
+    return button;
+}
+
+forms::TextBox* AddTextBox(QWidget& window, const char* name, std::string_view text, QRect geometry,
+                           const QFont& font, const engine::InputField& field) {
+    auto* box = new forms::TextBox(&window, field.typedLengthLimit);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setGeometry(geometry);
+    box->setFont(font);
+    // Flat appearance: a plain one-line border instead of the sunken frame.
+    box->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid palette(text); padding: 0px "
+                                      "1px; background: palette(base); }"));
+    box->SetText(text);
+    box->setAccessibleName(
+        forms::ToQString(std::string(field.quantity) + " in " + std::string(field.unit)));
+    return box;
+}
+
+} // namespace
+
+// Carries the search's five effects into the window's controls.
+class Form1::ControlsSink : public engine::BitTimingSink {
+public:
+    explicit ControlsSink(Form1& form)
+        : form_(form) {}
+
+    void ClearList() override { form_.List1->Clear(); }
+    void SetTosc(const std::string& caption) override { form_.Tosc->SetCaption(caption); }
+    void SetTbit(const std::string& caption) override { form_.Tbit->SetCaption(caption); }
+    void AddLine(std::string line) override { form_.List1->AddItem(line); }
+    void FocusCpuFreq() override { form_.CpuFreq->SetFocus(); }
+
+private:
+    Form1& form_;
+};
+
+Form1::Form1(std::span<const forms::EventBinding<Form1>> wiring)
+    : Form(*this, wiring) {}
+
+void Form1::CreateControls(QWidget& window) {
+    window.setObjectName(QStringLiteral("Form1"));
+    window.setWindowTitle(QStringLiteral("VQ824T - Bit Timing - V2"));
+    window.setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint);
+    // Nothing in the window reacts to a new size, so the border does not offer one.
+    window.setFixedSize(forms::TwipsToPixels(10725), forms::TwipsToPixels(5820));
+    window.move(forms::TwipsToPixels(1185), forms::TwipsToPixels(1665));
+    window.setAccessibleName(window.windowTitle());
+    SetColours(window, kTeal, kWindowText);
+    window.setAutoFillBackground(true);
+
+    const QFont windowFont = SansSerifFont(8.25, false, true);
+    const QFont controlFont = SansSerifFont(8.25);
+    const QFont titleFont = SansSerifFont(13.5, true);
+    window.setFont(windowFont);
+
+    auto* Image2 = new forms::Picture(&window, QStringLiteral(":/vq824t/logo.svg"));
+    Image2->setObjectName(QStringLiteral("Image2"));
+    Image2->setGeometry(forms::TwipsRect(120, 240, 2220, 390));
+    Image2->setAccessibleName(QStringLiteral("Logo"));
+
+    auto* Label9 =
+        AddLabel(window, "Label9", "VQ824T - Bit Timing Calculation",
+                 forms::TwipsRect(2640, 240, 5175, 495), titleFont, kTeal, kBlack, false);
+    Label9->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+
+    auto* Image1 = new forms::Picture(&window, QStringLiteral(":/vq824t/badge.svg"));
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setGeometry(forms::TwipsRect(8880, 240, 1620, 1455));
+    Image1->setAccessibleName(QStringLiteral("VQ824T CAN badge"));
+
+    AddLabel(window, "Label5",
+             "Please give the following parameters:", forms::TwipsRect(120, 840, 3495, 255),
+             windowFont, kWindowBackground, kWindowText, true);
+    AddLabel(window, "Label6", "It results:", forms::TwipsRect(5640, 840, 975, 255), windowFont,
+             kTeal, kWindowText, false);
+    AddLabel(window, "Label1", "1) CPU Freq. ( Mhz):", forms::TwipsRect(240, 1200, 1815, 255),
+             controlFont, kTeal, kWindowText, false);
+    CpuFreq = AddTextBox(window, "CpuFreq", "16", forms::TwipsRect(2160, 1200, 375, 285),
+                         controlFont, engine::kCpuFreqField);
+    Calculate =
+        AddButton(window, "Calculate", "Calculate >>>", forms::TwipsRect(3360, 1200, 2055, 615),
+                  controlFont, QStringLiteral("Calculate"));
+    AddLabel(window, "Label7", "1) Tosc (ns):", forms::TwipsRect(5760, 1200, 1215, 255),
+             controlFont, kTeal, kWindowText, false);
+    Tosc = AddLabel(window, "Tosc", "", forms::TwipsRect(6960, 1200, 75, 195), controlFont,
+                    kWindowBackground, kWindowText, true, true);
+    // A screen reader reads a label's text as its name, so the value stays the name and the
+    // meaning goes into the description.
+    Tosc->setAccessibleDescription(QStringLiteral("Oscillator period in nanoseconds"));
+    AddLabel(window, "Label2", "2) Baudrate (Bd):", forms::TwipsRect(240, 1680, 1815, 255),
+             controlFont, kTeal, kWindowText, false);
+    Baudrate = AddTextBox(window, "Baudrate", "500000", forms::TwipsRect(2160, 1680, 855, 285),
+                          controlFont, engine::kBaudrateField);
+    AddLabel(window, "Label8", "2) Tbit (\u00B5s):", forms::TwipsRect(5760, 1680, 1215, 255),
+             controlFont, kTeal, kWindowText, false);
+    Tbit = AddLabel(window, "Tbit", "", forms::TwipsRect(6960, 1680, 75, 195), controlFont,
+                    kWindowBackground, kWindowText, true, true);
+    Tbit->setAccessibleDescription(QStringLiteral("Bit time in microseconds"));
+    PrintMe = AddButton(window, "PrintMe", "Print Me !", forms::TwipsRect(8640, 1800, 1095, 495),
+                        controlFont, QStringLiteral("Print this window"));
+    Info = AddButton(window, "Info", "Info", forms::TwipsRect(9840, 1800, 735, 495), controlFont,
+                     QStringLiteral("Info"));
+    AddLabel(window, "Label4",
+             "Possible Registers Configuration (Hex):", forms::TwipsRect(240, 2160, 3495, 255),
+             windowFont, kWindowBackground, kWindowText, true);
+
+    List1 = new forms::ListBox(&window);
+    List1->setObjectName(QStringLiteral("List1"));
+    List1->setGeometry(forms::TwipsRect(240, 2520, 10335, 3150));
+    List1->setFont(controlFont);
+    List1->setFrameShape(QFrame::Box);
+    List1->setFrameShadow(QFrame::Plain);
+    List1->setLineWidth(1);
+    QPalette listPalette = List1->palette();
+    listPalette.setColor(QPalette::Text, forms::ColourFromValue(kBlack));
+    List1->setPalette(listPalette);
+    List1->setAccessibleName(QStringLiteral("Possible register configurations"));
+
+    QWidget::setTabOrder(CpuFreq, Baudrate);
+    QWidget::setTabOrder(Baudrate, List1);
+    QWidget::setTabOrder(List1, Calculate);
+    QWidget::setTabOrder(Calculate, PrintMe);
+    QWidget::setTabOrder(PrintMe, Info);
+}
+
+void Form1::Calculate_it() {
+    ControlsSink sink(*this);
+    engine::Calculate_it(CpuFreqValue, BaudrateValue, BaudrateReal, sink);
+}
+
+void Form1::SelectAllOf(forms::TextBox& box) {
+    box.SetSelStart(0);
+    box.SetSelLength(TextLength(box.Text()));
+}
+
+// The check of a box when it loses the focus: the number read is stored whatever it is; in
+// range, the box is marked valid and shows the number in its shortest form; out of range, the
+// list shows only the box's message, the box is marked invalid and keeps the focus.
+void Form1::CheckBox(forms::TextBox& box, const engine::InputField& field, double& value) {
+    const engine::CheckedInput checked = engine::CheckInput(field, box.Text());
+    value = checked.value;
+    if (checked.inRange) {
+        box.SetTag(BoolText(true));
+        box.SetText(ShortDecimalText(value));
+        return;
+    }
+    List1->Clear();
+    List1->AddItem(field.rangeMessage);
+    box.SetTag(BoolText(false));
+    box.SetFocus();
+}
+
+void Form1::Baudrate_GotFocus() {
+    SelectAllOf(*Baudrate);
+}
+
+void Form1::Baudrate_KeyPress(std::int16_t& KeyAscii) {
+    if (KeyAscii == 13) {
+        Calculate->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void Form1::Baudrate_LostFocus() {
+    CheckBox(*Baudrate, engine::kBaudrateField, BaudrateValue);
+}
+
+void Form1::Calculate_Click() {
+    const bool baudrateValid = TextBool(Baudrate->Tag());
+    const bool cpuFreqValid = TextBool(CpuFreq->Tag());
+    if (baudrateValid && cpuFreqValid) {
+        Calculate_it();
+    }
+}
+
+void Form1::CpuFreq_GotFocus() {
+    SelectAllOf(*CpuFreq);
+}
+
+void Form1::CpuFreq_KeyPress(std::int16_t& KeyAscii) {
+    if (KeyAscii == 13) {
+        Baudrate->SetFocus();
+    }
+}
+
+void Form1::CpuFreq_LostFocus() {
+    CheckBox(*CpuFreq, engine::kCpuFreqField, CpuFreqValue);
+}
+
+void Form1::Form_Load() {
+    CpuFreqValue = 16.0;
+    BaudrateValue = 500000.0;
+    CpuFreq->SetTag(BoolText(true));
+    Baudrate->SetTag(BoolText(true));
+}
+
+void Form1::Info_Click() {}
+
+void Form1::PrintMe_Click() {
+    PrintForm();
+}
+
+} // namespace vq::ui

@@ -1,0 +1,67 @@
+// Form1, the main window: the two input boxes with their checks, the Calculate command that
+// runs the bit-timing search into the result labels and list, and the Print and Info commands.
+//
+// Data flow: a box's check runs when it loses the focus and stores the number it reads in
+// CpuFreqValue or BaudrateValue, marking the box valid or invalid in its tag; Calculate runs
+// the search only while both tags read "True", and the search writes its texts into Tosc, Tbit
+// and List1 through the controls sink.
+#pragma once
+
+#include "controls.h"
+#include "form.h"
+#include "input_fields.h"
+
+#include <QPushButton>
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace vq::ui {
+
+class Form1 : public forms::Form {
+public:
+    explicit Form1(std::span<const forms::EventBinding<Form1>> wiring);
+
+    // Event handlers, wired by the application's event table.
+    void Baudrate_GotFocus();
+    void Baudrate_KeyPress(std::int16_t& KeyAscii);
+    void Baudrate_LostFocus();
+    void Calculate_Click();
+    void CpuFreq_GotFocus();
+    void CpuFreq_KeyPress(std::int16_t& KeyAscii);
+    void CpuFreq_LostFocus();
+    void Form_Load();
+    void Info_Click();
+    void PrintMe_Click();
+
+    // The window's values, in MHz and Bd (read by tests).
+    double cpuFreqValue() const { return CpuFreqValue; }
+    double baudrateValue() const { return BaudrateValue; }
+    double baudrateReal() const { return BaudrateReal; }
+
+protected:
+    void CreateControls(QWidget& window) override;
+
+private:
+    class ControlsSink;
+
+    void Calculate_it();
+    void SelectAllOf(forms::TextBox& box);
+    void CheckBox(forms::TextBox& box, const engine::InputField& field, double& value);
+
+    double BaudrateReal = 0.0;
+    double CpuFreqValue = 0.0;
+    double BaudrateValue = 0.0;
+
+    forms::TextBox* CpuFreq = nullptr;
+    forms::TextBox* Baudrate = nullptr;
+    QPushButton* Calculate = nullptr;
+    QPushButton* PrintMe = nullptr;
+    QPushButton* Info = nullptr;
+    forms::Label* Tosc = nullptr;
+    forms::Label* Tbit = nullptr;
+    forms::ListBox* List1 = nullptr;
+};
+
+} // namespace vq::ui
