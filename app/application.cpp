@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QIcon>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPixmap>
 #include <QStyleFactory>
@@ -11,20 +12,35 @@
 namespace vq::app {
 namespace {
 
-QIcon ApplicationIcon() {
-    QSvgRenderer renderer(QStringLiteral(":/vq824t/app_icon.svg"));
-    QIcon icon;
-    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
-        QPixmap pixmap(size, size);
+// The window icon, drawn from its SVG at each size the window system asks for, and only then:
+// drawing every size up front would delay the first window.
+class SvgIconEngine : public QIconEngine {
+public:
+    explicit SvgIconEngine(QString resource)
+        : resource_(std::move(resource)) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override {
+        QSvgRenderer(resource_).render(painter, QRectF(rect));
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        QPixmap pixmap(size);
         pixmap.fill(Qt::transparent);
         QPainter painter(&pixmap);
         painter.setRenderHint(QPainter::Antialiasing);
-        renderer.render(&painter);
-        painter.end();
-        icon.addPixmap(pixmap);
+        paint(&painter, QRect(QPoint(0, 0), size), mode, state);
+        return pixmap;
     }
-    return icon;
-}
+
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+        return {QSize(16, 16), QSize(32, 32), QSize(48, 48)};
+    }
+
+    QIconEngine* clone() const override { return new SvgIconEngine(resource_); }
+
+private:
+    QString resource_;
+};
 
 } // namespace
 
@@ -37,7 +53,7 @@ void PrepareApplication() {
     // The windows are laid out for "MS Sans Serif"; Liberation Sans has the same metrics
     // class and is what Linux desktops have.
     QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
-    QApplication::setWindowIcon(ApplicationIcon());
+    QApplication::setWindowIcon(QIcon(new SvgIconEngine(QStringLiteral(":/vq824t/app_icon.svg"))));
 }
 
 int Run() {

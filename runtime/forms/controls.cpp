@@ -48,6 +48,8 @@ QString ToQString(std::string_view text) {
 TextBox::TextBox(QWidget* parent, int typedLengthLimit)
     : QLineEdit(parent)
     , typedLengthLimit_(typedLengthLimit) {
+    setFrame(false);
+    setTextMargins(2, 1, 2, 1);
     setMaxLength(typedLengthLimit_);
     connect(this, &QLineEdit::textEdited, this, &TextBox::keepTypedLengthLimit);
 }
@@ -97,6 +99,13 @@ void TextBox::mouseReleaseEvent(QMouseEvent* event) {
         restoreSelectionOnRelease_ = false;
         setSelection(selectionStartToRestore_, selectionLengthToRestore_);
     }
+}
+
+void TextBox::paintEvent(QPaintEvent* event) {
+    QLineEdit::paintEvent(event);
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::Text));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 ListBox::ListBox(QWidget* parent)

@@ -27,7 +27,8 @@ QRect TwipsRect(int left, int top, int width, int height);
 // 8: window text, taken from the application palette).
 QColor ColourFromValue(std::uint32_t value);
 
-// A single-line text box. The typed-length limit applies to typing and pasting only: a text
+// A single-line text box with the flat appearance: a plain one-line border, no sunken frame.
+// The typed-length limit applies to typing and pasting only: a text
 // the program writes is shown whole (".5" rewritten as "0.5" in a two-character box) and can
 // be read back as it stands.
 class TextBox : public QLineEdit {
@@ -50,6 +51,7 @@ public:
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void keepTypedLengthLimit();

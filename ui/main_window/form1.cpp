@@ -62,9 +62,6 @@ forms::TextBox* AddTextBox(QWidget& window, const char* name, std::string_view t
     box->setObjectName(QString::fromLatin1(name));
     box->setGeometry(geometry);
     box->setFont(font);
-    // Flat appearance: a plain one-line border instead of the sunken frame.
-    box->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid palette(text); padding: 0px "
-                                      "1px; background: palette(base); }"));
     box->SetText(text);
     box->setAccessibleName(
         forms::ToQString(std::string(field.quantity) + " in " + std::string(field.unit)));
