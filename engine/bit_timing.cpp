@@ -36,23 +36,38 @@ public:
     void Found(const Proposal& proposal) {
         if (proposal.BRP != textsBRP_) {
             textsBRP_ = proposal.BRP;
-            tqText_ = FixedDecimalText(proposal.Tq, "0");
-            baudrateRealTexts_.fill({});
-        }
-        std::string& baudrateRealText = baudrateRealTexts_[static_cast<std::size_t>(proposal.Nb)];
-        if (baudrateRealText.empty()) {
-            baudrateRealText = FixedDecimalText(proposal.BaudrateReal, "0");
+            tqText_ = FixedDecimalText(proposal.Tq, 0);
+            baudrateTexts_[0].Nb = baudrateTexts_[1].Nb = 0;
         }
         BaudrateReal_ = proposal.BaudrateReal;
-        sink_.AddLine(ProposalLine(proposal, baudrateRealText, tqText_));
+        sink_.AddLine(ProposalLine(proposal, BaudrateRealText(proposal), tqText_));
     }
 
 private:
+    // One prescaler value has at most two quanta-per-bit counts (two when TsegTotal ends in
+    // one half), so two remembered texts cover it.
+    struct BaudrateText {
+        std::int16_t Nb = 0;
+        std::string text;
+    };
+
+    const std::string& BaudrateRealText(const Proposal& proposal) {
+        for (BaudrateText& entry : baudrateTexts_) {
+            if (entry.Nb == proposal.Nb) {
+                return entry.text;
+            }
+        }
+        BaudrateText& entry = baudrateTexts_[baudrateTexts_[0].Nb == 0 ? 0 : 1];
+        entry.Nb = proposal.Nb;
+        entry.text = FixedDecimalText(proposal.BaudrateReal, 0);
+        return entry.text;
+    }
+
     BitTimingSink& sink_;
     double& BaudrateReal_;
     std::int16_t textsBRP_ = -1;
     std::string tqText_;
-    std::array<std::string, 26> baudrateRealTexts_; // by quanta per bit, at most 1 + 16 + 8
+    std::array<BaudrateText, 2> baudrateTexts_;
 };
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <system_error>
 
@@ -33,26 +34,22 @@ __extension__ typedef unsigned __int128 Uint128;
 // Writes `digits` (an integer equal to the value times 10^decimals, without sign) with a "."
 // placed `decimals` digits from the right and at least one digit before it.
 std::string layoutFixed(bool negative, std::string_view digits, int decimals) {
-    const bool isZero = digits.find_first_not_of('0') == std::string_view::npos;
-    std::string text;
-    text.reserve(digits.size() + static_cast<std::size_t>(decimals) + 3);
-    if (negative && !isZero) {
-        text += '-';
-    }
+    const std::size_t sign =
+        negative && digits.find_first_not_of('0') != std::string_view::npos ? 1 : 0;
     const auto fractionLength = static_cast<std::size_t>(decimals);
-    if (digits.size() <= fractionLength) {
-        text += '0';
-        if (decimals > 0) {
-            text += '.';
-            text.append(fractionLength - digits.size(), '0');
-            text += digits;
-        }
-        return text;
+    const std::size_t fractionDigits = std::min(digits.size(), fractionLength);
+    const std::size_t integerDigits = digits.size() - fractionDigits;
+    // At least one digit before the point; the places the digits leave free are zeros.
+    const std::size_t integerLength = std::max<std::size_t>(integerDigits, 1);
+    std::string text(sign + integerLength + (fractionLength > 0 ? 1 + fractionLength : 0), '0');
+    if (sign != 0) {
+        text.front() = '-';
     }
-    text.append(digits.substr(0, digits.size() - fractionLength));
-    if (decimals > 0) {
-        text += '.';
-        text.append(digits.substr(digits.size() - fractionLength));
+    std::memcpy(text.data() + sign + integerLength - integerDigits, digits.data(), integerDigits);
+    if (fractionLength > 0) {
+        text[sign + integerLength] = '.';
+        std::memcpy(text.data() + text.size() - fractionDigits, digits.data() + integerDigits,
+                    fractionDigits);
     }
     return text;
 }
@@ -76,16 +73,18 @@ std::string fixedDecimalTextExact(double value, int decimals) {
     const bool negative = value < 0;
     const double magnitude = std::fabs(value);
 
-    int exponent10 = 0;
-    while (exponent10 < kSignificantDigits - 1 && magnitude >= kPow10Double[exponent10 + 1]) {
-        ++exponent10;
-    }
-    const int scale = kSignificantDigits - 1 - exponent10;
-
     const auto bits = std::bit_cast<std::uint64_t>(magnitude);
     const std::uint64_t mantissa =
         (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
     const int binaryExponent = static_cast<int>((bits >> 52) & 0x7FF) - 1075;
+
+    // floor(log10 |value|): 1233 / 4096 is just below log10(2), so the estimate from the binary
+    // exponent is exact or one too small.
+    int exponent10 = ((binaryExponent + 52) * 1233) >> 12;
+    if (exponent10 < kSignificantDigits - 1 && magnitude >= kPow10Double[exponent10 + 1]) {
+        ++exponent10;
+    }
+    const int scale = kSignificantDigits - 1 - exponent10;
 
     // At most 10^15 (when the 15 digits round up to a new power of ten), so 64 bits hold it.
     std::uint64_t significant = 0;
@@ -363,16 +362,15 @@ std::string IntegerText(std::int32_t value) {
 }
 
 std::string HexText(std::int32_t value) {
-    std::array<char, 16> buffer{};
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(),
-                                      static_cast<std::uint32_t>(value), 16);
-    std::string text(buffer.data(), result.ptr);
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'f') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return text;
+    constexpr std::string_view kHexDigits = "0123456789ABCDEF";
+    std::array<char, 8> buffer{};
+    auto first = buffer.end();
+    auto bits = static_cast<std::uint32_t>(value);
+    do {
+        *--first = kHexDigits[bits & 0xFU];
+        bits >>= 4;
+    } while (bits != 0);
+    return std::string(first, buffer.end());
 }
 
 std::int16_t RoundHalfEven(double value, std::string_view step) {
