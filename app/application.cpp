@@ -57,7 +57,8 @@ void PrepareApplication() {
 }
 
 int Run() {
-    Form1 form1(kForm1EventWiring);
+    HelpMsg helpMsg(kHelpMsgEventWiring);
+    Form1 form1(kForm1EventWiring, helpMsg);
     form1.Show();
     return QApplication::exec();
 }

@@ -4,6 +4,7 @@
 
 #include "form.h"
 #include "form1.h"
+#include "help_msg.h"
 
 #include <array>
 
@@ -13,6 +14,7 @@ inline constexpr const char* kVersionText = "1.00";
 
 using forms::Event;
 using ui::Form1;
+using ui::HelpMsg;
 
 // Every event of Form1 that has a handler; no other event of the window or its controls does.
 inline constexpr std::array<forms::EventBinding<Form1>, 10> kForm1EventWiring{{
@@ -28,12 +30,20 @@ inline constexpr std::array<forms::EventBinding<Form1>, 10> kForm1EventWiring{{
     {"PrintMe", Event::Click, &Form1::PrintMe_Click},
 }};
 
+// Every event of HelpMsg that has a handler.
+inline constexpr std::array<forms::EventBinding<HelpMsg>, 3> kHelpMsgEventWiring{{
+    {"", Event::Load, &HelpMsg::Form_Load},
+    {"HelpMsgOK", Event::Click, &HelpMsg::HelpMsgOK_Click},
+    {"PrintMe", Event::Click, &HelpMsg::PrintMe_Click},
+}};
+
 // Settings of the Qt application that must be in place before the first widget exists: the
 // names and version, the style, the substitute for the windows' font face, the window icon.
 void PrepareApplication();
 
-// Runs the program: Form1 is loaded and shown, and the one-thread event loop runs until the
-// main window is closed. Returns the exit status.
+// Runs the program: the default instances of Form1 and HelpMsg exist for the whole run (a
+// window of theirs only while loaded); Form1 is loaded and shown, and the one-thread event loop
+// runs until the main window is closed. Returns the exit status.
 int Run();
 
 } // namespace vq::app

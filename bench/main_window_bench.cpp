@@ -10,7 +10,8 @@
 namespace {
 
 void ClickCalculateToFilledList(benchmark::State& state) {
-    vq::ui::Form1 form(vq::app::kForm1EventWiring);
+    vq::ui::HelpMsg helpMsg(vq::app::kHelpMsgEventWiring);
+    vq::ui::Form1 form(vq::app::kForm1EventWiring, helpMsg);
     form.Show();
     auto* calculate = form.Window()->findChild<QPushButton*>(QStringLiteral("Calculate"));
     auto* list = form.Window()->findChild<QListWidget*>(QStringLiteral("List1"));

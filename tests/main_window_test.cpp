@@ -49,13 +49,15 @@ private:
     void clickOn(QWidget* widget);
     void focusAndSelectAll(QLineEdit* target);
 
+    std::unique_ptr<vq::ui::HelpMsg> helpMsg_;
     std::unique_ptr<Form1> form_;
     QStringList reportedErrors_;
 };
 
 void MainWindowTest::init() {
     reportedErrors_.clear();
-    form_ = std::make_unique<Form1>(vq::app::kForm1EventWiring);
+    helpMsg_ = std::make_unique<vq::ui::HelpMsg>(vq::app::kHelpMsgEventWiring);
+    form_ = std::make_unique<Form1>(vq::app::kForm1EventWiring, *helpMsg_);
     form_->SetErrorReporter([this](const QString& message) { reportedErrors_ << message; });
     form_->Show();
     form_->Window()->activateWindow();

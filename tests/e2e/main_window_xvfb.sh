@@ -51,4 +51,19 @@ import -window root "$screenshots/main_window.png"
 kill -0 "$pid" 2>/dev/null || fail "program ended"
 lines_ink=$(list_text_pixels "$screenshots/list_after.png")
 ((lines_ink > 1000)) || fail "no proposal lines in the list (dark pixels: $lines_ink)"
-echo "window ${WIDTH}x${HEIGHT}; list ink ${lines_ink} pixels; screenshots in $screenshots"
+# Info opens the help dialog modally; Enter on its focused OK button closes it again.
+xdotool key Tab Tab Tab Tab Tab Return
+dialog=$(timeout 20 xdotool search --sync --onlyvisible --name '^How to use this tool$' | head -n 1)
+[[ -n $dialog ]] || fail "help dialog not found"
+eval "$(xdotool getwindowgeometry --shell "$dialog")"
+[[ $WIDTH == 538 && $HEIGHT == 185 ]] || fail "help dialog is ${WIDTH}x${HEIGHT}, not 538x185"
+sleep 0.3
+import -window root "$screenshots/help_dialog.png"
+xdotool key Return
+sleep 0.5
+if xdotool search --onlyvisible --name '^How to use this tool$' >/dev/null; then
+    fail "help dialog still open after OK"
+fi
+kill -0 "$pid" 2>/dev/null || fail "program ended with the dialog"
+
+echo "list ink ${lines_ink} pixels; help dialog opened and closed; screenshots in $screenshots"

@@ -86,8 +86,9 @@ private:
     Form1& form_;
 };
 
-Form1::Form1(std::span<const forms::EventBinding<Form1>> wiring)
-    : Form(*this, wiring) {}
+Form1::Form1(std::span<const forms::EventBinding<Form1>> wiring, HelpMsg& helpMsg)
+    : Form(*this, wiring)
+    , helpMsg_(helpMsg) {}
 
 void Form1::CreateControls(QWidget& window) {
     window.setObjectName(QStringLiteral("Form1"));
@@ -247,7 +248,9 @@ void Form1::Form_Load() {
     Baudrate->SetTag(BoolText(true));
 }
 
-void Form1::Info_Click() {}
+void Form1::Info_Click() {
+    helpMsg_.Show(true);
+}
 
 void Form1::PrintMe_Click() {
     PrintForm();

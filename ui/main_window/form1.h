@@ -9,6 +9,7 @@
 
 #include "controls.h"
 #include "form.h"
+#include "help_msg.h"
 #include "input_fields.h"
 
 #include <QPushButton>
@@ -21,7 +22,8 @@ namespace vq::ui {
 
 class Form1 : public forms::Form {
 public:
-    explicit Form1(std::span<const forms::EventBinding<Form1>> wiring);
+    // `helpMsg` is the application's help dialog, which Info opens.
+    Form1(std::span<const forms::EventBinding<Form1>> wiring, HelpMsg& helpMsg);
 
     // Event handlers, wired by the application's event table.
     void Baudrate_GotFocus();
@@ -49,6 +51,8 @@ private:
     void Calculate_it();
     void SelectAllOf(forms::TextBox& box);
     void CheckBox(forms::TextBox& box, const engine::InputField& field, double& value);
+
+    HelpMsg& helpMsg_;
 
     double BaudrateReal = 0.0;
     double CpuFreqValue = 0.0;

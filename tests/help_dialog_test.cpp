@@ -1,0 +1,112 @@
+// HelpMsg on its own, and opened modally by the main window's Info command.
+#include "application.h"
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QtTest>
+
+#include <memory>
+
+using vq::ui::HelpMsg;
+
+namespace {
+
+const std::string kHelpText =
+    "1) Give the CAN Input Frequency: CPU freq.\r\n"
+    "2) Give the desired Baudrate.\r\n"
+    "3) Click on the 'Calculate >>' button.\r\n"
+    "4) Pick one of the proposals for BTR.\r\n"
+    "(The parameter SJW is always set to 0 since its value depends of the application.)\r\n"
+    "\r\n"
+    "Whilst every effort has been made to ensure the accuracy of information contained\r\n"
+    "in this tool the author cannot be held responsible for any consequences\r\n"
+    "arising from its use. Please report any errors to fax +49 89 5550 8240.\r\n"
+    "\r\n";
+
+} // namespace
+
+class HelpDialogTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { vq::app::PrepareApplication(); }
+    void init();
+    void cleanup() { helpMsg_.reset(); }
+
+    void showsTheHelpTextOnceOnEveryOpening();
+    void focusStartsOnOkAndTabStaysOnTheButtons();
+    void okAndTheCloseBoxUnloadAndEscapeDoesNot();
+    void infoOpensTheDialogModallyUntilOk();
+
+private:
+    void open();
+    QWidget* window() const { return helpMsg_->Window(); }
+    template <class T> T* control(const char* name) const {
+        return window()->findChild<T*>(QString::fromLatin1(name));
+    }
+
+    std::unique_ptr<HelpMsg> helpMsg_;
+};
+
+void HelpDialogTest::init() {
+    helpMsg_ = std::make_unique<HelpMsg>(vq::app::kHelpMsgEventWiring);
+}
+
+void HelpDialogTest::open() {
+    helpMsg_->Show();
+    QVERIFY(QTest::qWaitForWindowActive(window()));
+}
+
+void HelpDialogTest::showsTheHelpTextOnceOnEveryOpening() {
+    for (int opening = 0; opening < 2; ++opening) {
+        open();
+        QCOMPARE(window()->windowTitle(), QStringLiteral("How to use this tool"));
+        QCOMPARE(control<vq::ui::MultiLineTextBox>("InfoMsg")->Text(), kHelpText);
+        QVERIFY(!control<QPlainTextEdit>("InfoMsg")->isEnabled());
+        QTest::mouseClick(control<QPushButton>("HelpMsgOK"), Qt::LeftButton);
+        QVERIFY(!helpMsg_->IsLoaded());
+    }
+}
+
+void HelpDialogTest::focusStartsOnOkAndTabStaysOnTheButtons() {
+    open();
+    QTRY_VERIFY(control<QPushButton>("HelpMsgOK")->hasFocus());
+    QTest::keyClick(window()->windowHandle(), Qt::Key_Tab);
+    QVERIFY(control<QPushButton>("PrintMe")->hasFocus());
+    QTest::keyClick(window()->windowHandle(), Qt::Key_Tab);
+    QVERIFY(control<QPushButton>("HelpMsgOK")->hasFocus());
+}
+
+void HelpDialogTest::okAndTheCloseBoxUnloadAndEscapeDoesNot() {
+    open();
+    QTest::keyClick(window()->windowHandle(), Qt::Key_Escape);
+    QVERIFY(helpMsg_->IsLoaded());
+    QVERIFY(window()->close());
+    QVERIFY(!helpMsg_->IsLoaded());
+
+    open();
+    QTest::keyClick(window()->windowHandle(), Qt::Key_Return);
+    QVERIFY(!helpMsg_->IsLoaded());
+}
+
+void HelpDialogTest::infoOpensTheDialogModallyUntilOk() {
+    vq::ui::Form1 form1(vq::app::kForm1EventWiring, *helpMsg_);
+    form1.Show();
+    QVERIFY(QTest::qWaitForWindowActive(form1.Window()));
+
+    bool sawModalDialog = false;
+    QTimer::singleShot(0, this, [&] {
+        sawModalDialog = helpMsg_->IsLoaded() && window()->isVisible() &&
+                         QApplication::activeModalWidget() == window();
+        QTest::mouseClick(control<QPushButton>("HelpMsgOK"), Qt::LeftButton);
+    });
+    form1.Window()->findChild<QPushButton*>(QStringLiteral("Info"))->click();
+    QVERIFY(sawModalDialog);
+    QVERIFY(!helpMsg_->IsLoaded());
+    QCOMPARE(form1.Window()->findChild<QLineEdit*>(QStringLiteral("CpuFreq"))->text(),
+             QStringLiteral("16"));
+}
+
+QTEST_MAIN(HelpDialogTest)
+#include "help_dialog_test.moc"
