@@ -10,6 +10,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-liberation
     libx11-dev xvfb xauth xdotool imagemagick x11-utils
+    cups cups-client printer-driver-cups-pdf poppler-utils
     locales
 )
 

@@ -33,6 +33,7 @@ private slots:
     void clickIntoABoxSelectsItsText();
     void tinyBaudRateReportsTheFaultAndKeepsRunning();
     void screenReadersHearNamesAndValues();
+    void printingWithoutAPrinterIsReported();
 
 private:
     QWindow* window() const { return form_->Window()->windowHandle(); }
@@ -339,6 +340,15 @@ void MainWindowTest::screenReadersHearNamesAndValues() {
                 QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Description) != "",
             qPrintable(widget->objectName()));
     }
+}
+
+void MainWindowTest::printingWithoutAPrinterIsReported() {
+    // CTest points CUPS_SERVER at a socket where no server listens.
+    clickOn(control<QPushButton>("PrintMe"));
+    QCOMPARE(reportedErrors_.size(), 1);
+    QVERIFY2(reportedErrors_.first().contains(QStringLiteral("No default printer")),
+             qPrintable(reportedErrors_.first()));
+    QVERIFY(form_->IsLoaded());
 }
 
 QTEST_MAIN(MainWindowTest)
