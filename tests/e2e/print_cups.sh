@@ -14,6 +14,10 @@ fail() {
     exit 1
 }
 
+if [[ $(id -u) -ne 0 ]]; then
+    echo "SKIP: the cups-pdf backend runs only under a CUPS server started as root"
+    exit 77
+fi
 command -v cupsd >/dev/null || fail "cupsd is not installed"
 [[ -x /usr/lib/cups/backend/cups-pdf ]] || fail "the cups-pdf backend is not installed"
 
@@ -62,8 +66,8 @@ queue=VQ824T-test-PDF
 lpadmin -p "$queue" -v cups-pdf:/ -P /usr/share/ppd/cups-pdf/CUPS-PDF_noopt.ppd -E
 lpadmin -d "$queue"
 
-# cups-pdf writes into the job owner's ~/PDF, or its anonymous folder.
-pdf_dirs=("$HOME/PDF" /var/spool/cups-pdf/ANONYMOUS)
+# cups-pdf writes into the job owner's ~/PDF (from the user database), or its anonymous folder.
+pdf_dirs=("$(getent passwd "$(id -un)" | cut -d: -f6)/PDF" /var/spool/cups-pdf/ANONYMOUS)
 marker=$server_root/started
 touch "$marker"
 sleep 1 # file times have one-second steps on some file systems
