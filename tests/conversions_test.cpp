@@ -22,6 +22,10 @@ struct LeadingNumberCase {
     double expected;
 };
 
+void PrintTo(const LeadingNumberCase& c, std::ostream* out) {
+    *out << '"' << c.text << '"';
+}
+
 class LeadingNumberTest : public testing::TestWithParam<LeadingNumberCase> {};
 
 TEST_P(LeadingNumberTest, ReadsTheNumberAtTheStart) {
@@ -59,6 +63,10 @@ struct TextCase {
     const char* expected;
 };
 
+void PrintTo(const TextCase& c, std::ostream* out) {
+    *out << c.expected;
+}
+
 class ShortDecimalTextTest : public testing::TestWithParam<TextCase> {};
 
 TEST_P(ShortDecimalTextTest, WritesTheFewestDigitsThatReadBack) {
@@ -87,6 +95,10 @@ struct FixedCase {
     const char* pattern;
     const char* expected;
 };
+
+void PrintTo(const FixedCase& c, std::ostream* out) {
+    *out << c.expected;
+}
 
 class FixedDecimalTextTest : public testing::TestWithParam<FixedCase> {};
 

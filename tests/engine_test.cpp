@@ -159,6 +159,10 @@ struct FaultCase {
     const char* step;
 };
 
+void PrintTo(const FaultCase& faultCase, std::ostream* out) {
+    *out << faultCase.name;
+}
+
 class CalculateItFault : public testing::TestWithParam<FaultCase> {};
 
 TEST_P(CalculateItFault, StopsAtTheFailingStepAndKeepsEarlierEffects) {
