@@ -1,5 +1,5 @@
 // Times a program's cold start to its first mapped top-level window on the running X server.
-//   map_timer RUNS PROGRAM  -> prints the median and all times in milliseconds
+//   map_timer RUNS PROGRAM [ARGUMENT...]  -> prints the median and all times in milliseconds
 #include <X11/Xlib.h>
 
 #include <algorithm>
@@ -13,7 +13,7 @@
 
 namespace {
 
-double TimeOneStart(Display* display, const char* program) {
+double TimeOneStart(Display* display, char** command) {
     const Window root = DefaultRootWindow(display);
     XSelectInput(display, root, SubstructureNotifyMask);
     XSync(display, True);
@@ -21,7 +21,7 @@ double TimeOneStart(Display* display, const char* program) {
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = fork();
     if (child == 0) {
-        execl(program, program, static_cast<char*>(nullptr));
+        execv(command[0], command);
         _exit(127);
     }
     double elapsedMs = -1;
@@ -44,8 +44,8 @@ double TimeOneStart(Display* display, const char* program) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: map_timer RUNS PROGRAM\n");
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: map_timer RUNS PROGRAM [ARGUMENT...]\n");
         return 2;
     }
     Display* display = XOpenDisplay(nullptr);
@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
     const int runs = std::max(1, std::atoi(argv[1]));
     std::vector<double> times;
     for (int run = 0; run < runs; ++run) {
-        times.push_back(TimeOneStart(display, argv[2]));
+        times.push_back(TimeOneStart(display, argv + 2));
     }
     std::vector<double> sorted = times;
     std::sort(sorted.begin(), sorted.end());
