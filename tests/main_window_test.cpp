@@ -34,6 +34,7 @@ private slots:
     void tinyBaudRateReportsTheFaultAndKeepsRunning();
     void screenReadersHearNamesAndValues();
     void printingWithoutAPrinterIsReported();
+    void theProgramEndsWhenTheMainWindowCloses();
 
 private:
     QWindow* window() const { return form_->Window()->windowHandle(); }
@@ -349,6 +350,18 @@ void MainWindowTest::printingWithoutAPrinterIsReported() {
     QVERIFY2(reportedErrors_.first().contains(QStringLiteral("No default printer")),
              qPrintable(reportedErrors_.first()));
     QVERIFY(form_->IsLoaded());
+}
+
+void MainWindowTest::theProgramEndsWhenTheMainWindowCloses() {
+    form_.reset();
+    QTimer::singleShot(0, this, [] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() == QLatin1String("Form1") && widget->isVisible()) {
+                widget->close();
+            }
+        }
+    });
+    QCOMPARE(vq::app::Run(), 0);
 }
 
 QTEST_MAIN(MainWindowTest)
