@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 
 namespace {
 
@@ -27,5 +28,13 @@ int main(int, char** argv) {
     int argumentCount = 1;
     QApplication application(argumentCount, argv);
     vq::app::PrepareApplication();
-    return vq::app::Run();
+    // Faults inside the event loop are reported by the windows themselves; this catches only
+    // one that stops the main window from loading at all.
+    try {
+        return vq::app::Run();
+    } catch (const std::exception& fault) {
+        std::fprintf(stderr, "vq824t-bit-timing: the main window could not be opened: %s\n",
+                     fault.what());
+        return 1;
+    }
 }
