@@ -64,7 +64,7 @@ public:
                                       "\" cannot be clicked.");
                 }
                 connections_.push_back(connect(button, &QAbstractButton::clicked, this,
-                                               [this, &handler] { Run(handler, 13); }));
+                                               [this, &handler] { Run(handler, 0); }));
             }
         }
         for (QWidget* child : window.findChildren<QWidget*>()) {
