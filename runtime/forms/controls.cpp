@@ -150,8 +150,16 @@ void Picture::paintEvent(QPaintEvent*) {
     renderer_.render(&painter, QRectF(rect()));
 }
 
-QPushButton* CreateCommandButton(QWidget* parent, std::string_view caption) {
-    auto* button = new QPushButton(ToQString(caption), parent);
+QPushButton* CreateCommandButton(QWidget& window, const char* name, std::string_view caption,
+                                 QRect geometry, std::uint32_t backColour,
+                                 const QString& accessibleName) {
+    auto* button = new QPushButton(ToQString(caption), &window);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setGeometry(geometry);
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::Button, ColourFromValue(backColour));
+    button->setPalette(palette);
+    button->setAccessibleName(accessibleName);
     // Enter on a focused button activates it, as Space does; no button is a window default.
     button->setAutoDefault(true);
     button->setDefault(false);

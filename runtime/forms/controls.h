@@ -98,7 +98,10 @@ private:
     QSvgRenderer renderer_;
 };
 
-QPushButton* CreateCommandButton(QWidget* parent, std::string_view caption);
+// A push button named `name` inside `window`.
+QPushButton* CreateCommandButton(QWidget& window, const char* name, std::string_view caption,
+                                 QRect geometry, std::uint32_t backColour,
+                                 const QString& accessibleName);
 
 QString ToQString(std::string_view text);
 

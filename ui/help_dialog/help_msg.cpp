@@ -12,18 +12,6 @@ constexpr std::uint32_t kWindowBackground = 0x80000005;
 constexpr std::uint32_t kWindowText = 0x80000008;
 constexpr std::uint32_t kWhite = 0x00FFFFFF;
 
-QPushButton* AddButton(QWidget& window, const char* name, std::string_view caption, QRect geometry,
-                       const QString& accessibleName) {
-    QPushButton* button = forms::CreateCommandButton(&window, caption);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setGeometry(geometry);
-    QPalette palette = button->palette();
-    palette.setColor(QPalette::Button, forms::ColourFromValue(kWindowBackground));
-    button->setPalette(palette);
-    button->setAccessibleName(accessibleName);
-    return button;
-}
-
 } // namespace
 
 MultiLineTextBox::MultiLineTextBox(QWidget* parent)
@@ -84,11 +72,12 @@ void HelpMsg::CreateControls(QWidget& window) {
     InfoMsg->setObjectName(QStringLiteral("InfoMsg"));
     InfoMsg->setGeometry(forms::TwipsRect(120, 120, 7815, 1815));
     InfoMsg->setAccessibleName(QStringLiteral("How to use this tool"));
-    auto* HelpMsgOK = AddButton(window, "HelpMsgOK", "OK", forms::TwipsRect(1080, 2040, 1935, 615),
-                                QStringLiteral("OK"));
-    auto* PrintMe =
-        AddButton(window, "PrintMe", "Print Me !", forms::TwipsRect(4800, 2040, 2055, 615),
-                  QStringLiteral("Print this window"));
+    auto* HelpMsgOK = forms::CreateCommandButton(window, "HelpMsgOK", "OK",
+                                                 forms::TwipsRect(1080, 2040, 1935, 615),
+                                                 kWindowBackground, QStringLiteral("OK"));
+    auto* PrintMe = forms::CreateCommandButton(
+        window, "PrintMe", "Print Me !", forms::TwipsRect(4800, 2040, 2055, 615), kWindowBackground,
+        QStringLiteral("Print this window"));
     QWidget::setTabOrder(HelpMsgOK, PrintMe);
 }
 

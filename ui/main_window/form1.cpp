@@ -43,19 +43,6 @@ forms::Label* AddLabel(QWidget& window, const char* name, std::string_view capti
     return label;
 }
 
-QPushButton* AddButton(QWidget& window, const char* name, std::string_view caption, QRect geometry,
-                       const QFont& font, const QString& accessibleName) {
-    QPushButton* button = forms::CreateCommandButton(&window, caption);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setGeometry(geometry);
-    button->setFont(font);
-    QPalette palette = button->palette();
-    palette.setColor(QPalette::Button, forms::ColourFromValue(kWindowBackground));
-    button->setPalette(palette);
-    button->setAccessibleName(accessibleName);
-    return button;
-}
-
 forms::TextBox* AddTextBox(QWidget& window, const char* name, std::string_view text, QRect geometry,
                            const QFont& font, const engine::InputField& field) {
     auto* box = new forms::TextBox(&window, field.typedLengthLimit);
@@ -132,9 +119,10 @@ void Form1::CreateControls(QWidget& window) {
              controlFont, kTeal, kWindowText, false);
     CpuFreq = AddTextBox(window, "CpuFreq", "16", forms::TwipsRect(2160, 1200, 375, 285),
                          controlFont, engine::kCpuFreqField);
-    Calculate =
-        AddButton(window, "Calculate", "Calculate >>>", forms::TwipsRect(3360, 1200, 2055, 615),
-                  controlFont, QStringLiteral("Calculate"));
+    Calculate = forms::CreateCommandButton(window, "Calculate", "Calculate >>>",
+                                           forms::TwipsRect(3360, 1200, 2055, 615),
+                                           kWindowBackground, QStringLiteral("Calculate"));
+    Calculate->setFont(controlFont);
     AddLabel(window, "Label7", "1) Tosc (ns):", forms::TwipsRect(5760, 1200, 1215, 255),
              controlFont, kTeal, kWindowText, false);
     Tosc = AddLabel(window, "Tosc", "", forms::TwipsRect(6960, 1200, 75, 195), controlFont,
@@ -151,10 +139,14 @@ void Form1::CreateControls(QWidget& window) {
     Tbit = AddLabel(window, "Tbit", "", forms::TwipsRect(6960, 1680, 75, 195), controlFont,
                     kWindowBackground, kWindowText, true, true);
     Tbit->setAccessibleDescription(QStringLiteral("Bit time in microseconds"));
-    PrintMe = AddButton(window, "PrintMe", "Print Me !", forms::TwipsRect(8640, 1800, 1095, 495),
-                        controlFont, QStringLiteral("Print this window"));
-    Info = AddButton(window, "Info", "Info", forms::TwipsRect(9840, 1800, 735, 495), controlFont,
-                     QStringLiteral("Info"));
+    PrintMe = forms::CreateCommandButton(window, "PrintMe", "Print Me !",
+                                         forms::TwipsRect(8640, 1800, 1095, 495), kWindowBackground,
+                                         QStringLiteral("Print this window"));
+    PrintMe->setFont(controlFont);
+    Info =
+        forms::CreateCommandButton(window, "Info", "Info", forms::TwipsRect(9840, 1800, 735, 495),
+                                   kWindowBackground, QStringLiteral("Info"));
+    Info->setFont(controlFont);
     AddLabel(window, "Label4",
              "Possible Registers Configuration (Hex):", forms::TwipsRect(240, 2160, 3495, 255),
              windowFont, kWindowBackground, kWindowText, true);
@@ -191,7 +183,7 @@ void Form1::SelectAllOf(forms::TextBox& box) {
 // The check of a box when it loses the focus: the number read is stored whatever it is; in
 // range, the box is marked valid and shows the number in its shortest form; out of range, the
 // list shows only the box's message, the box is marked invalid and keeps the focus.
-void Form1::CheckBox(forms::TextBox& box, const engine::InputField& field, double& value) {
+void Form1::CheckInputBox(forms::TextBox& box, const engine::InputField& field, double& value) {
     const engine::CheckedInput checked = engine::CheckInput(field, box.Text());
     value = checked.value;
     if (checked.inRange) {
@@ -216,7 +208,7 @@ void Form1::Baudrate_KeyPress(std::int16_t& KeyAscii) {
 }
 
 void Form1::Baudrate_LostFocus() {
-    CheckBox(*Baudrate, engine::kBaudrateField, BaudrateValue);
+    CheckInputBox(*Baudrate, engine::kBaudrateField, BaudrateValue);
 }
 
 void Form1::Calculate_Click() {
@@ -238,7 +230,7 @@ void Form1::CpuFreq_KeyPress(std::int16_t& KeyAscii) {
 }
 
 void Form1::CpuFreq_LostFocus() {
-    CheckBox(*CpuFreq, engine::kCpuFreqField, CpuFreqValue);
+    CheckInputBox(*CpuFreq, engine::kCpuFreqField, CpuFreqValue);
 }
 
 void Form1::Form_Load() {

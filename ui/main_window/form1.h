@@ -50,7 +50,7 @@ private:
 
     void Calculate_it();
     void SelectAllOf(forms::TextBox& box);
-    void CheckBox(forms::TextBox& box, const engine::InputField& field, double& value);
+    void CheckInputBox(forms::TextBox& box, const engine::InputField& field, double& value);
 
     HelpMsg& helpMsg_;
 
