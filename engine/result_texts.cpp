@@ -2,6 +2,7 @@
 
 #include "conversions.h"
 #include "errors.h"
+#include "short_copy.h"
 
 #include <array>
 #include <charconv>
@@ -48,10 +49,7 @@ public:
         std::memcpy(position_, literal, N - 1);
         position_ += N - 1;
     }
-    void Put(std::string_view piece) {
-        std::memcpy(position_, piece.data(), piece.size());
-        position_ += piece.size();
-    }
+    void Put(std::string_view piece) { position_ = CopyPiece(position_, piece); }
 
 private:
     char* position_;
@@ -63,7 +61,9 @@ struct IntegerDigits {
     std::string_view text() const {
         return {digits.data(), static_cast<std::size_t>(end - digits.data())};
     }
-    std::array<char, 8> digits{};
+    // More room than an int16 needs, so that the compiler's bounds checks see that the
+    // fixed-size copies of CopyPiece stay inside.
+    std::array<char, 16> digits{};
     char* end;
 };
 

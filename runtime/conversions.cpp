@@ -2,6 +2,7 @@
 
 #include "conversions_detail.h"
 #include "errors.h"
+#include "short_copy.h"
 
 #include <algorithm>
 #include <array>
@@ -45,11 +46,10 @@ std::string layoutFixed(bool negative, std::string_view digits, int decimals) {
     if (sign != 0) {
         text.front() = '-';
     }
-    std::memcpy(text.data() + sign + integerLength - integerDigits, digits.data(), integerDigits);
+    CopyPiece(text.data() + sign + integerLength - integerDigits, digits.substr(0, integerDigits));
     if (fractionLength > 0) {
         text[sign + integerLength] = '.';
-        std::memcpy(text.data() + text.size() - fractionDigits, digits.data() + integerDigits,
-                    fractionDigits);
+        CopyPiece(text.data() + text.size() - fractionDigits, digits.substr(integerDigits));
     }
     return text;
 }
