@@ -15,6 +15,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <memory>
 
 namespace vq::forms {
 
@@ -225,10 +226,11 @@ void Form::ReportError(const QString& message) {
 }
 
 void Form::Load() {
-    auto* window = new FormWindow(*this);
-    window_ = window;
+    // A window whose controls or wiring cannot be set up is dropped whole, not left half loaded.
+    auto window = std::make_unique<FormWindow>(*this);
     CreateControls(*window);
     dispatcher_ = new EventDispatcher(*this, *window);
+    window_ = window.release();
     dispatcher_->RaiseLoad();
 }
 
