@@ -41,6 +41,22 @@ QColor ColourFromValue(std::uint32_t value) {
                   static_cast<int>((value >> 16) & 0xFFU));
 }
 
+void SetColours(QWidget& widget, std::uint32_t back, std::uint32_t text) {
+    QPalette palette = widget.palette();
+    palette.setColor(QPalette::Window, ColourFromValue(back));
+    palette.setColor(QPalette::WindowText, ColourFromValue(text));
+    widget.setPalette(palette);
+}
+
+QFont SansSerifFont(double points, bool italic, bool underline) {
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPointSizeF(points);
+    font.setWeight(QFont::Bold);
+    font.setItalic(italic);
+    font.setUnderline(underline);
+    return font;
+}
+
 QString ToQString(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }

@@ -27,6 +27,19 @@ QRect TwipsRect(int left, int top, int width, int height);
 // 8: window text, taken from the application palette).
 QColor ColourFromValue(std::uint32_t value);
 
+// The colours the windows' layouts use.
+inline constexpr std::uint32_t kTeal = 0x00C0C000;
+inline constexpr std::uint32_t kWindowBackground = 0x80000005;
+inline constexpr std::uint32_t kWindowText = 0x80000008;
+inline constexpr std::uint32_t kBlack = 0x00000000;
+inline constexpr std::uint32_t kWhite = 0x00FFFFFF;
+
+// Sets a widget's back and text colours (the palette's window and window-text roles).
+void SetColours(QWidget& widget, std::uint32_t back, std::uint32_t text);
+
+// The windows' face, "MS Sans Serif" (substituted where the platform lacks it), always bold.
+QFont SansSerifFont(double points, bool italic = false, bool underline = false);
+
 // A single-line text box with the flat appearance: a plain one-line border, no sunken frame.
 // The typed-length limit applies to typing and pasting only: a text
 // the program writes is shown whole (".5" rewritten as "0.5" in a two-character box) and can

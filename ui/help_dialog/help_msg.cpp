@@ -5,14 +5,6 @@
 #include <array>
 
 namespace vq::ui {
-namespace {
-
-constexpr std::uint32_t kTeal = 0x00C0C000;
-constexpr std::uint32_t kWindowBackground = 0x80000005;
-constexpr std::uint32_t kWindowText = 0x80000008;
-constexpr std::uint32_t kWhite = 0x00FFFFFF;
-
-} // namespace
 
 MultiLineTextBox::MultiLineTextBox(QWidget* parent)
     : QPlainTextEdit(parent) {
@@ -27,7 +19,7 @@ MultiLineTextBox::MultiLineTextBox(QWidget* parent)
     QPalette colours = palette();
     for (const QPalette::ColorGroup group :
          {QPalette::Disabled, QPalette::Active, QPalette::Inactive}) {
-        colours.setColor(group, QPalette::Base, forms::ColourFromValue(kWhite));
+        colours.setColor(group, QPalette::Base, forms::ColourFromValue(forms::kWhite));
         colours.setColor(group, QPalette::Text, QColor(Qt::black));
     }
     setPalette(colours);
@@ -58,15 +50,9 @@ void HelpMsg::CreateControls(QWidget& window) {
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     window.setFixedSize(forms::TwipsToPixels(8070), forms::TwipsToPixels(2775));
     window.move(forms::TwipsToPixels(1815), forms::TwipsToPixels(2175));
-    QPalette palette = window.palette();
-    palette.setColor(QPalette::Window, forms::ColourFromValue(kTeal));
-    palette.setColor(QPalette::WindowText, forms::ColourFromValue(kWindowText));
-    window.setPalette(palette);
+    forms::SetColours(window, forms::kTeal, forms::kWindowText);
     window.setAutoFillBackground(true);
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPointSizeF(8.25);
-    font.setWeight(QFont::Bold);
-    window.setFont(font);
+    window.setFont(forms::SansSerifFont(8.25));
 
     InfoMsg = new MultiLineTextBox(&window);
     InfoMsg->setObjectName(QStringLiteral("InfoMsg"));
@@ -74,10 +60,10 @@ void HelpMsg::CreateControls(QWidget& window) {
     InfoMsg->setAccessibleName(QStringLiteral("How to use this tool"));
     auto* HelpMsgOK = forms::CreateCommandButton(window, "HelpMsgOK", "OK",
                                                  forms::TwipsRect(1080, 2040, 1935, 615),
-                                                 kWindowBackground, QStringLiteral("OK"));
+                                                 forms::kWindowBackground, QStringLiteral("OK"));
     auto* PrintMe = forms::CreateCommandButton(
-        window, "PrintMe", "Print Me !", forms::TwipsRect(4800, 2040, 2055, 615), kWindowBackground,
-        QStringLiteral("Print this window"));
+        window, "PrintMe", "Print Me !", forms::TwipsRect(4800, 2040, 2055, 615),
+        forms::kWindowBackground, QStringLiteral("Print this window"));
     QWidget::setTabOrder(HelpMsgOK, PrintMe);
 }
 

@@ -4,31 +4,15 @@
 #include "conversions.h"
 #include "result_texts.h"
 
-#include <QFont>
-
 namespace vq::ui {
 namespace {
 
-constexpr std::uint32_t kTeal = 0x00C0C000;
-constexpr std::uint32_t kWindowBackground = 0x80000005;
-constexpr std::uint32_t kWindowText = 0x80000008;
-constexpr std::uint32_t kBlack = 0x00000000;
-
-QFont SansSerifFont(double points, bool italic = false, bool underline = false) {
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPointSizeF(points);
-    font.setWeight(QFont::Bold);
-    font.setItalic(italic);
-    font.setUnderline(underline);
-    return font;
-}
-
-void SetColours(QWidget& widget, std::uint32_t back, std::uint32_t text) {
-    QPalette palette = widget.palette();
-    palette.setColor(QPalette::Window, forms::ColourFromValue(back));
-    palette.setColor(QPalette::WindowText, forms::ColourFromValue(text));
-    widget.setPalette(palette);
-}
+using forms::kBlack;
+using forms::kTeal;
+using forms::kWindowBackground;
+using forms::kWindowText;
+using forms::SansSerifFont;
+using forms::SetColours;
 
 // A label that paints its back colour, or shows the teal window through when transparent.
 forms::Label* AddLabel(QWidget& window, const char* name, std::string_view caption, QRect geometry,
