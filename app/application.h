@@ -2,9 +2,9 @@
 // window, and the run of the program from start to the close of the main window.
 #pragma once
 
-#include "form.h"
-#include "form1.h"
-#include "help_msg.h"
+#include "runtime/forms/form.h"
+#include "ui/help_dialog/help_msg.h"
+#include "ui/main_window/form1.h"
 
 #include <array>
 

@@ -1,5 +1,5 @@
 // The entry point. The program takes no command line: arguments are not passed on to Qt.
-#include "application.h"
+#include "app/application.h"
 
 #include <QApplication>
 

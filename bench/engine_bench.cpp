@@ -1,6 +1,6 @@
 // The search with its texts against the bare search arithmetic, for the start values, an input
 // with a half quantum and both window bounds, and an unreachable input.
-#include "bit_timing.h"
+#include "engine/bit_timing.h"
 
 #include <benchmark/benchmark.h>
 

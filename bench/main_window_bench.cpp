@@ -1,5 +1,5 @@
 // A click on Calculate until the list is filled and drawn, for 16 MHz / 500000 Bd.
-#include "application.h"
+#include "app/application.h"
 
 #include <QApplication>
 #include <QListWidget>

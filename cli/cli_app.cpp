@@ -1,10 +1,10 @@
-#include "cli_app.h"
+#include "cli/cli_app.h"
 
-#include "bit_timing.h"
-#include "conversions.h"
-#include "errors.h"
-#include "input_fields.h"
-#include "result_texts.h"
+#include "engine/bit_timing.h"
+#include "engine/input_fields.h"
+#include "engine/result_texts.h"
+#include "runtime/conversions.h"
+#include "runtime/errors.h"
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>

@@ -1,6 +1,6 @@
-#include "bit_timing.h"
+#include "engine/bit_timing.h"
 
-#include "result_texts.h"
+#include "engine/result_texts.h"
 
 #include <array>
 

@@ -11,8 +11,8 @@
 // for the command line and the bare arithmetic for the benchmark all run the same loop.
 #pragma once
 
-#include "conversions.h"
-#include "errors.h"
+#include "runtime/conversions.h"
+#include "runtime/errors.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "input_fields.h"
+#include "engine/input_fields.h"
 
-#include "conversions.h"
+#include "runtime/conversions.h"
 
 namespace vq::engine {
 

@@ -1,8 +1,8 @@
-#include "result_texts.h"
+#include "engine/result_texts.h"
 
-#include "conversions.h"
-#include "errors.h"
-#include "short_copy.h"
+#include "runtime/conversions.h"
+#include "runtime/errors.h"
+#include "runtime/short_copy.h"
 
 #include <array>
 #include <charconv>

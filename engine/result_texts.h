@@ -5,7 +5,7 @@
 //   ns)." none:  "Baudrate unreachable"
 #pragma once
 
-#include "bit_timing.h"
+#include "engine/bit_timing.h"
 
 #include <cstdint>
 #include <string>

@@ -1,8 +1,8 @@
-#include "conversions.h"
+#include "runtime/conversions.h"
 
-#include "conversions_detail.h"
-#include "errors.h"
-#include "short_copy.h"
+#include "runtime/conversions_detail.h"
+#include "runtime/errors.h"
+#include "runtime/short_copy.h"
 
 #include <algorithm>
 #include <array>

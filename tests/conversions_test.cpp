@@ -1,6 +1,6 @@
-#include "conversions.h"
-#include "conversions_detail.h"
-#include "errors.h"
+#include "runtime/conversions.h"
+#include "runtime/conversions_detail.h"
+#include "runtime/errors.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "bit_timing.h"
-#include "input_fields.h"
-#include "result_texts.h"
+#include "engine/bit_timing.h"
+#include "engine/input_fields.h"
+#include "engine/result_texts.h"
 
 #include <gtest/gtest.h>
 

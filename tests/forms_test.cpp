@@ -1,6 +1,6 @@
 // The window layer on its own, with a small form made for the test.
-#include "controls.h"
-#include "form.h"
+#include "runtime/forms/controls.h"
+#include "runtime/forms/form.h"
 
 #include <QApplication>
 #include <QtTest>

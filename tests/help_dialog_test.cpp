@@ -1,5 +1,5 @@
 // HelpMsg on its own, and opened modally by the main window's Info command.
-#include "application.h"
+#include "app/application.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>

@@ -1,6 +1,6 @@
 // Form1 driven through real widgets: keys and clicks go to the window, as a user's do.
-#include "application.h"
-#include "conversions.h"
+#include "app/application.h"
+#include "runtime/conversions.h"
 
 #include <QAccessible>
 #include <QApplication>

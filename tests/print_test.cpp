@@ -1,6 +1,6 @@
 // Print Me ! of both windows against the default printer of the running CUPS server. The
 // calling script provides the server and its queue and checks what arrives there.
-#include "application.h"
+#include "app/application.h"
 
 #include <QPushButton>
 #include <QtTest>

@@ -1,4 +1,4 @@
-#include "controls.h"
+#include "runtime/forms/controls.h"
 
 #include <QApplication>
 #include <QMouseEvent>

@@ -1,6 +1,6 @@
-#include "form.h"
+#include "runtime/forms/form.h"
 
-#include "controls.h"
+#include "runtime/forms/controls.h"
 
 #include <QAbstractButton>
 #include <QCloseEvent>

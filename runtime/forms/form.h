@@ -7,7 +7,7 @@
 // into a message for the user; Qt never sees an exception.
 #pragma once
 
-#include "errors.h"
+#include "runtime/errors.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "help_msg.h"
+#include "ui/help_dialog/help_msg.h"
 
 #include <QPainter>
 

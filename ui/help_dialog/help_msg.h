@@ -3,8 +3,8 @@
 // anew and builds its text again.
 #pragma once
 
-#include "controls.h"
-#include "form.h"
+#include "runtime/forms/controls.h"
+#include "runtime/forms/form.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>

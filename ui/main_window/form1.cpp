@@ -1,8 +1,8 @@
-#include "form1.h"
+#include "ui/main_window/form1.h"
 
-#include "bit_timing.h"
-#include "conversions.h"
-#include "result_texts.h"
+#include "engine/bit_timing.h"
+#include "engine/result_texts.h"
+#include "runtime/conversions.h"
 
 namespace vq::ui {
 namespace {

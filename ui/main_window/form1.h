@@ -7,10 +7,10 @@
 // and List1 through the controls sink.
 #pragma once
 
-#include "controls.h"
-#include "form.h"
-#include "help_msg.h"
-#include "input_fields.h"
+#include "engine/input_fields.h"
+#include "runtime/forms/controls.h"
+#include "runtime/forms/form.h"
+#include "ui/help_dialog/help_msg.h"
 
 #include <QPushButton>
 
