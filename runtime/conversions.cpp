@@ -220,9 +220,20 @@ double LeadingNumber(std::string_view text) {
         ++position;
     }
 
-    std::string integerDigits;
-    std::string fractionDigits;
+    // The number is rewritten as "0.<significant digits>e<exponent>" into a fixed buffer, in
+    // one pass over the text: leading zeros only move the exponent, and digits beyond the
+    // first kKeptDigits count only by whether one of them is not zero, which a single "1"
+    // after the kept ones stands for. That keeps the nearest double exact: every boundary
+    // between two rounding outcomes of a double (halfway points, the overflow and underflow
+    // thresholds) has at most 767 significant digits, so no boundary lies strictly between the
+    // kept digits and the kept digits plus one unit in their last place, and the true value and
+    // the rewritten one always lie in the same such interval (or are the same number).
+    constexpr std::size_t kKeptDigits = 800;
+    std::array<char, kKeptDigits + 32> number{'0', '.'};
+    std::size_t length = 2;
+    bool droppedNonZero = false;
     bool pointSeen = false;
+    long long pointExponent = 0; // the value is 0.<significant digits> * 10^pointExponent
     for (;;) {
         skipBlanks();
         if (position >= text.size()) {
@@ -230,7 +241,21 @@ double LeadingNumber(std::string_view text) {
         }
         const char c = text[position];
         if (isDigit(c)) {
-            (pointSeen ? fractionDigits : integerDigits) += c;
+            if (length == 2 && c == '0') {
+                // A leading zero: only one after the point moves the first significant digit.
+                if (pointSeen) {
+                    --pointExponent;
+                }
+            } else {
+                if (!pointSeen) {
+                    ++pointExponent;
+                }
+                if (length < 2 + kKeptDigits) {
+                    number[length++] = c;
+                } else {
+                    droppedNonZero = droppedNonZero || c != '0';
+                }
+            }
         } else if (c == '.' && !pointSeen) {
             pointSeen = true;
         } else {
@@ -238,8 +263,11 @@ double LeadingNumber(std::string_view text) {
         }
         ++position;
     }
-    if (integerDigits.empty() && fractionDigits.empty()) {
-        return 0.0;
+    if (length == 2) {
+        return 0.0; // no digit, or only zeros
+    }
+    if (droppedNonZero) {
+        number[length++] = '1';
     }
 
     // The exponent counts only when at least one digit follows its letter and sign. Its value
@@ -267,27 +295,20 @@ double LeadingNumber(std::string_view text) {
             exponent = -exponent;
         }
     }
+    exponent += pointExponent;
 
-    std::string number = integerDigits.empty() ? "0" : integerDigits;
-    if (!fractionDigits.empty()) {
-        number += '.';
-        number += fractionDigits;
-    }
-    number += 'e';
-    number += std::to_string(exponent);
+    number[length++] = 'e';
+    length = static_cast<std::size_t>(
+        std::to_chars(number.data() + length, number.data() + number.size(), exponent).ptr -
+        number.data());
 
     double magnitude = 0.0;
-    const auto [end, error] =
-        std::from_chars(number.data(), number.data() + number.size(), magnitude);
+    const auto [end, error] = std::from_chars(number.data(), number.data() + length, magnitude);
     (void)end;
     if (error == std::errc::result_out_of_range) {
-        // Too large or too small for a double: decide by the position of the first
-        // significant digit.
-        const std::string allDigits = integerDigits + fractionDigits;
-        const auto firstSignificant = allDigits.find_first_not_of('0');
-        const long long magnitudeExponent = static_cast<long long>(integerDigits.size()) - 1 -
-                                            static_cast<long long>(firstSignificant) + exponent;
-        magnitude = magnitudeExponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+        // Too large or too small for a double: decided by the place of the first significant
+        // digit, 10^(exponent - 1).
+        magnitude = exponent > 1 ? std::numeric_limits<double>::infinity() : 0.0;
     }
     if (magnitude == 0.0) {
         return 0.0;

@@ -58,6 +58,39 @@ TEST(LeadingNumber, NumbersBeyondTheDoubleRangeFailAnyRangeCheck) {
     EXPECT_EQ(vq::LeadingNumber(std::string(400, '9')), kInfinity);
 }
 
+// Numbers with more digits than the reader keeps: only whether a dropped digit is non-zero may
+// decide, and it must decide exactly where the kept digits end in a half.
+TEST(LeadingNumber, LongDigitStringsRoundToTheNearestDouble) {
+    // Exactly halfway between 1 and the next double, and between 2^53 and 2^53 + 2.
+    const std::string halfAboveOne = "1.00000000000000011102230246251565404236316680908203125";
+    const std::string halfAbove2To53 = "9007199254740993";
+    const double afterOne = std::nextafter(1.0, 2.0);
+    const std::string zeros(1000, '0');
+    struct Case {
+        const char* name;
+        std::string text;
+        double expected;
+    };
+    const Case cases[] = {
+        {"half, ties to even", halfAboveOne + zeros, 1.0},
+        {"half and a far digit", halfAboveOne + zeros + "1", afterOne},
+        {"half and a far digit among blanks", halfAboveOne + zeros + " 0 1 ", afterOne},
+        {"just below half", "1.000000000000000111022302462515654042363166809082031249" + zeros,
+         1.0},
+        {"integer half, ties to even", halfAbove2To53 + "." + zeros, 9007199254740992.0},
+        {"integer half and a far digit", halfAbove2To53 + "." + zeros + "1", 9007199254740994.0},
+        {"half in the integer digits", halfAbove2To53 + zeros + "1e-1001", 9007199254740994.0},
+        {"leading zeros", "0." + zeros + halfAboveOne.substr(0, 1) + "e1001", 1.0},
+        {"leading zeros and a half", std::string(900, '0') + halfAboveOne + zeros + "1", afterOne},
+        {"many digits, exponent far out", "1" + zeros + "e-1300", 1e-300},
+        {"many digits beyond the range", std::string(2000, '1') + "e-1600", kInfinity},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(vq::LeadingNumber(c.text), c.expected) << c.name;
+        EXPECT_EQ(vq::LeadingNumber("-" + c.text), -c.expected) << c.name;
+    }
+}
+
 struct TextCase {
     double value;
     const char* expected;
