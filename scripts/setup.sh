@@ -1,22 +1,43 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that building, running and testing need.
+# Installs the Debian 12 packages that one use of the project needs; the one list of them.
+#   setup.sh run     building and running the programs
+#   setup.sh test    that, plus what the tests need
+#   setup.sh bench   that, plus what the benchmarks need
 # Packages already present are not fetched again, so a prepared machine needs no network.
 set -euo pipefail
 
-packages=(
-    build-essential cmake pkg-config
+run_packages=(
+    build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-svg-dev libgl-dev
     libcli11-dev nlohmann-json3-dev
-    libgtest-dev libgmock-dev libbenchmark-dev
     fonts-liberation
-    libx11-dev xvfb xauth xdotool imagemagick x11-utils
+)
+test_packages=(
+    libgtest-dev libgmock-dev
+    xvfb xauth xdotool imagemagick x11-utils
     cups cups-client printer-driver-cups-pdf poppler-utils
     locales
 )
+bench_packages=(
+    libbenchmark-dev libx11-dev xvfb xauth
+)
 
+case ${1:-} in
+run) packages=("${run_packages[@]}") ;;
+test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+bench) packages=("${run_packages[@]}" "${bench_packages[@]}") ;;
+*)
+    echo "usage: setup.sh run|test|bench" >&2
+    exit 2
+    ;;
+esac
+
+# One query for all packages: this runs before every start of the program.
+installed=$(dpkg-query -W -f='${db:Status-Status} ${Package}\n' "${packages[@]}" 2>/dev/null |
+    awk '$1 == "installed" { print $2 }' || true)
 missing=()
 for package in "${packages[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+    if ! grep -qxF "$package" <<<"$installed"; then
         missing+=("$package")
     fi
 done
@@ -29,10 +50,12 @@ fi
 if ((${#missing[@]} > 0)); then
     echo "Installing: ${missing[*]}"
     "${run_as_root[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${run_as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    # Passed as an argument of env, so that sudo's cleaned environment keeps it.
+    "${run_as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
+        apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
 # The conversion tests check that a locale with a decimal comma changes no text.
-if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+if [[ $1 == test ]] && ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
     "${run_as_root[@]}" localedef -i de_DE -f UTF-8 de_DE.UTF-8
 fi
