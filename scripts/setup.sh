@@ -10,6 +10,7 @@ run_packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-svg-dev libgl-dev
     libcli11-dev nlohmann-json3-dev
+    librsvg2-bin
     fonts-liberation
 )
 test_packages=(
