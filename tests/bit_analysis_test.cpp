@@ -1,0 +1,361 @@
+// What a listed register value means on a bus, pinned by worked examples. Each row of a worked
+// example is one listed line, worked out by hand: the quanta of the bit (sync + propagation +
+// phase 1 + phase 2), the real sample point as (1 + NTseg1) of Nb quanta, the largest SJW, and
+// the tolerance as the fraction that wins in min(min(ps1, ps2) / (2 * (13 * Nb - ps2)),
+// SJW / (20 * Nb)).
+#include "engine/bit_analysis.h"
+#include "engine/details_texts.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using vq::InvalidArgument;
+using vq::engine::BtrWithSjw;
+using vq::engine::DefaultSamplePointTargetPercent;
+using vq::engine::ListDetails;
+using vq::engine::ProposalDetails;
+using vq::engine::Recommended;
+using vq::engine::SearchInputs;
+
+struct ExpectedLine {
+    std::uint16_t BTR;
+    int samplePointQuanta; // 1 + NTseg1: the quanta before the sample point
+    int nb;
+    int prop;
+    int ps1;
+    int ps2;
+    int sjwMax;
+    double tolerancePercent;
+    double errorPercent;
+};
+
+struct WorkedExample {
+    const char* name;
+    SearchInputs inputs;
+    double t_prop_ns;
+    std::vector<ExpectedLine> lines;
+    std::uint16_t recommendedBTR;
+};
+
+// The real rates as the register values realise them: CPU clock / (2 * (BRP + 1) * Nb).
+constexpr double kExact = 0.0;
+constexpr double k11MHzFast = (11059200.0 / 22 - 500000) / 500000 * 100; // 0.538 %
+constexpr double k20MHzFast = (20000000.0 / 48 - 400000) / 400000 * 100; // 4.167 %
+constexpr double k20MHzSlow = (20000000.0 / 52 - 400000) / 400000 * 100; // -3.846 %
+constexpr double k4MHzSlow = (4460000.0 / 18 - 250000) / 250000 * 100;   // -0.889 %
+constexpr double k0p9MHzFast = (900000.0 / 88 - 10000) / 10000 * 100;    // 2.273 %
+constexpr double k0p9MHzSlow = (900000.0 / 92 - 10000) / 10000 * 100;    // -2.174 %
+
+const std::vector<WorkedExample> kWorkedExamples{
+    // All exact; 500000 Bd is not above 500000, so the target is 87.5 %, which 1C00 meets.
+    {"At16MHz500000BdWithoutDelay",
+     {16, 500000},
+     0,
+     {
+         {0x7600, 8, 16, 0, 7, 8, 4, 100.0 * 4 / 320, kExact},   // 1 + 0 + 7 + 8
+         {0x6700, 9, 16, 0, 8, 7, 4, 100.0 * 4 / 320, kExact},   // 1 + 0 + 8 + 7
+         {0x5800, 10, 16, 0, 9, 6, 4, 100.0 * 4 / 320, kExact},  // 1 + 0 + 9 + 6
+         {0x4900, 11, 16, 0, 10, 5, 4, 100.0 * 5 / 406, kExact}, // 1 + 0 + 10 + 5
+         {0x3A00, 12, 16, 0, 11, 4, 4, 100.0 * 4 / 408, kExact}, // 1 + 0 + 11 + 4
+         {0x2B00, 13, 16, 0, 12, 3, 3, 100.0 * 3 / 410, kExact}, // 1 + 0 + 12 + 3
+         {0x1C00, 14, 16, 0, 13, 2, 2, 100.0 * 2 / 412, kExact}, // 1 + 0 + 13 + 2
+         {0x4101, 3, 8, 0, 2, 5, 2, 100.0 * 2 / 198, kExact},    // 1 + 0 + 2 + 5
+         {0x3201, 4, 8, 0, 3, 4, 3, 100.0 * 3 / 200, kExact},    // 1 + 0 + 3 + 4
+         {0x2301, 5, 8, 0, 4, 3, 3, 100.0 * 3 / 202, kExact},    // 1 + 0 + 4 + 3
+         {0x1401, 6, 8, 0, 5, 2, 2, 100.0 * 2 / 204, kExact},    // 1 + 0 + 5 + 2
+     },
+     0x1C00},
+    // 250 ns is exactly 2 quanta of 125 ns (not 3) and exactly 1 of 250 ns.
+    {"At16MHz500000BdWith250nsDelay",
+     {16, 500000},
+     250,
+     {
+         {0x7600, 8, 16, 2, 5, 8, 4, 100.0 * 5 / 400, kExact},   // 1 + 2 + 5 + 8
+         {0x6700, 9, 16, 2, 6, 7, 4, 100.0 * 4 / 320, kExact},   // 1 + 2 + 6 + 7
+         {0x5800, 10, 16, 2, 7, 6, 4, 100.0 * 4 / 320, kExact},  // 1 + 2 + 7 + 6
+         {0x4900, 11, 16, 2, 8, 5, 4, 100.0 * 5 / 406, kExact},  // 1 + 2 + 8 + 5
+         {0x3A00, 12, 16, 2, 9, 4, 4, 100.0 * 4 / 408, kExact},  // 1 + 2 + 9 + 4
+         {0x2B00, 13, 16, 2, 10, 3, 3, 100.0 * 3 / 410, kExact}, // 1 + 2 + 10 + 3
+         {0x1C00, 14, 16, 2, 11, 2, 2, 100.0 * 2 / 412, kExact}, // 1 + 2 + 11 + 2
+         {0x4101, 3, 8, 1, 1, 5, 1, 100.0 * 1 / 198, kExact},    // 1 + 1 + 1 + 5
+         {0x3201, 4, 8, 1, 2, 4, 2, 100.0 * 2 / 200, kExact},    // 1 + 1 + 2 + 4
+         {0x2301, 5, 8, 1, 3, 3, 3, 100.0 * 3 / 202, kExact},    // 1 + 1 + 3 + 3
+         {0x1401, 6, 8, 1, 4, 2, 2, 100.0 * 2 / 204, kExact},    // 1 + 1 + 4 + 2
+     },
+     0x1C00},
+    // Every line 0.54 % fast; all margins positive, so the sample point nearest 87.5 % wins.
+    {"At11_0592MHz500000Bd",
+     {11.0592, 500000},
+     0,
+     {
+         {0x7100, 3, 11, 0, 2, 8, 2, 100.0 * 2 / 270, k11MHzFast}, // 1 + 0 + 2 + 8
+         {0x6200, 4, 11, 0, 3, 7, 3, 100.0 * 3 / 272, k11MHzFast}, // 1 + 0 + 3 + 7
+         {0x5300, 5, 11, 0, 4, 6, 4, 100.0 * 4 / 274, k11MHzFast}, // 1 + 0 + 4 + 6
+         {0x4400, 6, 11, 0, 5, 5, 4, 100.0 * 5 / 276, k11MHzFast}, // 1 + 0 + 5 + 5
+         {0x3500, 7, 11, 0, 6, 4, 4, 100.0 * 4 / 278, k11MHzFast}, // 1 + 0 + 6 + 4
+         {0x2600, 8, 11, 0, 7, 3, 3, 100.0 * 3 / 280, k11MHzFast}, // 1 + 0 + 7 + 3
+         {0x1700, 9, 11, 0, 8, 2, 2, 100.0 * 2 / 282, k11MHzFast}, // 1 + 0 + 8 + 2
+     },
+     0x1700},
+    // One exact line; the others are about 4 % off, beyond any tolerance (negative margins).
+    {"At20MHz400000Bd",
+     {20, 400000},
+     0,
+     {
+         {0x7F00, 17, 25, 0, 16, 8, 4, 100.0 * 4 / 500, kExact},     // 1 + 0 + 16 + 8
+         {0x7201, 4, 12, 0, 3, 8, 3, 100.0 * 3 / 296, k20MHzFast},   // 1 + 0 + 3 + 8
+         {0x7301, 5, 13, 0, 4, 8, 4, 100.0 * 4 / 322, k20MHzSlow},   // 1 + 0 + 4 + 8
+         {0x5401, 6, 12, 0, 5, 6, 4, 100.0 * 5 / 300, k20MHzFast},   // 1 + 0 + 5 + 6
+         {0x5501, 7, 13, 0, 6, 6, 4, 100.0 * 4 / 260, k20MHzSlow},   // 1 + 0 + 6 + 6
+         {0x3601, 8, 12, 0, 7, 4, 4, 100.0 * 4 / 304, k20MHzFast},   // 1 + 0 + 7 + 4
+         {0x3701, 9, 13, 0, 8, 4, 4, 100.0 * 4 / 330, k20MHzSlow},   // 1 + 0 + 8 + 4
+         {0x1801, 10, 12, 0, 9, 2, 2, 100.0 * 2 / 308, k20MHzFast},  // 1 + 0 + 9 + 2
+         {0x1901, 11, 13, 0, 10, 2, 2, 100.0 * 2 / 334, k20MHzSlow}, // 1 + 0 + 10 + 2
+         {0x4102, 3, 8, 0, 2, 5, 2, 100.0 * 2 / 198, k20MHzFast},    // 1 + 0 + 2 + 5
+         {0x3202, 4, 8, 0, 3, 4, 3, 100.0 * 3 / 200, k20MHzFast},    // 1 + 0 + 3 + 4
+         {0x2302, 5, 8, 0, 4, 3, 3, 100.0 * 3 / 202, k20MHzFast},    // 1 + 0 + 4 + 3
+         {0x1402, 6, 8, 0, 5, 2, 2, 100.0 * 2 / 204, k20MHzFast},    // 1 + 0 + 5 + 2
+     },
+     0x7F00},
+    // All 0.89 % slow. 1500 has the sample point nearest 87.5 % but a tolerance of 2/230 =
+    // 0.870 %, a margin below 0, so 2400 (66.67 %) is taken.
+    {"At4_46MHz250000Bd",
+     {4.46, 250000},
+     0,
+     {
+         {0x5100, 3, 9, 0, 2, 6, 2, 100.0 * 2 / 222, k4MHzSlow}, // 1 + 0 + 2 + 6
+         {0x4200, 4, 9, 0, 3, 5, 3, 100.0 * 3 / 224, k4MHzSlow}, // 1 + 0 + 3 + 5
+         {0x3300, 5, 9, 0, 4, 4, 4, 100.0 * 4 / 226, k4MHzSlow}, // 1 + 0 + 4 + 4
+         {0x2400, 6, 9, 0, 5, 3, 3, 100.0 * 3 / 228, k4MHzSlow}, // 1 + 0 + 5 + 3
+         {0x1500, 7, 9, 0, 6, 2, 2, 100.0 * 2 / 230, k4MHzSlow}, // 1 + 0 + 6 + 2
+     },
+     0x2400},
+    // Two prescalers give exact settings; 1B02 (13 of 15 quanta, 86.67 %) is nearest 87.5 %.
+    {"At0_9MHz10000Bd",
+     {0.9, 10000},
+     0,
+     {
+         {0x7C01, 14, 22, 0, 13, 8, 4, 100.0 * 4 / 440, k0p9MHzFast}, // 1 + 0 + 13 + 8
+         {0x7D01, 15, 23, 0, 14, 8, 4, 100.0 * 4 / 460, k0p9MHzSlow}, // 1 + 0 + 14 + 8
+         {0x5E01, 16, 22, 0, 15, 6, 4, 100.0 * 4 / 440, k0p9MHzFast}, // 1 + 0 + 15 + 6
+         {0x5F01, 17, 23, 0, 16, 6, 4, 100.0 * 4 / 460, k0p9MHzSlow}, // 1 + 0 + 16 + 6
+         {0x7502, 7, 15, 0, 6, 8, 4, 100.0 * 4 / 300, kExact},        // 1 + 0 + 6 + 8
+         {0x6602, 8, 15, 0, 7, 7, 4, 100.0 * 4 / 300, kExact},        // 1 + 0 + 7 + 7
+         {0x5702, 9, 15, 0, 8, 6, 4, 100.0 * 4 / 300, kExact},        // 1 + 0 + 8 + 6
+         {0x4802, 10, 15, 0, 9, 5, 4, 100.0 * 5 / 380, kExact},       // 1 + 0 + 9 + 5
+         {0x3902, 11, 15, 0, 10, 4, 4, 100.0 * 4 / 382, kExact},      // 1 + 0 + 10 + 4
+         {0x2A02, 12, 15, 0, 11, 3, 3, 100.0 * 3 / 384, kExact},      // 1 + 0 + 11 + 3
+         {0x1B02, 13, 15, 0, 12, 2, 2, 100.0 * 2 / 386, kExact},      // 1 + 0 + 12 + 2
+         {0x7103, 3, 11, 0, 2, 8, 2, 100.0 * 2 / 270, k0p9MHzFast},   // 1 + 0 + 2 + 8
+         {0x6203, 4, 11, 0, 3, 7, 3, 100.0 * 3 / 272, k0p9MHzFast},   // 1 + 0 + 3 + 7
+         {0x5303, 5, 11, 0, 4, 6, 4, 100.0 * 4 / 274, k0p9MHzFast},   // 1 + 0 + 4 + 6
+         {0x4403, 6, 11, 0, 5, 5, 4, 100.0 * 5 / 276, k0p9MHzFast},   // 1 + 0 + 5 + 5
+         {0x3503, 7, 11, 0, 6, 4, 4, 100.0 * 4 / 278, k0p9MHzFast},   // 1 + 0 + 6 + 4
+         {0x2603, 8, 11, 0, 7, 3, 3, 100.0 * 3 / 280, k0p9MHzFast},   // 1 + 0 + 7 + 3
+         {0x1703, 9, 11, 0, 8, 2, 2, 100.0 * 2 / 282, k0p9MHzFast},   // 1 + 0 + 8 + 2
+         {0x5104, 3, 9, 0, 2, 6, 2, 100.0 * 2 / 222, kExact},         // 1 + 0 + 2 + 6
+         {0x4204, 4, 9, 0, 3, 5, 3, 100.0 * 3 / 224, kExact},         // 1 + 0 + 3 + 5
+         {0x3304, 5, 9, 0, 4, 4, 4, 100.0 * 4 / 226, kExact},         // 1 + 0 + 4 + 4
+         {0x2404, 6, 9, 0, 5, 3, 3, 100.0 * 3 / 228, kExact},         // 1 + 0 + 5 + 3
+         {0x1504, 7, 9, 0, 6, 2, 2, 100.0 * 2 / 230, kExact},         // 1 + 0 + 6 + 2
+     },
+     0x1B02},
+};
+
+class WorkedExamples : public testing::TestWithParam<WorkedExample> {};
+
+TEST_P(WorkedExamples, EveryLineAndTheRecommendedOne) {
+    const WorkedExample& example = GetParam();
+    const std::vector<ProposalDetails> details = ListDetails(example.inputs, example.t_prop_ns);
+    ASSERT_EQ(details.size(), example.lines.size());
+    for (std::size_t row = 0; row < details.size(); ++row) {
+        const ProposalDetails& line = details[row];
+        const ExpectedLine& expected = example.lines[row];
+        SCOPED_TRACE(testing::Message() << "line " << row << ", BTR " << std::hex << expected.BTR);
+        EXPECT_EQ(line.proposal.BTR, expected.BTR);
+        EXPECT_EQ(line.nb, expected.nb);
+        EXPECT_DOUBLE_EQ(line.tq_ns,
+                         2000.0 * (line.proposal.BRP + 1) / example.inputs.CpuFreqValue);
+        EXPECT_DOUBLE_EQ(line.sp_real_percent, 100.0 * expected.samplePointQuanta / expected.nb);
+        EXPECT_EQ(line.prop_seg_tq, expected.prop);
+        EXPECT_EQ(line.ps1_tq, expected.ps1);
+        EXPECT_EQ(line.ps2_tq, expected.ps2);
+        ASSERT_TRUE(line.usable());
+        EXPECT_EQ(*line.sjw_max_tq, expected.sjwMax);
+        EXPECT_EQ(*line.btr_sjw_max, expected.BTR | (expected.sjwMax - 1) << 6);
+        EXPECT_NEAR(line.baudrate_error_percent, expected.errorPercent, 1e-9);
+        EXPECT_NEAR(*line.tolerance_percent, expected.tolerancePercent, 1e-12);
+        EXPECT_NEAR(*line.margin_percent,
+                    expected.tolerancePercent - std::abs(expected.errorPercent), 1e-9);
+    }
+    const std::optional<std::size_t> recommended =
+        Recommended(details, DefaultSamplePointTargetPercent(example.inputs.BaudrateValue));
+    ASSERT_TRUE(recommended.has_value());
+    EXPECT_EQ(details[*recommended].proposal.BTR, example.recommendedBTR);
+}
+
+INSTANTIATE_TEST_SUITE_P(ByHand, WorkedExamples, testing::ValuesIn(kWorkedExamples),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ProposalDetails, AnExactRateIsExactlyZeroPercentOff) {
+    for (const ProposalDetails& line : ListDetails({16, 500000})) {
+        EXPECT_EQ(line.baudrate_error_percent, 0.0);
+        EXPECT_EQ(line.baudrate_real, 500000.0);
+    }
+}
+
+TEST(ProposalDetails, RealSamplePointDiffersFromTheListsWhenTheRateIsNotExact) {
+    // 7201 at 20 MHz: the list's SP= is 32.00 against the unrounded 12.5 quanta; the register
+    // value has 12 whole quanta, 4 of them before the sample point.
+    const ProposalDetails line = ListDetails({20, 400000})[1];
+    ASSERT_EQ(line.proposal.BTR, 0x7201);
+    EXPECT_DOUBLE_EQ(line.proposal.SP, 32.0);
+    EXPECT_DOUBLE_EQ(line.sp_real_percent, 100.0 * 4 / 12);
+}
+
+TEST(ProposalDetails, ADelayThatTakesAllOfPhaseOneLeavesNoSjwToleranceOrMargin) {
+    // 600 ns is 2.4 quanta of 250 ns: 3 quanta, more than 4101's NTseg1 of 2.
+    const std::vector<ProposalDetails> details = ListDetails({16, 500000}, 600);
+    const ProposalDetails& line = details[7];
+    ASSERT_EQ(line.proposal.BTR, 0x4101);
+    EXPECT_EQ(line.prop_seg_tq, 3);
+    EXPECT_EQ(line.ps1_tq, -1);
+    EXPECT_FALSE(line.usable());
+    EXPECT_FALSE(line.btr_sjw_max.has_value());
+    EXPECT_FALSE(line.tolerance_percent.has_value());
+    EXPECT_FALSE(line.margin_percent.has_value());
+    EXPECT_THROW(vq::engine::TolerancePercent(line, 1), InvalidArgument);
+}
+
+TEST(ProposalDetails, ANegativeOrNonFiniteDelayIsRejected) {
+    const vq::engine::Proposal proposal = vq::engine::ListProposals({16, 500000}).front();
+    EXPECT_THROW(vq::engine::DetailsOf(proposal, {16, 500000}, -1), InvalidArgument);
+    EXPECT_THROW(vq::engine::DetailsOf(proposal, {16, 500000}, 1.0 / 0.0), InvalidArgument);
+}
+
+TEST(ProposalDetails, ToleranceAtEachSjw) {
+    // 7600 at 16 MHz: Nb 16, ps1 7, ps2 8; the phase condition 7 / 400 holds from SJW 4 on.
+    const ProposalDetails line = ListDetails({16, 500000}).front();
+    EXPECT_DOUBLE_EQ(vq::engine::TolerancePercent(line, 1), 100.0 * 1 / 320);
+    EXPECT_DOUBLE_EQ(vq::engine::TolerancePercent(line, 3), 100.0 * 3 / 320);
+    EXPECT_DOUBLE_EQ(vq::engine::TolerancePercent(line, 4), 100.0 * 4 / 320);
+    EXPECT_THROW(vq::engine::TolerancePercent(line, 0), InvalidArgument);
+    EXPECT_THROW(vq::engine::TolerancePercent(line, 5), InvalidArgument);
+    // 1C00: sjw_max 2.
+    EXPECT_THROW(vq::engine::TolerancePercent(ListDetails({16, 500000})[6], 3), InvalidArgument);
+}
+
+TEST(Recommended, UnusableEntriesAreNeverTaken) {
+    // At 5000 ns every line's propagation segment outgrows its time segment 1.
+    const std::vector<ProposalDetails> none = ListDetails({16, 500000}, 5000);
+    EXPECT_FALSE(Recommended(none, 87.5).has_value());
+    EXPECT_FALSE(Recommended({}, 87.5).has_value());
+
+    // 7600 and 3201 meet 50 %, but 875 ns is 7 quanta of 125 ns and 4 of 250 ns, more than
+    // their NTseg1 of 7 and 3; 6700 (56.25 %) is the nearest usable one.
+    const std::vector<ProposalDetails> details = ListDetails({16, 500000}, 875);
+    ASSERT_FALSE(details[0].usable());
+    ASSERT_FALSE(details[8].usable());
+    EXPECT_EQ(details[*Recommended(details, 50)].proposal.BTR, 0x6700);
+}
+
+TEST(Recommended, TieBreaksInOrder) {
+    const std::vector<ProposalDetails> details = ListDetails({16, 500000});
+    struct Case {
+        const char* why;
+        double target;
+        std::uint16_t BTR;
+    };
+    const Case cases[] = {
+        {"7600 and 3201 both meet 50 %; 3201 tolerates more (1.5 % against 1.25 %)", 50, 0x3201},
+        {"3A00 and 1401 both meet 75 % and tolerate 4/408 = 2/204: list order", 75, 0x3A00},
+        {"only 2B00 meets 81.25 %", 81.25, 0x2B00},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(details[*Recommended(details, c.target)].proposal.BTR, c.BTR) << c.why;
+    }
+}
+
+TEST(Recommended, WithoutAnyPositiveMarginTheSmallestErrorStillWins) {
+    // 20 MHz / 400000 Bd without the exact line: every margin is below 0, and the 3.85 % slow
+    // lines beat the 4.17 % fast ones; of them 1901 (84.62 %) is nearest 87.5 %.
+    std::vector<ProposalDetails> details = ListDetails({20, 400000});
+    details.erase(details.begin());
+    EXPECT_EQ(details[*Recommended(details, 87.5)].proposal.BTR, 0x1901);
+}
+
+TEST(DefaultSamplePointTarget, StepsAbove500000And800000Bd) {
+    EXPECT_EQ(DefaultSamplePointTargetPercent(1000000), 75.0);
+    EXPECT_EQ(DefaultSamplePointTargetPercent(800001), 75.0);
+    EXPECT_EQ(DefaultSamplePointTargetPercent(800000), 80.0);
+    EXPECT_EQ(DefaultSamplePointTargetPercent(500001), 80.0);
+    EXPECT_EQ(DefaultSamplePointTargetPercent(500000), 87.5);
+    EXPECT_EQ(DefaultSamplePointTargetPercent(10000), 87.5);
+}
+
+TEST(BtrWithSjw, SetsBitsSixAndSeven) {
+    EXPECT_EQ(BtrWithSjw(0x7600, 1), 0x7600);
+    EXPECT_EQ(BtrWithSjw(0x7600, 2), 0x7640);
+    EXPECT_EQ(BtrWithSjw(0x7600, 3), 0x7680);
+    EXPECT_EQ(BtrWithSjw(0x7F3F, 4), 0x7FFF);
+    EXPECT_THROW(BtrWithSjw(0x7600, 0), InvalidArgument);
+    EXPECT_THROW(BtrWithSjw(0x7600, 5), InvalidArgument);
+}
+
+TEST(RoundTripDelay, TwiceTheBusAtFiveNanosecondsPerMetrePlusTheNodes) {
+    EXPECT_EQ(vq::engine::RoundTripDelayNs(0, 0), 0.0);
+    EXPECT_EQ(vq::engine::RoundTripDelayNs(40, 0), 400.0);
+    EXPECT_EQ(vq::engine::RoundTripDelayNs(40, 150), 700.0);
+}
+
+TEST(DetailsTexts, TrimmedDecimals) {
+    struct Case {
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {{0, "0"},        {0.980392, "0.98"}, {1.25, "1.25"}, {1.5, "1.5"},
+                          {125, "125"},    {-0.0193, "-0.02"}, {-0.001, "0"},  {180.8449, "180.84"},
+                          {0.005, "0.01"}, {100, "100"}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(vq::engine::TrimmedDecimalText(c.value), c.text) << c.value;
+    }
+}
+
+TEST(DetailsTexts, RegisterAndToleranceInWords) {
+    const std::vector<ProposalDetails> at16 = ListDetails({16, 500000});
+    EXPECT_EQ(vq::engine::RegisterHexText(BtrWithSjw(0x7600, 2)), "0x7640");
+    EXPECT_EQ(
+        vq::engine::ToleranceSentence(at16[4], 4),
+        "tolerates \u00B10.98 % clock deviation; this setting uses 0 % of it, leaving 0.98 %");
+    const std::vector<ProposalDetails> at4 = ListDetails({4.46, 250000});
+    EXPECT_EQ(vq::engine::ToleranceSentence(at4[4], 2),
+              "tolerates \u00B10.87 % clock deviation; this setting uses 0.89 % of it, leaving "
+              "-0.02 %: no margin");
+}
+
+TEST(DetailsTexts, PasteReadyC) {
+    const std::vector<ProposalDetails> at16 = ListDetails({16, 500000});
+    EXPECT_EQ(vq::engine::CDefinitionText(at16[0], {16, 500000}, 2),
+              "/* VQ824T CAN bit timing at 16 MHz: 500000 Bd (0 % off 500000 Bd), sample point "
+              "50.00 %,\n"
+              "   Nb 16, Tq 125 ns, SJW 2, oscillator tolerance +/-0.63 % */\n"
+              "#define VQ824T_CAN_BTR 0x7640u\n"
+              "#define VQ824T_CAN_BTR_LOW 0x40u  /* bits 0-7: SJW and BRP */\n"
+              "#define VQ824T_CAN_BTR_HIGH 0x76u /* bits 8-15: time segments */\n");
+    const std::vector<ProposalDetails> at11 = ListDetails({11.0592, 500000});
+    EXPECT_EQ(vq::engine::CDefinitionText(at11[6], {11.0592, 500000}, 2),
+              "/* VQ824T CAN bit timing at 11.0592 MHz: 502691 Bd (0.54 % off 500000 Bd), sample "
+              "point 81.82 %,\n"
+              "   Nb 11, Tq 180.84 ns, SJW 2, oscillator tolerance +/-0.71 % */\n"
+              "#define VQ824T_CAN_BTR 0x1740u\n"
+              "#define VQ824T_CAN_BTR_LOW 0x40u  /* bits 0-7: SJW and BRP */\n"
+              "#define VQ824T_CAN_BTR_HIGH 0x17u /* bits 8-15: time segments */\n");
+}
+
+} // namespace
