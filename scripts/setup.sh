@@ -15,7 +15,7 @@ run_packages=(
 )
 test_packages=(
     libgtest-dev libgmock-dev
-    xvfb xauth xdotool imagemagick x11-utils
+    libx11-dev xvfb xauth xdotool imagemagick x11-utils xclip python3-xlib
     cups cups-client printer-driver-cups-pdf poppler-utils
     locales
 )
