@@ -10,7 +10,7 @@ run_packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-svg-dev libgl-dev
     libcli11-dev nlohmann-json3-dev
-    librsvg2-bin
+    librsvg2-bin help2man
     fonts-liberation
 )
 test_packages=(
@@ -18,6 +18,7 @@ test_packages=(
     libx11-dev xvfb xauth xdotool imagemagick x11-utils xclip python3-xlib
     cups cups-client printer-driver-cups-pdf poppler-utils
     locales
+    desktop-file-utils appstream groff-base file
 )
 bench_packages=(
     libbenchmark-dev libx11-dev xvfb xauth

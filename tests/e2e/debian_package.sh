@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# Builds the Debian package with CPack, lists its files, unpacks it into a scratch root and
+# runs both programs from there: the command line's version, and the window in a real X server
+# with its icon sizes. Also validates the unpacked desktop entry, metainfo and manual pages.
+#   debian_package.sh BUILD_DIR APPLICATION_ID VERSION_TEXT
+set -euo pipefail
+
+build=$(realpath "$1")
+id=$2
+version_text=$3
+
+if [[ -z ${INSIDE_XVFB:-} ]]; then
+    INSIDE_XVFB=1 exec xvfb-run --auto-servernum --server-args="-screen 0 1024x768x24" \
+        "$0" "$@"
+fi
+
+scratch=$(mktemp -d)
+pid=
+cleanup() {
+    [[ -n $pid ]] && kill "$pid" 2>/dev/null
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+cpack --config "$build/CPackConfig.cmake" -G DEB -B "$scratch/out" >"$scratch/cpack.log" 2>&1 ||
+    fail "cpack: $(cat "$scratch/cpack.log")"
+debs=("$scratch"/out/*.deb)
+((${#debs[@]} == 1)) || fail "cpack made ${#debs[@]} packages"
+deb=${debs[0]}
+
+echo "Package $(basename "$deb"):"
+dpkg-deb -c "$deb"
+files=$(dpkg-deb -c "$deb" | awk '{ print $6 }')
+for expected in \
+    ./usr/bin/vq824t-bit-timing \
+    ./usr/bin/vq824t-btr \
+    "./usr/share/applications/$id.desktop" \
+    "./usr/share/metainfo/$id.metainfo.xml" \
+    "./usr/share/icons/hicolor/scalable/apps/$id.svg" \
+    "./usr/share/icons/hicolor/16x16/apps/$id.png" \
+    "./usr/share/icons/hicolor/32x32/apps/$id.png" \
+    "./usr/share/icons/hicolor/48x48/apps/$id.png" \
+    ./usr/share/man/man1/vq824t-bit-timing.1.gz \
+    ./usr/share/man/man1/vq824t-btr.1.gz \
+    ./usr/share/doc/vq824t-bit-timing/copyright; do
+    grep -qxF "$expected" <<<"$files" || fail "the package lacks $expected"
+done
+
+# Run-time dependencies come from the programs' linked libraries, plus the windows' face.
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "Depends: $depends"
+for dependency in libc6 libqt6widgets6 libqt6svg6 libqt6printsupport6 fonts-liberation; do
+    grep -qE "(^|, )$dependency( |,|$)" <<<"$depends" || fail "Depends lacks $dependency"
+done
+
+root=$scratch/root
+dpkg-deb -x "$deb" "$root"
+
+desktop-file-validate "$root/usr/share/applications/$id.desktop" ||
+    fail "desktop entry not valid"
+appstreamcli validate --no-net "$root/usr/share/metainfo/$id.metainfo.xml" ||
+    fail "metainfo not valid"
+for page in "$root"/usr/share/man/man1/*.1.gz; do
+    warnings=$(zcat "$page" | groff -man -Tutf8 -ww -z 2>&1)
+    [[ -z $warnings ]] || fail "$(basename "$page"): $warnings"
+done
+
+version=$("$root/usr/bin/vq824t-btr" --version)
+[[ $version == "vq824t-btr $version_text" ]] || fail "vq824t-btr --version printed '$version'"
+
+export XDG_RUNTIME_DIR=$scratch/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+"$root/usr/bin/vq824t-bit-timing" &
+pid=$!
+window=$(timeout 20 xdotool search --sync --onlyvisible --name '^VQ824T - Bit Timing - V2$' |
+    head -n 1)
+[[ -n $window ]] || fail "the unpacked window program showed no main window"
+icons=$(xprop -id "$window" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' | tr '\n' ' ')
+[[ $icons == "Icon (16 x 16) Icon (32 x 32) Icon (48 x 48) " ]] ||
+    fail "window icon sizes are '$icons'"
+# A desktop matches the window to its entry by the window class.
+class=$(xprop -id "$window" WM_CLASS | sed -n 's/.*= "\([^"]*\)".*/\1/p')
+grep -qxF "StartupWMClass=$class" "$root/usr/share/applications/$id.desktop" ||
+    fail "the desktop entry does not name the window class '$class'"
+echo "PASS"
