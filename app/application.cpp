@@ -9,7 +9,8 @@ namespace vq::app {
 
 void PrepareApplication() {
     QApplication::setApplicationName(QStringLiteral("vq824t-bit-timing"));
-    QApplication::setApplicationDisplayName(QStringLiteral("VQ824T Bit Timing"));
+    // No application display name: Qt would append it to every window's title in the window
+    // system, and the windows' captions are to stand as they are.
     QApplication::setApplicationVersion(QString::fromLatin1(kVersionText));
     QApplication::setDesktopFileName(QStringLiteral(VQ_APPLICATION_ID));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));

@@ -6,7 +6,6 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QFocusEvent>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPainter>
@@ -191,9 +190,10 @@ private:
         try {
             handler.run(KeyAscii);
         } catch (const std::exception& fault) {
-            form_.ReportError(QString::fromUtf8(fault.what()));
+            form_.ReportError(window_.windowTitle(), QString::fromUtf8(fault.what()));
         } catch (...) {
-            form_.ReportError(QStringLiteral("An unexpected fault stopped the last command."));
+            form_.ReportError(window_.windowTitle(),
+                              QStringLiteral("An unexpected fault stopped the last command."));
         }
     }
 
@@ -217,12 +217,14 @@ void Form::SetErrorReporter(ErrorReporter reporter) {
     errorReporter_ = std::move(reporter);
 }
 
-void Form::ReportError(const QString& message) {
+void Form::ReportError(const QString& caption, const QString& message) {
     if (errorReporter_) {
         errorReporter_(message);
         return;
     }
-    QMessageBox::critical(window_, QGuiApplication::applicationDisplayName(), message);
+    // The message carries the caption of the window whose command failed (the window itself may
+    // be unloaded by then).
+    QMessageBox::critical(window_, caption, message);
 }
 
 void Form::Load() {

@@ -82,7 +82,7 @@ private:
     };
 
     void Load();
-    void ReportError(const QString& message);
+    void ReportError(const QString& caption, const QString& message);
     friend class EventDispatcher;
     friend class FormWindow;
 

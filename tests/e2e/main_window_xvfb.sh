@@ -23,11 +23,22 @@ fail() {
     exit 1
 }
 
+# The window system sees exactly the caption, in the property that window managers and task
+# bars read (_NET_WM_NAME) and in the plain one (WM_NAME).
+check_title() {
+    local property value
+    for property in _NET_WM_NAME WM_NAME; do
+        value=$(xprop -id "$1" "$property")
+        [[ ${value#* = } == "\"$2\"" ]] || fail "window title property: $value, not \"$2\""
+    done
+}
+
 window=$(timeout 20 xdotool search --sync --onlyvisible --name '^VQ824T - Bit Timing - V2$' | head -n 1)
 [[ -n $window ]] || fail "main window not found"
 
 eval "$(xdotool getwindowgeometry --shell "$window")"
 [[ $WIDTH == 715 && $HEIGHT == 388 ]] || fail "client area is ${WIDTH}x${HEIGHT}, not 715x388"
+check_title "$window" "VQ824T - Bit Timing - V2"
 
 # Dark (text) pixels inside the result list, which lies at 16,168 with 689x210 pixels.
 list_text_pixels() {
@@ -57,6 +68,7 @@ dialog=$(timeout 20 xdotool search --sync --onlyvisible --name '^How to use this
 [[ -n $dialog ]] || fail "help dialog not found"
 eval "$(xdotool getwindowgeometry --shell "$dialog")"
 [[ $WIDTH == 538 && $HEIGHT == 185 ]] || fail "help dialog is ${WIDTH}x${HEIGHT}, not 538x185"
+check_title "$dialog" "How to use this tool"
 sleep 0.3
 import -window root "$screenshots/help_dialog.png"
 xdotool key Return
