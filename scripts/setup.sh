@@ -34,18 +34,21 @@ bench) packages=("${run_packages[@]}" "${bench_packages[@]}") ;;
     ;;
 esac
 
-# One query for all packages: this runs before every start of the program.
-installed=$(dpkg-query -W -f='${db:Status-Status} ${Package}\n' "${packages[@]}" 2>/dev/null |
-    awk '$1 == "installed" { print $2 }' || true)
+# One query for all packages, and no process per package: this runs before every start of the
+# program.
+declare -A installed=()
+while read -r status package; do
+    if [[ $status == installed ]]; then
+        installed[$package]=1
+    fi
+done < <(dpkg-query -W -f='${db:Status-Status} ${Package}\n' "${packages[@]}" 2>/dev/null || true)
 missing=()
 for package in "${packages[@]}"; do
-    if ! grep -qxF "$package" <<<"$installed"; then
-        missing+=("$package")
-    fi
+    [[ -n ${installed[$package]:-} ]] || missing+=("$package")
 done
 
 run_as_root=()
-if [[ $(id -u) -ne 0 ]]; then
+if ((EUID != 0)); then
     run_as_root=(sudo)
 fi
 
