@@ -182,11 +182,10 @@ class Desktop:
         return getattr(focus, "id", focus)
 
     def set_focus(self, window_id):
-        try:
-            self.window(window_id).set_input_focus(X.RevertToParent, X.CurrentTime)
-            self.display.sync()
-        except Xerror.XError:
-            pass
+        # The window may close before the request arrives; that error is expected, not printed.
+        gone = Xerror.CatchError(Xerror.BadMatch, Xerror.BadWindow)
+        self.window(window_id).set_input_focus(X.RevertToParent, X.CurrentTime, onerror=gone)
+        self.display.sync()
 
     def _key_event(self, keycode, press):
         xtest.fake_input(self.display, X.KeyPress if press else X.KeyRelease, keycode)
@@ -337,6 +336,7 @@ class Monkey:
         self.recent = collections.deque(maxlen=20)
         self.windows_seen = set()
         self.dialogs_opened = 0
+        self.help_dialogs_opened = 0
         self.dialogs_closed_by_monkey = 0
         self.dialog_age = 0
         self.events = [
@@ -489,7 +489,9 @@ class Monkey:
         windows = self.program.windows()
         new = [window for window in windows if window not in self.windows_seen]
         self.windows_seen.update(new)
-        self.dialogs_opened += len([window for window in new if window != self.program.main])
+        new_dialogs = [window for window in new if window != self.program.main]
+        self.dialogs_opened += len(new_dialogs)
+        self.help_dialogs_opened += len([w for w in new_dialogs if self.program.is_help_dialog(w)])
         dialogs = [window for window in windows if window != self.program.main]
         self.dialog_age = self.dialog_age + 1 if dialogs else 0
         if self.dialog_age > DIALOG_PATIENCE:
@@ -653,8 +655,9 @@ def main():
           f"limit {PING_TIMEOUT_MS} ms")
     print(f"  resident memory:   {mib(memory_start)} -> {mib(memory_end)} "
           f"(peak {mib(memory_peak)})")
-    print(f"  dialogs opened:    {monkey.dialogs_opened}, "
-          f"closed by the monkey: {monkey.dialogs_closed_by_monkey}")
+    print(f"  dialogs opened:    {monkey.dialogs_opened} ({monkey.help_dialogs_opened} help, "
+          f"the others messages and menus), closed by the monkey: "
+          f"{monkey.dialogs_closed_by_monkey}")
     print(f"  16 MHz / 500000 Bd: {'eleven lines as expected' if lines == EXPECTED_LINES else 'WRONG'}")
     print(f"  faults:            {len(faults)}")
     program.log.close()
