@@ -16,8 +16,15 @@ using vq::forms::EventBinding;
 // A box that refuses to be left while empty, a button that fails, a button that closes.
 class TestForm : public vq::forms::Form {
 public:
-    explicit TestForm(std::span<const EventBinding<TestForm>> wiring)
-        : Form(*this, wiring) {}
+    explicit TestForm(std::span<const EventBinding<TestForm>> wiring,
+                      vq::forms::WindowFrame::Kind kind = vq::forms::WindowFrame::Kind::Main)
+        : Form(*this, wiring,
+               {.kind = kind,
+                .name = "TestForm",
+                .caption = "Test form",
+                .clientArea = QRect(0, 0, 200, 100),
+                .minimiseButton = false,
+                .underlinedFont = false}) {}
 
     void Form_Load() { ++loads; }
     void Box_LostFocus() {
@@ -33,7 +40,6 @@ public:
 
 protected:
     void CreateControls(QWidget& window) override {
-        window.setFixedSize(200, 100);
         Box = new vq::forms::TextBox(&window, 2);
         Box->setObjectName(QStringLiteral("Box"));
         Box->setGeometry(5, 5, 60, 20);
@@ -41,9 +47,9 @@ protected:
         other->setObjectName(QStringLiteral("Other"));
         other->setGeometry(5, 30, 60, 20);
         vq::forms::CreateCommandButton(window, "Fail", "Fail", QRect(100, 5, 60, 25), 0x80000005,
-                                       QStringLiteral("Fail"));
+                                       QStringLiteral("Fails"));
         vq::forms::CreateCommandButton(window, "Close", "Close", QRect(100, 40, 60, 25), 0x80000005,
-                                       QStringLiteral("Close"));
+                                       QStringLiteral("Closes the window"));
     }
 };
 
@@ -66,7 +72,8 @@ class FormsTest : public QObject {
 private slots:
     void aFaultInAHandlerIsReportedAndTheWindowGoesOn();
     void aHandlerMayUnloadItsOwnWindowAndTheNextShowLoadsAnew();
-    void modalShowReturnsWhenTheWindowIsUnloaded();
+    void modalShowReturnsWhenTheDialogIsUnloaded();
+    void onlyADialogIsShownModally();
     void focusHandedBackFromFocusLostStays();
     void programTextsAreShownWholeWhileTypingStaysLimited();
     void wiringToAMissingControlIsAnError();
@@ -94,15 +101,21 @@ void FormsTest::aHandlerMayUnloadItsOwnWindowAndTheNextShowLoadsAnew() {
     QCOMPARE(form.loads, 2);
 }
 
-void FormsTest::modalShowReturnsWhenTheWindowIsUnloaded() {
-    TestForm form(kWiring);
+void FormsTest::modalShowReturnsWhenTheDialogIsUnloaded() {
+    TestForm form(kWiring, vq::forms::WindowFrame::Kind::Dialog);
     bool wasModal = false;
     QTimer::singleShot(0, this, [&] {
         wasModal = QApplication::activeModalWidget() == form.Window();
-        form.Window()->close();
+        form.Window()->findChild<QPushButton*>(QStringLiteral("Close"))->click();
     });
     form.Show(true);
     QVERIFY(wasModal);
+    QVERIFY(!form.IsLoaded());
+}
+
+void FormsTest::onlyADialogIsShownModally() {
+    TestForm form(kWiring);
+    QVERIFY_THROWS_EXCEPTION(vq::forms::WindowError, form.Show(true));
     QVERIFY(!form.IsLoaded());
 }
 

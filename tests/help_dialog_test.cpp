@@ -1,9 +1,12 @@
 // HelpMsg on its own, and opened modally by the main window's Info command.
 #include "app/application.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QDialog>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QtTest>
 
 #include <memory>
@@ -35,6 +38,8 @@ private slots:
     void cleanup() { helpMsg_.reset(); }
 
     void showsTheHelpTextOnceOnEveryOpening();
+    void isADialogWithTheHelpTextReadAsText();
+    void theHelpTextTakesNoInput();
     void focusStartsOnOkAndTabStaysOnTheButtons();
     void okAndTheCloseBoxUnloadAndEscapeDoesNot();
     void infoOpensTheDialogModallyUntilOk();
@@ -63,10 +68,58 @@ void HelpDialogTest::showsTheHelpTextOnceOnEveryOpening() {
         open();
         QCOMPARE(window()->windowTitle(), QStringLiteral("How to use this tool"));
         QCOMPARE(control<vq::ui::MultiLineTextBox>("InfoMsg")->Text(), kHelpText);
-        QVERIFY(!control<QPlainTextEdit>("InfoMsg")->isEnabled());
         QTest::mouseClick(control<QPushButton>("HelpMsgOK"), Qt::LeftButton);
         QVERIFY(!helpMsg_->IsLoaded());
     }
+}
+
+void HelpDialogTest::isADialogWithTheHelpTextReadAsText() {
+    open();
+    QVERIFY(qobject_cast<QDialog*>(window()) != nullptr);
+    QCOMPARE(QAccessible::queryAccessibleInterface(window())->role(), QAccessible::Dialog);
+    QAccessibleInterface* text =
+        QAccessible::queryAccessibleInterface(control<QPlainTextEdit>("InfoMsg"));
+    QCOMPARE(text->role(), QAccessible::EditableText);
+    QVERIFY(text->state().readOnly);
+    QVERIFY(!text->state().disabled);
+    QVERIFY(text->textInterface()->text(0, 20).startsWith(QStringLiteral("1) Give the CAN")));
+    const auto names = [](QWidget* widget) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+        return accessible->text(QAccessible::Name) + "|" +
+               accessible->text(QAccessible::Description);
+    };
+    QCOMPARE(names(control<QPushButton>("HelpMsgOK")), QStringLiteral("OK|Closes the help"));
+    QCOMPARE(names(control<QPushButton>("PrintMe")),
+             QStringLiteral("Print Me !|Prints this window"));
+}
+
+void HelpDialogTest::theHelpTextTakesNoInput() {
+    open();
+    auto* text = control<QPlainTextEdit>("InfoMsg");
+    QVERIFY(text->isEnabled());
+    QCOMPARE(text->focusPolicy(), Qt::NoFocus);
+    QCOMPARE(text->textInteractionFlags(), Qt::NoTextInteraction);
+    QCOMPARE(text->contextMenuPolicy(), Qt::NoContextMenu);
+    QCOMPARE(text->palette().color(QPalette::Text), QColor(Qt::black));
+    QCOMPARE(text->palette().color(QPalette::Base), QColor(Qt::white));
+
+    // A drag over the text selects nothing and leaves the focus on OK.
+    QWidget* viewport = text->viewport();
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    QTest::mouseMove(viewport, QPoint(200, 60));
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, QPoint(200, 60));
+    QVERIFY(!text->textCursor().hasSelection());
+    QTRY_VERIFY(control<QPushButton>("HelpMsgOK")->hasFocus());
+
+    // The wheel does not scroll it, however long the text.
+    text->setPlainText(kHelpText.c_str() + QString(QStringLiteral("more\n")).repeated(20));
+    QScrollBar* scrollBar = text->verticalScrollBar();
+    QVERIFY(scrollBar->maximum() > 0);
+    const QPoint centre = viewport->rect().center();
+    QWheelEvent wheel(centre, viewport->mapToGlobal(centre), QPoint(), QPoint(0, -240),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &wheel);
+    QCOMPARE(scrollBar->value(), 0);
 }
 
 void HelpDialogTest::focusStartsOnOkAndTabStaysOnTheButtons() {

@@ -322,24 +322,53 @@ void MainWindowTest::tinyBaudRateReportsTheFaultAndKeepsRunning() {
 }
 
 void MainWindowTest::screenReadersHearNamesAndValues() {
-    const auto accessibleName = [](QObject* object) {
-        return QAccessible::queryAccessibleInterface(object)->text(QAccessible::Name);
+    const auto accessible = [](QObject* object) {
+        return QAccessible::queryAccessibleInterface(object);
     };
-    QCOMPARE(accessibleName(box("CpuFreq")), QStringLiteral("CPU frequency in MHz"));
-    QCOMPARE(accessibleName(box("Baudrate")), QStringLiteral("baud rate in Bd"));
-    QCOMPARE(accessibleName(control<QPushButton>("Calculate")), QStringLiteral("Calculate"));
+    const auto name = [&](QObject* object) { return accessible(object)->text(QAccessible::Name); };
+    QCOMPARE(accessible(form_->Window())->role(), QAccessible::Window);
+    QCOMPARE(name(form_->Window()), QStringLiteral("VQ824T - Bit Timing - V2"));
+
+    // Named controls: a speech-input user says what is visible, so each name holds the caption.
+    struct NamedControl {
+        const char* control;
+        QAccessible::Role role;
+        QString name;
+    };
+    const NamedControl namedControls[] = {
+        {"Image2", QAccessible::Graphic, QStringLiteral("VQ824T Tools logo")},
+        {"Image1", QAccessible::Graphic, QStringLiteral("VQ824T CAN badge")},
+        {"CpuFreq", QAccessible::EditableText, QStringLiteral("1) CPU Freq. ( Mhz):")},
+        {"Baudrate", QAccessible::EditableText, QStringLiteral("2) Baudrate (Bd):")},
+        {"Calculate", QAccessible::Button, QStringLiteral("Calculate >>>")},
+        {"PrintMe", QAccessible::Button, QStringLiteral("Print Me !")},
+        {"Info", QAccessible::Button, QStringLiteral("Info")},
+        {"List1", QAccessible::List, QStringLiteral("Possible Registers Configuration (Hex):")},
+    };
+    for (const NamedControl& expected : namedControls) {
+        QAccessibleInterface* control = accessible(this->control<QWidget>(expected.control));
+        QCOMPARE(control->role(), expected.role);
+        QCOMPARE(control->text(QAccessible::Name), expected.name);
+    }
+    QCOMPARE(accessible(box("CpuFreq"))->text(QAccessible::Description),
+             QStringLiteral("CPU frequency in MHz"));
+    QCOMPARE(accessible(control<QPushButton>("PrintMe"))->text(QAccessible::Description),
+             QStringLiteral("Prints this window"));
+    QCOMPARE(accessible(control<QWidget>("Image1"))->imageInterface()->imageDescription(),
+             QStringLiteral("VQ824T CAN badge"));
+
+    // The result labels are read by their values.
     clickOn(control<QPushButton>("Calculate"));
-    QCOMPARE(accessibleName(control<QLabel>("Tosc")), QStringLiteral("63"));
-    QCOMPARE(accessibleName(control<QLabel>("Tbit")), QStringLiteral("2.000"));
+    QCOMPARE(name(control<QLabel>("Tosc")), QStringLiteral("63"));
+    QCOMPARE(name(control<QLabel>("Tbit")), QStringLiteral("2.000"));
     for (QWidget* widget : form_->Window()->findChildren<QWidget*>()) {
         if (widget->objectName().isEmpty() ||
             widget->objectName().startsWith(QLatin1String("qt_"))) {
             continue;
         }
-        QVERIFY2(
-            !accessibleName(widget).isEmpty() ||
-                QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Description) != "",
-            qPrintable(widget->objectName()));
+        QVERIFY2(!name(widget).isEmpty() ||
+                     !accessible(widget)->text(QAccessible::Description).isEmpty(),
+                 qPrintable(widget->objectName()));
     }
 }
 

@@ -21,10 +21,6 @@ int CodeUnitsOfCharacters(const QString& text, std::int32_t characters) {
 
 } // namespace
 
-QRect TwipsRect(int left, int top, int width, int height) {
-    return {TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width), TwipsToPixels(height)};
-}
-
 QColor ColourFromValue(std::uint32_t value) {
     if ((value & 0xFF000000U) == 0x80000000U) {
         const QPalette palette = QApplication::palette();
@@ -117,11 +113,15 @@ void TextBox::mouseReleaseEvent(QMouseEvent* event) {
     }
 }
 
+void DrawFlatBorder(QWidget& surface, const QColor& colour) {
+    QPainter painter(&surface);
+    painter.setPen(colour);
+    painter.drawRect(surface.rect().adjusted(0, 0, -1, -1));
+}
+
 void TextBox::paintEvent(QPaintEvent* event) {
     QLineEdit::paintEvent(event);
-    QPainter painter(this);
-    painter.setPen(palette().color(QPalette::Text));
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    DrawFlatBorder(*this, palette().color(QPalette::Text));
 }
 
 ListBox::ListBox(QWidget* parent)
@@ -149,9 +149,11 @@ void Label::SetCaption(std::string_view caption) {
     }
 }
 
-Picture::Picture(QWidget* parent, const QString& resource)
+Picture::Picture(QWidget* parent, const QString& resource, const QString& description)
     : QWidget(parent)
-    , renderer_(resource) {}
+    , renderer_(resource) {
+    setAccessibleName(description);
+}
 
 void Picture::paintEvent(QPaintEvent*) {
     QPainter painter(this);
@@ -168,14 +170,14 @@ void Picture::paintEvent(QPaintEvent*) {
 
 QPushButton* CreateCommandButton(QWidget& window, const char* name, std::string_view caption,
                                  QRect geometry, std::uint32_t backColour,
-                                 const QString& accessibleName) {
+                                 const QString& accessibleDescription) {
     auto* button = new QPushButton(ToQString(caption), &window);
     button->setObjectName(QString::fromLatin1(name));
     button->setGeometry(geometry);
     QPalette palette = button->palette();
     palette.setColor(QPalette::Button, ColourFromValue(backColour));
     button->setPalette(palette);
-    button->setAccessibleName(accessibleName);
+    button->setAccessibleDescription(accessibleDescription);
     // Enter on a focused button activates it, as Space does; no button is a window default.
     button->setAutoDefault(true);
     button->setDefault(false);

@@ -21,7 +21,9 @@ namespace vq::forms {
 constexpr int TwipsToPixels(int twips) {
     return twips / 15;
 }
-QRect TwipsRect(int left, int top, int width, int height);
+constexpr QRect TwipsRect(int left, int top, int width, int height) {
+    return {TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width), TwipsToPixels(height)};
+}
 
 // A colour written 0x00BBGGRR, or 0x800000nn for system colour nn (5: window background,
 // 8: window text, taken from the application palette).
@@ -39,6 +41,9 @@ void SetColours(QWidget& widget, std::uint32_t back, std::uint32_t text);
 
 // The windows' face, "MS Sans Serif" (substituted where the platform lacks it), always bold.
 QFont SansSerifFont(double points, bool italic = false, bool underline = false);
+
+// The flat appearance of a box: a plain one-line border just inside the edge of `surface`.
+void DrawFlatBorder(QWidget& surface, const QColor& colour);
 
 // A single-line text box with the flat appearance: a plain one-line border, no sunken frame.
 // The typed-length limit applies to typing and pasting only: a text
@@ -99,10 +104,11 @@ private:
 
 // A picture drawn from an SVG resource, so that it stays crisp at any screen scale. It fills
 // its control: at natural size when the control is sized to the picture, stretched otherwise.
+// Screen readers report it as an image with its short description.
 class Picture : public QWidget {
     Q_OBJECT
 public:
-    Picture(QWidget* parent, const QString& resource);
+    Picture(QWidget* parent, const QString& resource, const QString& description);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -111,10 +117,11 @@ private:
     QSvgRenderer renderer_;
 };
 
-// A push button named `name` inside `window`.
+// A push button named `name` inside `window`. Screen readers and speech input name it by its
+// caption; `accessibleDescription` says what it does.
 QPushButton* CreateCommandButton(QWidget& window, const char* name, std::string_view caption,
                                  QRect geometry, std::uint32_t backColour,
-                                 const QString& accessibleName);
+                                 const QString& accessibleDescription);
 
 QString ToQString(std::string_view text);
 

@@ -3,8 +3,9 @@
 #include "runtime/forms/controls.h"
 
 #include <QAbstractButton>
+#include <QAccessibleWidget>
 #include <QCloseEvent>
-#include <QEventLoop>
+#include <QDialog>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -18,8 +19,10 @@
 
 namespace vq::forms {
 
-// The top-level widget of a loaded form. Closing it through the window system unloads the form.
+// The top-level widget of a loaded main window. Closing it through the window system unloads
+// the form.
 class FormWindow : public QWidget {
+    Q_OBJECT
 public:
     explicit FormWindow(Form& form)
         : form_(form) {}
@@ -33,6 +36,71 @@ protected:
 private:
     Form& form_;
 };
+
+// The top-level widget of a loaded dialog. OK and the close box end it (the close box through
+// QDialog's reject, which hides it and ends a modal exec); Escape does not: the dialog has no
+// cancel button.
+class FormDialog : public QDialog {
+public:
+    explicit FormDialog(Form& form) {
+        connect(this, &QDialog::finished, this, [&form] { form.Unload(); });
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Escape) {
+            event->ignore();
+            return;
+        }
+        QDialog::keyPressEvent(event);
+    }
+};
+
+// A picture as screen readers see it: an image with a short description.
+class AccessiblePicture : public QAccessibleWidget, public QAccessibleImageInterface {
+public:
+    explicit AccessiblePicture(QWidget* picture)
+        : QAccessibleWidget(picture, QAccessible::Graphic) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::ImageInterface) {
+            return static_cast<QAccessibleImageInterface*>(this);
+        }
+        return QAccessibleWidget::interface_cast(type);
+    }
+    QString imageDescription() const override { return text(QAccessible::Name); }
+    QSize imageSize() const override { return widget()->size(); }
+    QPoint imagePosition() const override { return rect().topLeft(); }
+};
+
+// Qt reports a plain top-level widget and a painted widget as mere containers ("filler"); a
+// main window is a window (a frame) and a picture an image.
+QAccessibleInterface* AccessibleFormsWidget(const QString& className, QObject* object) {
+    if (className == QLatin1String("vq::forms::FormWindow")) {
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+    }
+    if (className == QLatin1String("vq::forms::Picture")) {
+        return new AccessiblePicture(static_cast<QWidget*>(object));
+    }
+    return nullptr;
+}
+
+void SetUpFrame(QWidget& window, const WindowFrame& frame) {
+    window.setObjectName(ToQString(frame.name));
+    window.setWindowTitle(ToQString(frame.caption));
+    Qt::WindowFlags flags = frame.kind == WindowFrame::Kind::Dialog ? Qt::Dialog : Qt::Window;
+    flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+             Qt::WindowCloseButtonHint;
+    if (frame.minimiseButton) {
+        flags |= Qt::WindowMinimizeButtonHint;
+    }
+    window.setWindowFlags(flags);
+    window.setFixedSize(frame.clientArea.size());
+    window.move(frame.clientArea.topLeft());
+    SetColours(window, kTeal, kWindowText);
+    window.setAutoFillBackground(true);
+    window.setFont(SansSerifFont(8.25, false, frame.underlinedFont));
+}
 
 // Delivers the events of one loaded window to the form's handlers.
 //
@@ -228,8 +296,15 @@ void Form::ReportError(const QString& caption, const QString& message) {
 }
 
 void Form::Load() {
+    QAccessible::installFactory(AccessibleFormsWidget); // a factory already installed stays once
     // A window whose controls or wiring cannot be set up is dropped whole, not left half loaded.
-    auto window = std::make_unique<FormWindow>(*this);
+    std::unique_ptr<QWidget> window;
+    if (frame_.kind == WindowFrame::Kind::Dialog) {
+        window = std::make_unique<FormDialog>(*this);
+    } else {
+        window = std::make_unique<FormWindow>(*this);
+    }
+    SetUpFrame(*window, frame_);
     CreateControls(*window);
     dispatcher_ = new EventDispatcher(*this, *window);
     window_ = window.release();
@@ -237,20 +312,23 @@ void Form::Load() {
 }
 
 void Form::Show(bool modal) {
+    if (modal && frame_.kind != WindowFrame::Kind::Dialog) {
+        throw WindowError("The window \"" + std::string(frame_.caption) +
+                          "\" is not a dialog, so it cannot be shown modally.");
+    }
     if (window_ == nullptr) {
         Load();
     }
     if (window_ == nullptr) {
         return; // unloaded again by its own load handler
     }
-    window_->setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
+    if (modal) {
+        // Returns when the dialog is hidden, which its unloading does.
+        static_cast<QDialog*>(window_.data())->exec();
+        return;
+    }
     window_->show();
     window_->activateWindow();
-    if (modal) {
-        QEventLoop loop;
-        modalLoop_ = &loop;
-        loop.exec(QEventLoop::DialogExec);
-    }
 }
 
 void Form::Unload() {
@@ -266,9 +344,6 @@ void Form::Unload() {
     dispatcher_ = nullptr;
     window->hide();
     window->deleteLater();
-    if (modalLoop_ != nullptr) {
-        modalLoop_->quit();
-    }
 }
 
 void Form::PrintForm() {
@@ -302,3 +377,5 @@ void Form::PrintForm() {
 }
 
 } // namespace vq::forms
+
+#include "form.moc"

@@ -11,6 +11,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 
@@ -22,8 +23,6 @@
 #include <variant>
 #include <vector>
 
-class QEventLoop;
-
 namespace vq::forms {
 
 // A window operation that could not be carried out, such as printing without a printer.
@@ -33,6 +32,22 @@ public:
 };
 
 enum class Event { Load, GotFocus, LostFocus, KeyPress, Click };
+
+// What the window system shows of a form's window around its controls, set up in the same way
+// for every window: the teal back colour, the system's window text as fore colour, the face
+// "MS Sans Serif" 8.25 pt bold, a title bar with the system menu and the close box, no maximise
+// button and a fixed size (nothing in the windows reacts to a new size).
+struct WindowFrame {
+    // A main window, or a dialog, which is reported as one and can be shown modally.
+    enum class Kind { Main, Dialog };
+
+    Kind kind;
+    std::string_view name; // the window's object name
+    std::string_view caption;
+    QRect clientArea; // designed place on the screen and size, in pixels
+    bool minimiseButton;
+    bool underlinedFont;
+};
 
 // One row of a window's event wiring. `control` is the control's name; empty for the window
 // itself. KeyPress handlers receive the typed character's code, 13 for Enter.
@@ -51,8 +66,8 @@ public:
     Form(const Form&) = delete;
     Form& operator=(const Form&) = delete;
 
-    // Loads the window if needed and shows it. A modal Show returns when the window has been
-    // unloaded; meanwhile the other windows take no input.
+    // Loads the window if needed and shows it. A modal Show, for dialogs only, returns when the
+    // window has been unloaded; meanwhile the other windows take no input.
     void Show(bool modal = false);
     // Closes the window and drops its controls; the next Show loads it anew.
     void Unload();
@@ -69,9 +84,10 @@ public:
 
 protected:
     template <class FormClass>
-    Form(FormClass& self, std::span<const EventBinding<FormClass>> wiring);
+    Form(FormClass& self, std::span<const EventBinding<FormClass>> wiring, WindowFrame frame);
 
-    // Creates the window's controls, with their design-time properties, inside `window`.
+    // Creates the window's controls, with their design-time properties, inside `window`, whose
+    // frame is already set up.
     virtual void CreateControls(QWidget& window) = 0;
 
 private:
@@ -86,15 +102,16 @@ private:
     friend class EventDispatcher;
     friend class FormWindow;
 
+    WindowFrame frame_;
     std::vector<Handler> handlers_;
     QPointer<QWidget> window_;
     EventDispatcher* dispatcher_ = nullptr; // owned; exists while the window is loaded
     ErrorReporter errorReporter_;
-    QPointer<QEventLoop> modalLoop_;
 };
 
 template <class FormClass>
-Form::Form(FormClass& self, std::span<const EventBinding<FormClass>> wiring) {
+Form::Form(FormClass& self, std::span<const EventBinding<FormClass>> wiring, WindowFrame frame)
+    : frame_(frame) {
     for (const EventBinding<FormClass>& binding : wiring) {
         Handler handler{binding.control, binding.event, {}};
         std::visit(

@@ -1,6 +1,6 @@
 #include "ui/help_dialog/help_msg.h"
 
-#include <QPainter>
+#include <QWheelEvent>
 
 #include <array>
 
@@ -8,20 +8,22 @@ namespace vq::ui {
 
 MultiLineTextBox::MultiLineTextBox(QWidget* parent)
     : QPlainTextEdit(parent) {
+    // For the user it behaves as a disabled box (no focus, no editing, no selection, no
+    // scrolling, no menu), yet it stays enabled, so that screen readers read it as text and not
+    // as an unavailable control.
     setReadOnly(true);
-    setEnabled(false);
+    setTextInteractionFlags(Qt::NoTextInteraction);
+    setFocusPolicy(Qt::NoFocus);
+    setContextMenuPolicy(Qt::NoContextMenu);
+    viewport()->setCursor(Qt::ArrowCursor);
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setWordWrapMode(QTextOption::WordWrap);
-    // Disabled so that it takes neither focus nor input, but the text stays fully readable.
     QPalette colours = palette();
-    for (const QPalette::ColorGroup group :
-         {QPalette::Disabled, QPalette::Active, QPalette::Inactive}) {
-        colours.setColor(group, QPalette::Base, forms::ColourFromValue(forms::kWhite));
-        colours.setColor(group, QPalette::Text, QColor(Qt::black));
-    }
+    colours.setColor(QPalette::Base, forms::ColourFromValue(forms::kWhite));
+    colours.setColor(QPalette::Text, forms::ColourFromValue(forms::kBlack));
     setPalette(colours);
 }
 
@@ -34,36 +36,33 @@ void MultiLineTextBox::SetText(std::string text) {
 
 void MultiLineTextBox::paintEvent(QPaintEvent* event) {
     QPlainTextEdit::paintEvent(event);
-    // The flat appearance: a plain one-line border.
-    QPainter painter(viewport());
-    painter.setPen(QColor(Qt::black));
-    painter.drawRect(viewport()->rect().adjusted(0, 0, -1, -1));
+    forms::DrawFlatBorder(*viewport(), forms::ColourFromValue(forms::kBlack));
+}
+
+void MultiLineTextBox::wheelEvent(QWheelEvent* event) {
+    event->ignore();
 }
 
 HelpMsg::HelpMsg(std::span<const forms::EventBinding<HelpMsg>> wiring)
-    : Form(*this, wiring) {}
+    : Form(*this, wiring,
+           {.kind = forms::WindowFrame::Kind::Dialog,
+            .name = "HelpMsg",
+            .caption = "How to use this tool",
+            .clientArea = forms::TwipsRect(1815, 2175, 8070, 2775),
+            .minimiseButton = false,
+            .underlinedFont = false}) {}
 
 void HelpMsg::CreateControls(QWidget& window) {
-    window.setObjectName(QStringLiteral("HelpMsg"));
-    window.setWindowTitle(QStringLiteral("How to use this tool"));
-    window.setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    window.setFixedSize(forms::TwipsToPixels(8070), forms::TwipsToPixels(2775));
-    window.move(forms::TwipsToPixels(1815), forms::TwipsToPixels(2175));
-    forms::SetColours(window, forms::kTeal, forms::kWindowText);
-    window.setAutoFillBackground(true);
-    window.setFont(forms::SansSerifFont(8.25));
-
     InfoMsg = new MultiLineTextBox(&window);
     InfoMsg->setObjectName(QStringLiteral("InfoMsg"));
     InfoMsg->setGeometry(forms::TwipsRect(120, 120, 7815, 1815));
     InfoMsg->setAccessibleName(QStringLiteral("How to use this tool"));
-    auto* HelpMsgOK = forms::CreateCommandButton(window, "HelpMsgOK", "OK",
-                                                 forms::TwipsRect(1080, 2040, 1935, 615),
-                                                 forms::kWindowBackground, QStringLiteral("OK"));
+    auto* HelpMsgOK = forms::CreateCommandButton(
+        window, "HelpMsgOK", "OK", forms::TwipsRect(1080, 2040, 1935, 615),
+        forms::kWindowBackground, QStringLiteral("Closes the help"));
     auto* PrintMe = forms::CreateCommandButton(
         window, "PrintMe", "Print Me !", forms::TwipsRect(4800, 2040, 2055, 615),
-        forms::kWindowBackground, QStringLiteral("Print this window"));
+        forms::kWindowBackground, QStringLiteral("Prints this window"));
     QWidget::setTabOrder(HelpMsgOK, PrintMe);
 }
 

@@ -18,8 +18,9 @@ namespace vq::ui {
 // Where users send error reports; the last line of the help text names it.
 inline constexpr std::string_view kErrorReportFax = "+49 89 5550 8240";
 
-// A multi-line text box that shows its text and takes no input. The text is kept as set, with
-// its carriage return + line feed line breaks.
+// A multi-line text box that shows its text and takes no input: no focus, no editing, no
+// selection, no scrolling, no menu. The text is kept as set, with its carriage return + line
+// feed line breaks.
 class MultiLineTextBox : public QPlainTextEdit {
     Q_OBJECT
 public:
@@ -30,6 +31,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     std::string text_;

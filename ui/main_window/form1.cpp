@@ -27,15 +27,18 @@ forms::Label* AddLabel(QWidget& window, const char* name, std::string_view capti
     return label;
 }
 
+// A text box; screen readers name it by its caption label and describe it by its quantity.
 forms::TextBox* AddTextBox(QWidget& window, const char* name, std::string_view text, QRect geometry,
-                           const QFont& font, const engine::InputField& field) {
+                           const QFont& font, const engine::InputField& field,
+                           forms::Label& caption) {
     auto* box = new forms::TextBox(&window, field.typedLengthLimit);
     box->setObjectName(QString::fromLatin1(name));
     box->setGeometry(geometry);
     box->setFont(font);
     box->SetText(text);
-    box->setAccessibleName(
+    box->setAccessibleDescription(
         forms::ToQString(std::string(field.quantity) + " in " + std::string(field.unit)));
+    caption.setBuddy(box);
     return box;
 }
 
@@ -58,54 +61,48 @@ private:
 };
 
 Form1::Form1(std::span<const forms::EventBinding<Form1>> wiring, HelpMsg& helpMsg)
-    : Form(*this, wiring)
+    : Form(*this, wiring,
+           {.kind = forms::WindowFrame::Kind::Main,
+            .name = "Form1",
+            .caption = "VQ824T - Bit Timing - V2",
+            .clientArea = forms::TwipsRect(1185, 1665, 10725, 5820),
+            .minimiseButton = true,
+            .underlinedFont = true})
     , helpMsg_(helpMsg) {}
 
 void Form1::CreateControls(QWidget& window) {
-    window.setObjectName(QStringLiteral("Form1"));
-    window.setWindowTitle(QStringLiteral("VQ824T - Bit Timing - V2"));
-    window.setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                          Qt::WindowCloseButtonHint);
-    // Nothing in the window reacts to a new size, so the border does not offer one.
-    window.setFixedSize(forms::TwipsToPixels(10725), forms::TwipsToPixels(5820));
-    window.move(forms::TwipsToPixels(1185), forms::TwipsToPixels(1665));
-    window.setAccessibleName(window.windowTitle());
-    SetColours(window, kTeal, kWindowText);
-    window.setAutoFillBackground(true);
-
-    const QFont windowFont = SansSerifFont(8.25, false, true);
+    const QFont windowFont = window.font();
     const QFont controlFont = SansSerifFont(8.25);
     const QFont titleFont = SansSerifFont(13.5, true);
-    window.setFont(windowFont);
 
-    auto* Image2 = new forms::Picture(&window, QStringLiteral(":/vq824t/logo.svg"));
+    auto* Image2 = new forms::Picture(&window, QStringLiteral(":/vq824t/logo.svg"),
+                                      QStringLiteral("VQ824T Tools logo"));
     Image2->setObjectName(QStringLiteral("Image2"));
     Image2->setGeometry(forms::TwipsRect(120, 240, 2220, 390));
-    Image2->setAccessibleName(QStringLiteral("Logo"));
 
     auto* Label9 =
         AddLabel(window, "Label9", "VQ824T - Bit Timing Calculation",
                  forms::TwipsRect(2640, 240, 5175, 495), titleFont, kTeal, kBlack, false);
     Label9->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
 
-    auto* Image1 = new forms::Picture(&window, QStringLiteral(":/vq824t/badge.svg"));
+    auto* Image1 = new forms::Picture(&window, QStringLiteral(":/vq824t/badge.svg"),
+                                      QStringLiteral("VQ824T CAN badge"));
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(forms::TwipsRect(8880, 240, 1620, 1455));
-    Image1->setAccessibleName(QStringLiteral("VQ824T CAN badge"));
 
     AddLabel(window, "Label5",
              "Please give the following parameters:", forms::TwipsRect(120, 840, 3495, 255),
              windowFont, kWindowBackground, kWindowText, true);
     AddLabel(window, "Label6", "It results:", forms::TwipsRect(5640, 840, 975, 255), windowFont,
              kTeal, kWindowText, false);
-    AddLabel(window, "Label1", "1) CPU Freq. ( Mhz):", forms::TwipsRect(240, 1200, 1815, 255),
-             controlFont, kTeal, kWindowText, false);
+    auto* Label1 =
+        AddLabel(window, "Label1", "1) CPU Freq. ( Mhz):", forms::TwipsRect(240, 1200, 1815, 255),
+                 controlFont, kTeal, kWindowText, false);
     CpuFreq = AddTextBox(window, "CpuFreq", "16", forms::TwipsRect(2160, 1200, 375, 285),
-                         controlFont, engine::kCpuFreqField);
-    Calculate = forms::CreateCommandButton(window, "Calculate", "Calculate >>>",
-                                           forms::TwipsRect(3360, 1200, 2055, 615),
-                                           kWindowBackground, QStringLiteral("Calculate"));
+                         controlFont, engine::kCpuFreqField, *Label1);
+    Calculate = forms::CreateCommandButton(
+        window, "Calculate", "Calculate >>>", forms::TwipsRect(3360, 1200, 2055, 615),
+        kWindowBackground, QStringLiteral("Lists the register values for these inputs"));
     Calculate->setFont(controlFont);
     AddLabel(window, "Label7", "1) Tosc (ns):", forms::TwipsRect(5760, 1200, 1215, 255),
              controlFont, kTeal, kWindowText, false);
@@ -114,10 +111,11 @@ void Form1::CreateControls(QWidget& window) {
     // A screen reader reads a label's text as its name, so the value stays the name and the
     // meaning goes into the description.
     Tosc->setAccessibleDescription(QStringLiteral("Oscillator period in nanoseconds"));
-    AddLabel(window, "Label2", "2) Baudrate (Bd):", forms::TwipsRect(240, 1680, 1815, 255),
-             controlFont, kTeal, kWindowText, false);
+    auto* Label2 =
+        AddLabel(window, "Label2", "2) Baudrate (Bd):", forms::TwipsRect(240, 1680, 1815, 255),
+                 controlFont, kTeal, kWindowText, false);
     Baudrate = AddTextBox(window, "Baudrate", "500000", forms::TwipsRect(2160, 1680, 855, 285),
-                          controlFont, engine::kBaudrateField);
+                          controlFont, engine::kBaudrateField, *Label2);
     AddLabel(window, "Label8", "2) Tbit (\u00B5s):", forms::TwipsRect(5760, 1680, 1215, 255),
              controlFont, kTeal, kWindowText, false);
     Tbit = AddLabel(window, "Tbit", "", forms::TwipsRect(6960, 1680, 75, 195), controlFont,
@@ -125,15 +123,16 @@ void Form1::CreateControls(QWidget& window) {
     Tbit->setAccessibleDescription(QStringLiteral("Bit time in microseconds"));
     PrintMe = forms::CreateCommandButton(window, "PrintMe", "Print Me !",
                                          forms::TwipsRect(8640, 1800, 1095, 495), kWindowBackground,
-                                         QStringLiteral("Print this window"));
+                                         QStringLiteral("Prints this window"));
     PrintMe->setFont(controlFont);
     Info =
         forms::CreateCommandButton(window, "Info", "Info", forms::TwipsRect(9840, 1800, 735, 495),
-                                   kWindowBackground, QStringLiteral("Info"));
+                                   kWindowBackground, QStringLiteral("Opens the help"));
     Info->setFont(controlFont);
-    AddLabel(window, "Label4",
-             "Possible Registers Configuration (Hex):", forms::TwipsRect(240, 2160, 3495, 255),
-             windowFont, kWindowBackground, kWindowText, true);
+    auto* Label4 =
+        AddLabel(window, "Label4",
+                 "Possible Registers Configuration (Hex):", forms::TwipsRect(240, 2160, 3495, 255),
+                 windowFont, kWindowBackground, kWindowText, true);
 
     List1 = new forms::ListBox(&window);
     List1->setObjectName(QStringLiteral("List1"));
@@ -145,7 +144,9 @@ void Form1::CreateControls(QWidget& window) {
     QPalette listPalette = List1->palette();
     listPalette.setColor(QPalette::Text, forms::ColourFromValue(kBlack));
     List1->setPalette(listPalette);
-    List1->setAccessibleName(QStringLiteral("Possible register configurations"));
+    // A list's accessible name does not come from its caption label, so it is set to the same.
+    Label4->setBuddy(List1);
+    List1->setAccessibleName(Label4->text());
 
     QWidget::setTabOrder(CpuFreq, Baudrate);
     QWidget::setTabOrder(Baudrate, List1);
