@@ -65,6 +65,8 @@ desktop-file-validate "$root/usr/share/applications/$id.desktop" ||
     fail "desktop entry not valid"
 appstreamcli validate --no-net "$root/usr/share/metainfo/$id.metainfo.xml" ||
     fail "metainfo not valid"
+# The metainfo together with the desktop entry and icons it refers to.
+appstreamcli validate-tree --no-net "$root" || fail "installed tree not valid"
 for page in "$root"/usr/share/man/man1/*.1.gz; do
     warnings=$(zcat "$page" | groff -man -Tutf8 -ww -z 2>&1)
     [[ -z $warnings ]] || fail "$(basename "$page"): $warnings"
