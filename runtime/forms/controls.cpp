@@ -6,6 +6,7 @@
 #include <QPalette>
 
 #include <algorithm>
+#include <cmath>
 
 namespace vq::forms {
 namespace {
@@ -37,11 +38,38 @@ QColor ColourFromValue(std::uint32_t value) {
                   static_cast<int>((value >> 16) & 0xFFU));
 }
 
-void SetColours(QWidget& widget, std::uint32_t back, std::uint32_t text) {
+double ContrastRatio(const QColor& first, const QColor& second) {
+    const auto luminance = [](const QColor& colour) {
+        const auto linear = [](double channel) {
+            return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) +
+               0.0722 * linear(colour.blueF());
+    };
+    const double a = luminance(first);
+    const double b = luminance(second);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+QColor ReadableTextColour(const QColor& text, const QColor& back) {
+    constexpr double kReadableContrast = 4.5;
+    if (ContrastRatio(text, back) >= kReadableContrast) {
+        return text;
+    }
+    const QColor black(Qt::black);
+    const QColor white(Qt::white);
+    return ContrastRatio(black, back) >= ContrastRatio(white, back) ? black : white;
+}
+
+void SetColours(QWidget& widget, std::uint32_t back, std::uint32_t text, bool transparent) {
+    const QColor backColour = ColourFromValue(back);
+    const QColor shownOn =
+        transparent ? widget.parentWidget()->palette().color(QPalette::Window) : backColour;
     QPalette palette = widget.palette();
-    palette.setColor(QPalette::Window, ColourFromValue(back));
-    palette.setColor(QPalette::WindowText, ColourFromValue(text));
+    palette.setColor(QPalette::Window, backColour);
+    palette.setColor(QPalette::WindowText, ReadableTextColour(ColourFromValue(text), shownOn));
     widget.setPalette(palette);
+    widget.setAutoFillBackground(!transparent);
 }
 
 QFont SansSerifFont(double points, bool italic, bool underline) {
@@ -175,7 +203,10 @@ QPushButton* CreateCommandButton(QWidget& window, const char* name, std::string_
     button->setObjectName(QString::fromLatin1(name));
     button->setGeometry(geometry);
     QPalette palette = button->palette();
-    palette.setColor(QPalette::Button, ColourFromValue(backColour));
+    const QColor back = ColourFromValue(backColour);
+    palette.setColor(QPalette::Button, back);
+    palette.setColor(QPalette::ButtonText,
+                     ReadableTextColour(palette.color(QPalette::ButtonText), back));
     button->setPalette(palette);
     button->setAccessibleDescription(accessibleDescription);
     // Enter on a focused button activates it, as Space does; no button is a window default.

@@ -36,8 +36,18 @@ inline constexpr std::uint32_t kWindowText = 0x80000008;
 inline constexpr std::uint32_t kBlack = 0x00000000;
 inline constexpr std::uint32_t kWhite = 0x00FFFFFF;
 
-// Sets a widget's back and text colours (the palette's window and window-text roles).
-void SetColours(QWidget& widget, std::uint32_t back, std::uint32_t text);
+// The contrast ratio of two colours, 1 to 21, from their relative luminance (sRGB).
+double ContrastRatio(const QColor& first, const QColor& second);
+
+// `text` where it reads on `back` (a contrast of 4.5:1 at least), otherwise black or white,
+// whichever reads better. A system text colour is meant for the system's back colours and may
+// not suit a fixed one, such as white window text on the teal of a dark desktop.
+QColor ReadableTextColour(const QColor& text, const QColor& back);
+
+// Sets a widget's back and text colours (the palette's window and window-text roles) and paints
+// its back colour, unless it is transparent: then its parent shows through, and the text must
+// read on the parent's back colour.
+void SetColours(QWidget& widget, std::uint32_t back, std::uint32_t text, bool transparent = false);
 
 // The windows' face, "MS Sans Serif" (substituted where the platform lacks it), always bold.
 QFont SansSerifFont(double points, bool italic = false, bool underline = false);

@@ -98,7 +98,6 @@ void SetUpFrame(QWidget& window, const WindowFrame& frame) {
     window.setFixedSize(frame.clientArea.size());
     window.move(frame.clientArea.topLeft());
     SetColours(window, kTeal, kWindowText);
-    window.setAutoFillBackground(true);
     window.setFont(SansSerifFont(8.25, false, frame.underlinedFont));
 }
 

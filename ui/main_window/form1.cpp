@@ -22,8 +22,7 @@ forms::Label* AddLabel(QWidget& window, const char* name, std::string_view capti
     label->setObjectName(QString::fromLatin1(name));
     label->setGeometry(geometry);
     label->setFont(font);
-    SetColours(*label, back, text);
-    label->setAutoFillBackground(!transparent);
+    SetColours(*label, back, text, transparent);
     return label;
 }
 
@@ -141,7 +140,10 @@ void Form1::CreateControls(QWidget& window) {
     List1->setFrameShape(QFrame::Box);
     List1->setFrameShadow(QFrame::Plain);
     List1->setLineWidth(1);
+    // Black lines on a fixed white, not on the platform's list colour: on a dark desktop that
+    // would be dark too.
     QPalette listPalette = List1->palette();
+    listPalette.setColor(QPalette::Base, forms::ColourFromValue(forms::kWhite));
     listPalette.setColor(QPalette::Text, forms::ColourFromValue(kBlack));
     List1->setPalette(listPalette);
     // A list's accessible name does not come from its caption label, so it is set to the same.
