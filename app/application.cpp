@@ -28,7 +28,8 @@ void PrepareApplication() {
 
 int Run() {
     HelpMsg helpMsg(kHelpMsgEventWiring);
-    Form1 form1(kForm1EventWiring, helpMsg);
+    BitTimingDetails details(kBitTimingDetailsEventWiring);
+    Form1 form1(kForm1EventWiring, helpMsg, details);
     form1.Show();
     return QApplication::exec();
 }

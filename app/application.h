@@ -13,11 +13,12 @@ namespace vq::app {
 inline constexpr const char* kVersionText = "1.00";
 
 using forms::Event;
+using ui::BitTimingDetails;
 using ui::Form1;
 using ui::HelpMsg;
 
 // Every event of Form1 that has a handler; no other event of the window or its controls does.
-inline constexpr std::array<forms::EventBinding<Form1>, 10> kForm1EventWiring{{
+inline constexpr std::array<forms::EventBinding<Form1>, 12> kForm1EventWiring{{
     {"", Event::Load, &Form1::Form_Load},
     {"CpuFreq", Event::GotFocus, &Form1::CpuFreq_GotFocus},
     {"CpuFreq", Event::KeyPress, &Form1::CpuFreq_KeyPress},
@@ -28,6 +29,8 @@ inline constexpr std::array<forms::EventBinding<Form1>, 10> kForm1EventWiring{{
     {"Calculate", Event::Click, &Form1::Calculate_Click},
     {"Info", Event::Click, &Form1::Info_Click},
     {"PrintMe", Event::Click, &Form1::PrintMe_Click},
+    {"List1", Event::DblClick, &Form1::List1_DblClick},
+    {"List1", Event::KeyPress, &Form1::List1_KeyPress},
 }};
 
 // Every event of HelpMsg that has a handler.
@@ -37,13 +40,22 @@ inline constexpr std::array<forms::EventBinding<HelpMsg>, 3> kHelpMsgEventWiring
     {"PrintMe", Event::Click, &HelpMsg::PrintMe_Click},
 }};
 
+// Every event of BitTimingDetails that has a handler.
+inline constexpr std::array<forms::EventBinding<BitTimingDetails>, 5> kBitTimingDetailsEventWiring{{
+    {"BusLength", Event::Change, &BitTimingDetails::BusLength_Change},
+    {"NodeDelay", Event::Change, &BitTimingDetails::NodeDelay_Change},
+    {"Sjw", Event::Change, &BitTimingDetails::Sjw_Change},
+    {"Copy", Event::Click, &BitTimingDetails::Copy_Click},
+    {"CopyAsC", Event::Click, &BitTimingDetails::CopyAsC_Click},
+}};
+
 // Settings of the Qt application that must be in place before the first widget exists: the
 // names and version, the style, the substitute for the windows' font face, the window icon.
 void PrepareApplication();
 
-// Runs the program: the default instances of Form1 and HelpMsg exist for the whole run (a
-// window of theirs only while loaded); Form1 is loaded and shown, and the one-thread event loop
-// runs until the main window is closed. Returns the exit status.
+// Runs the program: the default instances of Form1, HelpMsg and BitTimingDetails exist for the
+// whole run (a window of theirs only while loaded); Form1 is loaded and shown, and the one-thread
+// event loop runs until the main window is closed. Returns the exit status.
 int Run();
 
 } // namespace vq::app

@@ -11,7 +11,8 @@ namespace {
 
 void ClickCalculateToFilledList(benchmark::State& state) {
     vq::ui::HelpMsg helpMsg(vq::app::kHelpMsgEventWiring);
-    vq::ui::Form1 form(vq::app::kForm1EventWiring, helpMsg);
+    vq::ui::BitTimingDetails details(vq::app::kBitTimingDetailsEventWiring);
+    vq::ui::Form1 form(vq::app::kForm1EventWiring, helpMsg, details);
     form.Show();
     auto* calculate = form.Window()->findChild<QPushButton*>(QStringLiteral("Calculate"));
     auto* list = form.Window()->findChild<QListWidget*>(QStringLiteral("List1"));

@@ -144,7 +144,8 @@ void HelpDialogTest::okAndTheCloseBoxUnloadAndEscapeDoesNot() {
 }
 
 void HelpDialogTest::infoOpensTheDialogModallyUntilOk() {
-    vq::ui::Form1 form1(vq::app::kForm1EventWiring, *helpMsg_);
+    vq::ui::BitTimingDetails details(vq::app::kBitTimingDetailsEventWiring);
+    vq::ui::Form1 form1(vq::app::kForm1EventWiring, *helpMsg_, details);
     form1.Show();
     QVERIFY(QTest::qWaitForWindowActive(form1.Window()));
 

@@ -52,6 +52,7 @@ private:
     void focusAndSelectAll(QLineEdit* target);
 
     std::unique_ptr<vq::ui::HelpMsg> helpMsg_;
+    std::unique_ptr<vq::ui::BitTimingDetails> details_;
     std::unique_ptr<Form1> form_;
     QStringList reportedErrors_;
 };
@@ -59,7 +60,8 @@ private:
 void MainWindowTest::init() {
     reportedErrors_.clear();
     helpMsg_ = std::make_unique<vq::ui::HelpMsg>(vq::app::kHelpMsgEventWiring);
-    form_ = std::make_unique<Form1>(vq::app::kForm1EventWiring, *helpMsg_);
+    details_ = std::make_unique<vq::ui::BitTimingDetails>(vq::app::kBitTimingDetailsEventWiring);
+    form_ = std::make_unique<Form1>(vq::app::kForm1EventWiring, *helpMsg_, *details_);
     form_->SetErrorReporter([this](const QString& message) { reportedErrors_ << message; });
     form_->Show();
     form_->Window()->activateWindow();

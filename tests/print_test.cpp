@@ -16,7 +16,8 @@ private slots:
 void PrintTest::bothWindowsPrintWithoutAnError() {
     QStringList reportedErrors;
     vq::ui::HelpMsg helpMsg(vq::app::kHelpMsgEventWiring);
-    vq::ui::Form1 form1(vq::app::kForm1EventWiring, helpMsg);
+    vq::ui::BitTimingDetails details(vq::app::kBitTimingDetailsEventWiring);
+    vq::ui::Form1 form1(vq::app::kForm1EventWiring, helpMsg, details);
     form1.SetErrorReporter([&](const QString& message) { reportedErrors << message; });
     helpMsg.SetErrorReporter([&](const QString& message) { reportedErrors << message; });
 

@@ -3,6 +3,7 @@
 #include "runtime/forms/controls.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QDialog>
@@ -13,6 +14,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QSet>
+#include <QSpinBox>
 
 #include <algorithm>
 #include <memory>
@@ -88,6 +90,13 @@ QAccessibleInterface* AccessibleFormsWidget(const QString& className, QObject* o
 void SetUpFrame(QWidget& window, const WindowFrame& frame) {
     window.setObjectName(ToQString(frame.name));
     window.setWindowTitle(ToQString(frame.caption));
+    if (frame.kind == WindowFrame::Kind::Companion) {
+        window.setWindowFlags(Qt::Window);
+        window.setAttribute(Qt::WA_QuitOnClose, false);
+        window.resize(frame.clientArea.size());
+        window.move(frame.clientArea.topLeft());
+        return;
+    }
     Qt::WindowFlags flags = frame.kind == WindowFrame::Kind::Dialog ? Qt::Dialog : Qt::Window;
     flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
              Qt::WindowCloseButtonHint;
@@ -131,6 +140,22 @@ public:
                                       "\" cannot be clicked.");
                 }
                 connections_.push_back(connect(button, &QAbstractButton::clicked, this,
+                                               [this, &handler] { Run(handler, 0); }));
+            } else if (handler.event == Event::DblClick) {
+                auto* list = qobject_cast<QAbstractItemView*>(control);
+                if (list == nullptr) {
+                    throw WindowError("The control \"" + std::string(handler.control) +
+                                      "\" has no lines to double-click.");
+                }
+                connections_.push_back(connect(list, &QAbstractItemView::doubleClicked, this,
+                                               [this, &handler] { Run(handler, 0); }));
+            } else if (handler.event == Event::Change) {
+                auto* box = qobject_cast<QSpinBox*>(control);
+                if (box == nullptr) {
+                    throw WindowError("The control \"" + std::string(handler.control) +
+                                      "\" holds no number that can change.");
+                }
+                connections_.push_back(connect(box, &QSpinBox::valueChanged, this,
                                                [this, &handler] { Run(handler, 0); }));
             }
         }

@@ -31,15 +31,17 @@ public:
     using Error::Error;
 };
 
-enum class Event { Load, GotFocus, LostFocus, KeyPress, Click };
+enum class Event { Load, GotFocus, LostFocus, KeyPress, Click, DblClick, Change };
 
 // What the window system shows of a form's window around its controls, set up in the same way
-// for every window: the teal back colour, the system's window text as fore colour, the face
-// "MS Sans Serif" 8.25 pt bold, a title bar with the system menu and the close box, no maximise
-// button and a fixed size (nothing in the windows reacts to a new size).
+// for the main window and the dialogs: the teal back colour, the system's window text as fore
+// colour, the face "MS Sans Serif" 8.25 pt bold, a title bar with the system menu and the close
+// box, no maximise button and a fixed size (nothing in those windows reacts to a new size).
 struct WindowFrame {
-    // A main window, or a dialog, which is reported as one and can be shown modally.
-    enum class Kind { Main, Dialog };
+    // A main window; a dialog, which is reported as one and can be shown modally; or a companion,
+    // a modeless window beside the main window with the platform's palette and font and a size
+    // the user may change, which does not keep the program running once the main window closes.
+    enum class Kind { Main, Dialog, Companion };
 
     Kind kind;
     std::string_view name; // the window's object name
@@ -50,7 +52,9 @@ struct WindowFrame {
 };
 
 // One row of a window's event wiring. `control` is the control's name; empty for the window
-// itself. KeyPress handlers receive the typed character's code, 13 for Enter.
+// itself. KeyPress handlers receive the typed character's code, 13 for Enter. DblClick is a
+// double click on a line of a list (not on the empty space below the lines); Change is a new
+// value in a number box.
 template <class FormClass> struct EventBinding {
     std::string_view control;
     Event event;

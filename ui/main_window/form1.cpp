@@ -59,7 +59,8 @@ private:
     Form1& form_;
 };
 
-Form1::Form1(std::span<const forms::EventBinding<Form1>> wiring, HelpMsg& helpMsg)
+Form1::Form1(std::span<const forms::EventBinding<Form1>> wiring, HelpMsg& helpMsg,
+             BitTimingDetails& details)
     : Form(*this, wiring,
            {.kind = forms::WindowFrame::Kind::Main,
             .name = "Form1",
@@ -67,7 +68,8 @@ Form1::Form1(std::span<const forms::EventBinding<Form1>> wiring, HelpMsg& helpMs
             .clientArea = forms::TwipsRect(1185, 1665, 10725, 5820),
             .minimiseButton = true,
             .underlinedFont = true})
-    , helpMsg_(helpMsg) {}
+    , helpMsg_(helpMsg)
+    , details_(details) {}
 
 void Form1::CreateControls(QWidget& window) {
     const QFont windowFont = window.font();
@@ -158,6 +160,8 @@ void Form1::CreateControls(QWidget& window) {
 }
 
 void Form1::Calculate_it() {
+    details_.Unload();
+    listedInputs_ = engine::SearchInputs{CpuFreqValue, BaudrateValue};
     ControlsSink sink(*this);
     engine::Calculate_it(CpuFreqValue, BaudrateValue, BaudrateReal, sink);
 }
@@ -178,6 +182,8 @@ void Form1::CheckInputBox(forms::TextBox& box, const engine::InputField& field, 
         box.SetText(ShortDecimalText(value));
         return;
     }
+    details_.Unload();
+    listedInputs_.reset();
     List1->Clear();
     List1->AddItem(field.rangeMessage);
     box.SetTag(BoolText(false));
@@ -229,6 +235,30 @@ void Form1::Form_Load() {
 
 void Form1::Info_Click() {
     helpMsg_.Show(true);
+}
+
+void Form1::List1_DblClick() {
+    ShowDetailsOfCurrentLine();
+}
+
+void Form1::List1_KeyPress(std::int16_t& KeyAscii) {
+    if (KeyAscii == 13) {
+        ShowDetailsOfCurrentLine();
+    }
+}
+
+// The lines of a run stand in the order of the search, so a line's row is its proposal's place
+// in a new run with the same inputs; a row beyond the proposals is the "Baudrate unreachable"
+// line.
+void Form1::ShowDetailsOfCurrentLine() {
+    const int row = List1->currentRow();
+    if (!listedInputs_ || row < 0) {
+        return;
+    }
+    const std::vector<engine::Proposal> proposals = engine::ListProposals(*listedInputs_);
+    if (static_cast<std::size_t>(row) < proposals.size()) {
+        details_.ShowProposal(proposals[static_cast<std::size_t>(row)], *listedInputs_);
+    }
 }
 
 void Form1::PrintMe_Click() {

@@ -7,14 +7,17 @@
 // and List1 through the controls sink.
 #pragma once
 
+#include "engine/bit_analysis.h"
 #include "engine/input_fields.h"
 #include "runtime/forms/controls.h"
 #include "runtime/forms/form.h"
+#include "ui/details_window/bit_timing_details.h"
 #include "ui/help_dialog/help_msg.h"
 
 #include <QPushButton>
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -22,8 +25,10 @@ namespace vq::ui {
 
 class Form1 : public forms::Form {
 public:
-    // `helpMsg` is the application's help dialog, which Info opens.
-    Form1(std::span<const forms::EventBinding<Form1>> wiring, HelpMsg& helpMsg);
+    // `helpMsg` is the application's help dialog, which Info opens; `details` the window that
+    // a double click or Enter on a proposal line opens.
+    Form1(std::span<const forms::EventBinding<Form1>> wiring, HelpMsg& helpMsg,
+          BitTimingDetails& details);
 
     // Event handlers, wired by the application's event table.
     void Baudrate_GotFocus();
@@ -35,6 +40,8 @@ public:
     void CpuFreq_LostFocus();
     void Form_Load();
     void Info_Click();
+    void List1_DblClick();
+    void List1_KeyPress(std::int16_t& KeyAscii);
     void PrintMe_Click();
 
     // The window's values, in MHz and Bd (read by tests).
@@ -51,8 +58,12 @@ private:
     void Calculate_it();
     void SelectAllOf(forms::TextBox& box);
     void CheckInputBox(forms::TextBox& box, const engine::InputField& field, double& value);
+    void ShowDetailsOfCurrentLine();
 
     HelpMsg& helpMsg_;
+    BitTimingDetails& details_;
+    // The inputs of the run whose lines List1 shows; empty while it shows none.
+    std::optional<engine::SearchInputs> listedInputs_;
 
     double BaudrateReal = 0.0;
     double CpuFreqValue = 0.0;

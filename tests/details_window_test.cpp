@@ -1,0 +1,323 @@
+// The "Bit timing details" window, opened from the main window's list as a user does: double
+// click or Enter on a line, then the bus inputs, the SJW and the copy buttons.
+#include "app/application.h"
+#include "engine/bit_analysis.h"
+#include "engine/details_texts.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QtTest>
+
+#include <memory>
+
+using vq::ui::BitTimingDetails;
+using vq::ui::Form1;
+
+class DetailsWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { vq::app::PrepareApplication(); }
+    void init();
+    void cleanup();
+
+    void doubleClickOrEnterShowsThatLine();
+    void selectingALineAloneOpensNothing();
+    void messageLinesOpenNothing();
+    void closesAtTheNextCalculateAndAtAFailedCheck();
+    void usesTheInputsOfTheRunThatFilledTheList();
+    void busInputsAndSjwDriveTheFiguresAtOnce();
+    void aBusTooLongForTheSettingIsSaidAndNothingCanBeCopied();
+    void aMarginAtOrBelowZeroIsFlagged();
+    void copyAndCopyAsC();
+    void everyControlHasAnAccessibleNameAndThePictureADescription();
+    void theProgramEndsWhenTheMainWindowClosesWithTheDetailsOpen();
+
+private:
+    QWindow* mainWindow() const { return form_->Window()->windowHandle(); }
+    template <class T> T* mainControl(const char* name) const {
+        return form_->Window()->findChild<T*>(QString::fromLatin1(name));
+    }
+    template <class T> T* detailsControl(const char* name) const {
+        return details_->Window()->findChild<T*>(QString::fromLatin1(name));
+    }
+    QListWidget* list() const { return mainControl<QListWidget>("List1"); }
+    void calculate(const char* cpuFreq, const char* baudrate);
+    void typeIntoBox(const char* name, const char* text);
+    void doubleClickLine(int row);
+    void enterOnLine(int row);
+    QString figures() const { return detailsControl<QLabel>("Figures")->text(); }
+    QString registerText() const { return detailsControl<QLabel>("Register")->text(); }
+
+    std::unique_ptr<vq::ui::HelpMsg> helpMsg_;
+    std::unique_ptr<BitTimingDetails> details_;
+    std::unique_ptr<Form1> form_;
+    QStringList reportedErrors_;
+};
+
+void DetailsWindowTest::init() {
+    reportedErrors_.clear();
+    helpMsg_ = std::make_unique<vq::ui::HelpMsg>(vq::app::kHelpMsgEventWiring);
+    details_ = std::make_unique<BitTimingDetails>(vq::app::kBitTimingDetailsEventWiring);
+    form_ = std::make_unique<Form1>(vq::app::kForm1EventWiring, *helpMsg_, *details_);
+    form_->SetErrorReporter([this](const QString& message) { reportedErrors_ << message; });
+    details_->SetErrorReporter([this](const QString& message) { reportedErrors_ << message; });
+    form_->Show();
+    QVERIFY(QTest::qWaitForWindowActive(form_->Window()));
+}
+
+void DetailsWindowTest::cleanup() {
+    QVERIFY2(reportedErrors_.isEmpty(), qPrintable(reportedErrors_.join(QLatin1Char('\n'))));
+    form_.reset();
+    details_.reset();
+}
+
+void DetailsWindowTest::typeIntoBox(const char* name, const char* text) {
+    auto* box = mainControl<QLineEdit>(name);
+    form_->Window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form_->Window()));
+    box->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(box->hasFocus());
+    box->selectAll();
+    QTest::keyClicks(box, QString::fromLatin1(text));
+}
+
+// Types both inputs as a user does and presses Enter three times: the list fills.
+void DetailsWindowTest::calculate(const char* cpuFreq, const char* baudrate) {
+    typeIntoBox("CpuFreq", cpuFreq);
+    QTest::keyClick(mainWindow(), Qt::Key_Return);
+    QTest::keyClicks(mainControl<QLineEdit>("Baudrate"), QString::fromLatin1(baudrate));
+    QTest::keyClick(mainWindow(), Qt::Key_Return);
+    QTest::keyClick(mainWindow(), Qt::Key_Return);
+}
+
+void DetailsWindowTest::doubleClickLine(int row) {
+    const QRect line = list()->visualItemRect(list()->item(row));
+    QTest::mouseClick(list()->viewport(), Qt::LeftButton, Qt::NoModifier, line.center());
+    QTest::mouseDClick(list()->viewport(), Qt::LeftButton, Qt::NoModifier, line.center());
+}
+
+void DetailsWindowTest::enterOnLine(int row) {
+    form_->Window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form_->Window()));
+    list()->setFocus(Qt::TabFocusReason);
+    list()->setCurrentRow(row);
+    QTest::keyClick(list(), Qt::Key_Return);
+}
+
+void DetailsWindowTest::doubleClickOrEnterShowsThatLine() {
+    calculate("16", "500000");
+    QCOMPARE(list()->count(), 11);
+
+    doubleClickLine(0);
+    QVERIFY(details_->IsLoaded());
+    QTRY_VERIFY(details_->Window()->isVisible());
+    QCOMPARE(details_->Window()->windowTitle(), QStringLiteral("Bit timing details"));
+    QVERIFY(!details_->Window()->isModal());
+    QCOMPARE(details_->details()->proposal.BTR, 0x7600);
+    QCOMPARE(registerText(), QStringLiteral("0x76C0")); // SJW 4, the largest 7600 allows
+    QWidget* const firstWindow = details_->Window();
+
+    enterOnLine(6);
+    QCOMPARE(details_->Window(), firstWindow); // one window at a time
+    QCOMPARE(details_->details()->proposal.BTR, 0x1C00);
+    QCOMPARE(detailsControl<QSpinBox>("Sjw")->value(), 2);
+    QCOMPARE(registerText(), QStringLiteral("0x1C40"));
+    QVERIFY2(figures().contains(QStringLiteral("Real sample point: 87.50 % (after 14 of 16 "
+                                               "quanta)")),
+             qPrintable(figures()));
+    QVERIFY(figures().contains(QStringLiteral("Real baud rate: 500000 Bd, exactly the wanted "
+                                              "500000 Bd")));
+    QVERIFY(figures().contains(QStringLiteral("Nb: 16 quanta per bit; Tq: 125 ns")));
+    QVERIFY(figures().contains(QStringLiteral(
+        "Oscillator at SJW 2: tolerates \u00B10.49 % clock deviation; this setting uses 0 % of "
+        "it, leaving 0.49 %")));
+}
+
+void DetailsWindowTest::selectingALineAloneOpensNothing() {
+    calculate("16", "500000");
+    const QRect line = list()->visualItemRect(list()->item(3));
+    QTest::mouseClick(list()->viewport(), Qt::LeftButton, Qt::NoModifier, line.center());
+    QCOMPARE(list()->currentRow(), 3);
+    QTest::keyClick(list(), Qt::Key_Down);
+    QCOMPARE(list()->currentRow(), 4);
+    QVERIFY(!details_->IsLoaded());
+
+    // A double click below the last line is on no line.
+    const QPoint below = list()->visualItemRect(list()->item(10)).bottomLeft() + QPoint(5, 20);
+    QVERIFY(list()->viewport()->rect().contains(below));
+    QTest::mouseDClick(list()->viewport(), Qt::LeftButton, Qt::NoModifier, below);
+    QVERIFY(!details_->IsLoaded());
+}
+
+void DetailsWindowTest::messageLinesOpenNothing() {
+    calculate("1", "1000000");
+    QCOMPARE(list()->item(0)->text(), QStringLiteral("Baudrate unreachable"));
+    doubleClickLine(0);
+    enterOnLine(0);
+    QVERIFY(!details_->IsLoaded());
+
+    typeIntoBox("CpuFreq", "21");
+    QTest::keyClick(mainWindow(), Qt::Key_Tab);
+    QCOMPARE(list()->item(0)->text(), QStringLiteral("Freq. must be in range ]0;20]"));
+    doubleClickLine(0);
+    QVERIFY(!details_->IsLoaded());
+}
+
+void DetailsWindowTest::closesAtTheNextCalculateAndAtAFailedCheck() {
+    calculate("16", "500000");
+    doubleClickLine(0);
+    QVERIFY(details_->IsLoaded());
+    mainControl<QPushButton>("Calculate")->click();
+    QVERIFY(!details_->IsLoaded());
+
+    doubleClickLine(1);
+    QVERIFY(details_->IsLoaded());
+    typeIntoBox("Baudrate", "0");
+    QTest::keyClick(mainWindow(), Qt::Key_Tab);
+    QVERIFY(!details_->IsLoaded());
+}
+
+void DetailsWindowTest::usesTheInputsOfTheRunThatFilledTheList() {
+    calculate("16", "500000");
+    // A passed check stores 20 MHz but leaves the 16 MHz lines in the list.
+    typeIntoBox("CpuFreq", "20");
+    QTest::keyClick(mainWindow(), Qt::Key_Tab);
+    QCOMPARE(form_->cpuFreqValue(), 20.0);
+    doubleClickLine(0);
+    QCOMPARE(details_->details()->proposal.BTR, 0x7600);
+    QCOMPARE(details_->details()->tq_ns, 125.0);
+}
+
+void DetailsWindowTest::busInputsAndSjwDriveTheFiguresAtOnce() {
+    calculate("16", "500000");
+    doubleClickLine(0); // 7600: 1 + 7 + 8 quanta of 125 ns
+    auto* busLength = detailsControl<QSpinBox>("BusLength");
+    auto* nodeDelay = detailsControl<QSpinBox>("NodeDelay");
+    auto* sjw = detailsControl<QSpinBox>("Sjw");
+    QCOMPARE(sjw->maximum(), 4);
+
+    // 2 * (40 m * 5 ns/m + 25 ns) = 450 ns: 4 quanta, leaving phase 1 with 3 and SJW at most 3.
+    busLength->setValue(40);
+    nodeDelay->setValue(25);
+    QCOMPARE(details_->details()->t_prop_ns, 450.0);
+    QCOMPARE(details_->details()->prop_seg_tq, 4);
+    QCOMPARE(sjw->maximum(), 3);
+    QCOMPARE(sjw->value(), 3);
+    QCOMPARE(registerText(), QStringLiteral("0x7680"));
+    QVERIFY(figures().contains(QStringLiteral(
+        "Propagation delay: 450 ns round trip, 4 of the 7 quanta of time segment 1")));
+    QVERIFY(figures().contains(QStringLiteral("Oscillator at SJW 3: tolerates \u00B10.75 %")));
+
+    // A shorter bus gives the SJW its room back; one the user chose stays.
+    busLength->setValue(0);
+    QCOMPARE(sjw->value(), 4);
+    sjw->setValue(1);
+    QCOMPARE(registerText(), QStringLiteral("0x7600"));
+    QVERIFY(figures().contains(QStringLiteral("Oscillator at SJW 1: tolerates \u00B10.31 %")));
+    busLength->setValue(40);
+    QCOMPARE(sjw->value(), 1);
+
+    // Another line keeps the bus and starts at its own largest SJW.
+    enterOnLine(4); // 3A00: 11 + 4, phase 1 of 7 after 4 quanta of delay
+    QCOMPARE(busLength->value(), 40);
+    QCOMPARE(sjw->value(), 4);
+    QCOMPARE(registerText(), QStringLiteral("0x3AC0"));
+}
+
+void DetailsWindowTest::aBusTooLongForTheSettingIsSaidAndNothingCanBeCopied() {
+    calculate("16", "500000");
+    doubleClickLine(0);
+    // 2 * 100 m * 5 ns/m = 1000 ns: 8 quanta, more than 7600's time segment 1 of 7.
+    detailsControl<QSpinBox>("BusLength")->setValue(100);
+    QVERIFY(!details_->details()->usable());
+    QVERIFY(!detailsControl<QSpinBox>("Sjw")->isEnabled());
+    QVERIFY(!detailsControl<QPushButton>("Copy")->isEnabled());
+    QVERIFY(!detailsControl<QPushButton>("CopyAsC")->isEnabled());
+    QCOMPARE(registerText(), QStringLiteral("none"));
+    QVERIFY(figures().contains(QStringLiteral("This setting cannot serve this bus")));
+
+    detailsControl<QSpinBox>("BusLength")->setValue(10);
+    QVERIFY(detailsControl<QPushButton>("Copy")->isEnabled());
+    QCOMPARE(detailsControl<QSpinBox>("Sjw")->value(), 4);
+}
+
+void DetailsWindowTest::aMarginAtOrBelowZeroIsFlagged() {
+    calculate("20", "400000");
+    doubleClickLine(1); // 7201: 4.17 % fast, tolerance 3 / 296
+    QVERIFY2(figures().endsWith(QStringLiteral("uses 4.17 % of it, leaving -3.15 %: no margin")),
+             qPrintable(figures()));
+}
+
+void DetailsWindowTest::copyAndCopyAsC() {
+    calculate("16", "500000");
+    doubleClickLine(0);
+    detailsControl<QSpinBox>("Sjw")->setValue(2);
+    detailsControl<QPushButton>("Copy")->click();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("0x7640"));
+
+    detailsControl<QPushButton>("CopyAsC")->click();
+    const QString c = QGuiApplication::clipboard()->text();
+    QVERIFY2(c.contains(QStringLiteral("#define VQ824T_CAN_BTR 0x7640u\n")), qPrintable(c));
+    QCOMPARE(c, QString::fromStdString(vq::engine::CDefinitionText(
+                    *details_->details(), vq::engine::SearchInputs{16, 500000}, 2)));
+}
+
+void DetailsWindowTest::everyControlHasAnAccessibleNameAndThePictureADescription() {
+    calculate("16", "500000");
+    doubleClickLine(6);
+    for (QWidget* widget : details_->Window()->findChildren<QWidget*>()) {
+        // Qt's own parts (a spin box's text field) are read as part of their control.
+        if (widget->focusPolicy() != Qt::NoFocus &&
+            !widget->objectName().startsWith(QLatin1String("qt_"))) {
+            QVERIFY2(
+                !QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name).isEmpty(),
+                qPrintable(widget->objectName()));
+        }
+    }
+    QWidget* picture = detailsControl<QWidget>("Picture");
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(picture);
+    QVERIFY(reader != nullptr);
+    QCOMPARE(reader->text(QAccessible::Name), QStringLiteral("Picture of one bit"));
+    QCOMPARE(reader->text(QAccessible::Description),
+             QStringLiteral("One bit of 16 time quanta of 125.00 ns: 1 synchronisation, 0 "
+                            "propagation, 13 phase 1 and 2 phase 2 quanta. The sample point lies "
+                            "after quantum 14, at 87.50 % of the bit. Resynchronisation may move "
+                            "it by up to 2 quanta either way (SJW 2)."));
+    QCOMPARE(QAccessible::queryAccessibleInterface(detailsControl<QLabel>("Register"))
+                 ->text(QAccessible::Name),
+             QStringLiteral("0x1C40"));
+}
+
+void DetailsWindowTest::theProgramEndsWhenTheMainWindowClosesWithTheDetailsOpen() {
+    form_.reset();
+    details_.reset();
+    bool detailsWereOpen = false;
+    QTimer::singleShot(0, this, [&detailsWereOpen] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() == QLatin1String("Form1") && widget->isVisible()) {
+                auto* list = widget->findChild<QListWidget*>(QStringLiteral("List1"));
+                widget->findChild<QPushButton*>(QStringLiteral("Calculate"))->click();
+                const QRect line = list->visualItemRect(list->item(0));
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, line.center());
+                QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, line.center());
+                for (QWidget* other : QApplication::topLevelWidgets()) {
+                    detailsWereOpen |= other->objectName() == QLatin1String("BitTimingDetails") &&
+                                       other->isVisible();
+                }
+                widget->close();
+            }
+        }
+    });
+    QCOMPARE(vq::app::Run(), 0);
+    QVERIFY(detailsWereOpen);
+}
+
+QTEST_MAIN(DetailsWindowTest)
+#include "details_window_test.moc"

@@ -1,0 +1,192 @@
+#include "ui/details_window/bit_picture.h"
+
+#include "runtime/conversions.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+namespace vq::ui {
+namespace {
+
+struct Segment {
+    const char* name;
+    const char* shortName;
+    QColor fill;
+    int quanta;
+};
+
+// Mid-tone fills that keep black quantum numbers readable and stand apart on light and dark
+// windows alike.
+const QColor kSyncFill(0x9A, 0xA0, 0xA6);
+const QColor kPropagationFill(0xE8, 0xA3, 0x3D);
+const QColor kPhase1Fill(0x4C, 0x8B, 0xF5);
+const QColor kPhase2Fill(0x34, 0xA8, 0x53);
+
+// The segments as drawn. A delay longer than time segment 1 fills all of it; phase 1 is then 0.
+std::array<Segment, 4> SegmentsOf(const engine::ProposalDetails& details) {
+    const int NTseg1 = details.proposal.NTseg1;
+    const int propagation = std::min<int>(details.prop_seg_tq, NTseg1);
+    return {{{"Sync", "S", kSyncFill, 1},
+             {"Propagation", "P", kPropagationFill, propagation},
+             {"Phase 1", "1", kPhase1Fill, NTseg1 - propagation},
+             {"Phase 2", "2", kPhase2Fill, details.proposal.NTseg2}}};
+}
+
+QString Description(const engine::ProposalDetails& details, int sjw) {
+    const int NTseg1 = details.proposal.NTseg1;
+    std::string text = "One bit of " + std::to_string(details.nb) + " time quanta of " +
+                       FixedDecimalText(details.tq_ns, 2) + " ns: 1 synchronisation, " +
+                       std::to_string(std::min<int>(details.prop_seg_tq, NTseg1)) +
+                       " propagation, " + std::to_string(std::max<int>(details.ps1_tq, 0)) +
+                       " phase 1 and " + std::to_string(details.ps2_tq) +
+                       " phase 2 quanta. The sample point lies after quantum " +
+                       std::to_string(1 + NTseg1) + ", at " +
+                       FixedDecimalText(details.sp_real_percent, 2) + " % of the bit.";
+    if (sjw > 0) {
+        text += " Resynchronisation may move it by up to " + std::to_string(sjw) +
+                " quanta either way (SJW " + std::to_string(sjw) + ").";
+    } else {
+        text += " The propagation delay needs " + std::to_string(details.prop_seg_tq) +
+                " quanta, more than time segment 1 holds: no phase 1 is left.";
+    }
+    return QString::fromStdString(text);
+}
+
+} // namespace
+
+BitPicture::BitPicture(QWidget* parent)
+    : QWidget(parent) {
+    setAccessibleName(QStringLiteral("Picture of one bit"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void BitPicture::SetBit(const engine::ProposalDetails& details, int sjw) {
+    details_ = details;
+    sjw_ = sjw;
+    setAccessibleDescription(Description(details, sjw));
+    update();
+}
+
+void BitPicture::Clear() {
+    details_.reset();
+    sjw_ = 0;
+    setAccessibleDescription(QString());
+    update();
+}
+
+QSize BitPicture::sizeHint() const {
+    return {fontMetrics().height() * 40, minimumSizeHint().height()};
+}
+
+QSize BitPicture::minimumSizeHint() const {
+    return {fontMetrics().height() * 30, fontMetrics().height() * 9};
+}
+
+void BitPicture::paintEvent(QPaintEvent*) {
+    if (!details_) {
+        return;
+    }
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor ink = palette().color(QPalette::WindowText);
+    const QFontMetricsF metrics(font());
+    const double line = metrics.height();
+    const double margin = line * 0.5;
+
+    const std::array<Segment, 4> segments = SegmentsOf(*details_);
+    const int nb = details_->nb;
+    const double left = margin;
+    const double cellWidth = (width() - 2 * margin) / nb;
+    const double namesTop = margin;
+    const double cellsTop = namesTop + line * 1.3;
+    const double cellsHeight = line * 2.0;
+    const double cellsBottom = cellsTop + cellsHeight;
+    auto xOf = [&](double quantum) { return left + quantum * cellWidth; };
+
+    // Cells with their numbers, and each segment's name above its span where it fits.
+    QPen outline(ink, 1.0);
+    outline.setCosmetic(true);
+    int quantum = 0;
+    for (const Segment& segment : segments) {
+        if (segment.quanta == 0) {
+            continue;
+        }
+        const QRectF span(xOf(quantum), namesTop, segment.quanta * cellWidth, line * 1.2);
+        const QString name = QString::fromLatin1(segment.name);
+        const QString shortName = QString::fromLatin1(segment.shortName);
+        painter.setPen(ink);
+        if (metrics.horizontalAdvance(name) <= span.width()) {
+            painter.drawText(span, Qt::AlignCenter, name);
+        } else if (metrics.horizontalAdvance(shortName) <= span.width()) {
+            painter.drawText(span, Qt::AlignCenter, shortName);
+        }
+        for (int cell = 0; cell < segment.quanta; ++cell, ++quantum) {
+            const QRectF rect(xOf(quantum), cellsTop, cellWidth, cellsHeight);
+            painter.setPen(outline);
+            painter.setBrush(segment.fill);
+            painter.drawRect(rect);
+            const QString number = QString::number(quantum + 1);
+            if (metrics.horizontalAdvance(number) + 2 <= cellWidth) {
+                painter.setPen(Qt::black);
+                painter.drawText(rect, Qt::AlignCenter, number);
+            }
+        }
+    }
+
+    // The range the sample point may move by resynchronisation: SJW quanta either side.
+    const int samplePointQuantum = 1 + details_->proposal.NTseg1;
+    if (sjw_ > 0) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QBrush(ink, Qt::BDiagPattern));
+        painter.drawRect(
+            QRectF(xOf(samplePointQuantum - sjw_), cellsTop, 2 * sjw_ * cellWidth, cellsHeight));
+    }
+
+    // The sample point: a line through the cells and an arrow up to it with its percentage.
+    const double x = xOf(samplePointQuantum);
+    painter.setPen(QPen(ink, 2.0));
+    painter.drawLine(QPointF(x, cellsTop - line * 0.15), QPointF(x, cellsBottom + line * 1.2));
+    QPainterPath arrowHead;
+    arrowHead.moveTo(x, cellsBottom + 1.0);
+    arrowHead.lineTo(x - line * 0.35, cellsBottom + line * 0.6);
+    arrowHead.lineTo(x + line * 0.35, cellsBottom + line * 0.6);
+    arrowHead.closeSubpath();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(ink);
+    painter.drawPath(arrowHead);
+    const QString spText = QStringLiteral("SP %1 %").arg(
+        QString::fromStdString(FixedDecimalText(details_->sp_real_percent, 2)));
+    const double spTextWidth = metrics.horizontalAdvance(spText) + line;
+    const double spTextLeft =
+        std::clamp(x - spTextWidth / 2, margin, std::max(margin, width() - margin - spTextWidth));
+    painter.setPen(ink);
+    painter.drawText(QRectF(spTextLeft, cellsBottom + line * 1.2, spTextWidth, line * 1.2),
+                     Qt::AlignCenter, spText);
+
+    // The legend: one swatch per colour and the hatching.
+    double legendX = margin;
+    const double legendTop = cellsBottom + line * 2.8;
+    const double swatch = line * 0.8;
+    auto legendEntry = [&](const QBrush& brush, const QString& text) {
+        painter.setPen(outline);
+        painter.setBrush(brush);
+        painter.drawRect(QRectF(legendX, legendTop + (line - swatch) / 2, swatch, swatch));
+        legendX += swatch + line * 0.3;
+        painter.setPen(ink);
+        const double textWidth = metrics.horizontalAdvance(text);
+        painter.drawText(QRectF(legendX, legendTop, textWidth + 1, line), Qt::AlignVCenter, text);
+        legendX += textWidth + line;
+    };
+    for (const Segment& segment : segments) {
+        legendEntry(segment.fill, QString::fromLatin1(segment.name));
+    }
+    if (sjw_ > 0) {
+        legendEntry(QBrush(ink, Qt::BDiagPattern), QStringLiteral("SJW range"));
+    }
+}
+
+} // namespace vq::ui

@@ -1,0 +1,37 @@
+// The picture of one bit of a register value: its time quanta as cells in a row, coloured by
+// segment (synchronisation, propagation, phase 1, phase 2), the sample point marked by an arrow
+// with its percentage, and the range the SJW lets resynchronisation move it shaded. Drawn with
+// QPainter at the widget's size, so it stays crisp at any scale; outlines and texts take the
+// palette's text colour, so it reads under a dark palette too.
+#pragma once
+
+#include "engine/bit_analysis.h"
+
+#include <QWidget>
+
+#include <optional>
+
+namespace vq::ui {
+
+class BitPicture : public QWidget {
+    Q_OBJECT
+public:
+    explicit BitPicture(QWidget* parent);
+
+    // Shows `details` with SJW `sjw` (0 when the setting cannot serve the bus: no shading), or
+    // nothing. The accessible description says in words what the picture shows.
+    void SetBit(const engine::ProposalDetails& details, int sjw);
+    void Clear();
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::optional<engine::ProposalDetails> details_;
+    int sjw_ = 0;
+};
+
+} // namespace vq::ui

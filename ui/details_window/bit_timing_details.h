@@ -1,0 +1,74 @@
+// BitTimingDetails, the "Bit timing details" window: what one listed register value means on a
+// bus. The main window shows a proposal in it, with the inputs of the run that listed it; the
+// window draws one bit, says its figures in words (real rate and error, real sample point, Nb,
+// Tq, the oscillator tolerance at the chosen SJW and the margin the rate's error leaves), and
+// offers the register value with the chosen SJW for pasting.
+//
+// Data flow: bus length and node delay give the round-trip propagation delay; with it the
+// engine's details of the proposal are worked out again on every change of an input, the SJW
+// box's range follows the largest SJW, and the picture, the words and the register value follow
+// the details and the SJW at once.
+#pragma once
+
+#include "engine/bit_analysis.h"
+#include "runtime/forms/form.h"
+#include "ui/details_window/bit_picture.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+
+#include <optional>
+#include <span>
+
+namespace vq::ui {
+
+class BitTimingDetails : public forms::Form {
+public:
+    explicit BitTimingDetails(std::span<const forms::EventBinding<BitTimingDetails>> wiring);
+
+    // Shows the window (modeless) for `proposal` as listed by a run with `inputs`; an open
+    // window switches to it. The SJW starts at the largest the setting allows (and follows
+    // that largest one down and up again as the bus changes, until the user picks one); the bus
+    // inputs
+    // stay as they are while the window is open, since they describe the bus, not the line.
+    // Unload closes the window; the next ShowProposal opens it with a bus of 0 m and 0 ns.
+    void ShowProposal(const engine::Proposal& proposal, const engine::SearchInputs& inputs);
+
+    // Event handlers, wired by the application's event table.
+    void BusLength_Change();
+    void NodeDelay_Change();
+    void Sjw_Change();
+    void Copy_Click();
+    void CopyAsC_Click();
+
+    // The details shown, for tests; empty while no proposal is shown.
+    const std::optional<engine::ProposalDetails>& details() const { return details_; }
+
+protected:
+    void CreateControls(QWidget& window) override;
+
+private:
+    struct Shown {
+        engine::Proposal proposal;
+        engine::SearchInputs inputs;
+    };
+
+    void Refresh();
+    std::uint16_t ChosenRegister() const;
+
+    std::optional<Shown> shown_;
+    std::optional<engine::ProposalDetails> details_;
+    int chosenSjw_ = engine::kSjwMaxTq; // the user's SJW; the largest allowed until changed
+
+    BitPicture* Picture = nullptr;
+    QLabel* Figures = nullptr;
+    QSpinBox* BusLength = nullptr;
+    QSpinBox* NodeDelay = nullptr;
+    QSpinBox* Sjw = nullptr;
+    QLabel* Register = nullptr;
+    QPushButton* Copy = nullptr;
+    QPushButton* CopyAsC = nullptr;
+};
+
+} // namespace vq::ui
