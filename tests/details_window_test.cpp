@@ -37,6 +37,7 @@ private slots:
     void aMarginAtOrBelowZeroIsFlagged();
     void copyAndCopyAsC();
     void everyControlHasAnAccessibleNameAndThePictureADescription();
+    void thePictureIsDrawnSharpAndReadableUnderADarkPalette();
     void theProgramEndsWhenTheMainWindowClosesWithTheDetailsOpen();
 
 private:
@@ -293,6 +294,50 @@ void DetailsWindowTest::everyControlHasAnAccessibleNameAndThePictureADescription
     QCOMPARE(QAccessible::queryAccessibleInterface(detailsControl<QLabel>("Register"))
                  ->text(QAccessible::Name),
              QStringLiteral("0x1C40"));
+}
+
+// The picture at twice the pixel density under a dark palette: its texts and outlines take the
+// palette's light text colour, drawn at the finer pixels, not scaled up. The image lands in the
+// folder VQ_SCREENSHOTS names, when it is set, for a look.
+void DetailsWindowTest::thePictureIsDrawnSharpAndReadableUnderADarkPalette() {
+    calculate("16", "500000");
+    doubleClickLine(6);
+    auto* picture = detailsControl<QWidget>("Picture");
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
+    dark.setColor(QPalette::WindowText, QColor(0xF0, 0xF0, 0xF0));
+    details_->Window()->setPalette(dark);
+    details_->Window()->setAutoFillBackground(true);
+    details_->Window()->resize(700, 420);
+
+    QImage image(picture->size() * 2, QImage::Format_RGB32);
+    image.setDevicePixelRatio(2);
+    image.fill(dark.color(QPalette::Window));
+    picture->render(&image);
+    if (const QByteArray folder = qgetenv("VQ_SCREENSHOTS"); !folder.isEmpty()) {
+        QDir().mkpath(QString::fromLocal8Bit(folder));
+        image.save(QString::fromLocal8Bit(folder) + QStringLiteral("/details_picture_dark.png"));
+    }
+    int lightPixels = 0;
+    int fractionalEdgePixels = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            lightPixels += pixel.lightness() > 200 ? 1 : 0;
+        }
+    }
+    // Each cell outline is one device pixel wide (a cosmetic pen): a row through the cells
+    // holds light outline pixels that stand alone between darker neighbours.
+    const int row = image.height() * 3 / 10;
+    for (int x = 1; x + 1 < image.width(); ++x) {
+        const bool light = image.pixelColor(x, row).lightness() > 200;
+        fractionalEdgePixels += light && image.pixelColor(x - 1, row).lightness() <= 200 &&
+                                        image.pixelColor(x + 1, row).lightness() <= 200
+                                    ? 1
+                                    : 0;
+    }
+    QVERIFY2(lightPixels > 500, qPrintable(QString::number(lightPixels)));
+    QVERIFY2(fractionalEdgePixels >= 10, qPrintable(QString::number(fractionalEdgePixels)));
 }
 
 void DetailsWindowTest::theProgramEndsWhenTheMainWindowClosesWithTheDetailsOpen() {

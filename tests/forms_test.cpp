@@ -64,6 +64,14 @@ constexpr std::array<EventBinding<TestForm>, 1> kWiringToNothing{{
     {"Missing", Event::Click, &TestForm::Close_Click},
 }};
 
+// Events that the controls named cannot raise: a box has no lines, a button holds no number.
+constexpr std::array<EventBinding<TestForm>, 1> kDoubleClickOnABox{{
+    {"Box", Event::DblClick, &TestForm::Close_Click},
+}};
+constexpr std::array<EventBinding<TestForm>, 1> kChangeOfAButton{{
+    {"Close", Event::Change, &TestForm::Close_Click},
+}};
+
 } // namespace
 
 class FormsTest : public QObject {
@@ -77,6 +85,7 @@ private slots:
     void focusHandedBackFromFocusLostStays();
     void programTextsAreShownWholeWhileTypingStaysLimited();
     void wiringToAMissingControlIsAnError();
+    void wiringAnEventTheControlCannotRaiseIsAnError();
 };
 
 void FormsTest::aFaultInAHandlerIsReportedAndTheWindowGoesOn() {
@@ -148,6 +157,15 @@ void FormsTest::wiringToAMissingControlIsAnError() {
     TestForm form(kWiringToNothing);
     QVERIFY_THROWS_EXCEPTION(vq::forms::WindowError, form.Show());
     QVERIFY(!form.IsLoaded());
+}
+
+void FormsTest::wiringAnEventTheControlCannotRaiseIsAnError() {
+    TestForm doubleClicked(kDoubleClickOnABox);
+    QVERIFY_THROWS_EXCEPTION(vq::forms::WindowError, doubleClicked.Show());
+    QVERIFY(!doubleClicked.IsLoaded());
+    TestForm changed(kChangeOfAButton);
+    QVERIFY_THROWS_EXCEPTION(vq::forms::WindowError, changed.Show());
+    QVERIFY(!changed.IsLoaded());
 }
 
 QTEST_MAIN(FormsTest)

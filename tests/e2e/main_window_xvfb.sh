@@ -78,4 +78,37 @@ if xdotool search --onlyvisible --name '^How to use this tool$' >/dev/null; then
 fi
 kill -0 "$pid" 2>/dev/null || fail "program ended with the dialog"
 
-echo "list ink ${lines_ink} pixels; help dialog opened and closed; screenshots in $screenshots"
+# A double click on the first proposal line opens the details window; it draws the bit (the
+# cells of phase 1 in their blue) and follows a new bus length at once.
+colour_pixels() {
+    convert "$1" -fuzz 4% -fill black +opaque "$2" -fill white -opaque "$2" -colorspace Gray \
+        -format '%[fx:round(w*h*mean)]' info:
+}
+eval "$(xdotool getwindowgeometry --shell "$window")"
+xdotool mousemove $((X + 60)) $((Y + 177)) click --repeat 2 --delay 100 1
+details=$(timeout 20 xdotool search --sync --onlyvisible --name '^Bit timing details$' | head -n 1)
+[[ -n $details ]] || fail "details window not found after a double click on a line"
+check_title "$details" "Bit timing details"
+sleep 0.5
+import -window "$details" "$screenshots/details_window.png"
+phase1_pixels=$(colour_pixels "$screenshots/details_window.png" "#4C8BF5")
+((phase1_pixels > 500)) || fail "no phase 1 cells drawn (blue pixels: $phase1_pixels)"
+xdotool windowfocus --sync "$details"
+xdotool key ctrl+a
+xdotool type --delay 50 "20"
+sleep 0.5
+import -window "$details" "$screenshots/details_window_20m.png"
+cmp -s "$screenshots/details_window.png" "$screenshots/details_window_20m.png" &&
+    fail "the details window did not change for a bus of 20 m"
+
+# The next Calculate closes it.
+xdotool windowfocus --sync "$window"
+xdotool key Tab Return
+sleep 0.5
+if xdotool search --onlyvisible --name '^Bit timing details$' >/dev/null; then
+    fail "details window still open after Calculate"
+fi
+kill -0 "$pid" 2>/dev/null || fail "program ended with the details window"
+
+echo "list ink ${lines_ink} pixels; help dialog opened and closed; details window drawn" \
+    "(${phase1_pixels} phase 1 pixels) and closed; screenshots in $screenshots"
