@@ -77,7 +77,6 @@ BitTimingDetails::BitTimingDetails(std::span<const forms::EventBinding<BitTiming
 void BitTimingDetails::CreateControls(QWidget& window) {
     shown_.reset();
     details_.reset();
-
     Picture = new BitPicture(&window);
     Picture->setObjectName(QStringLiteral("Picture"));
 
