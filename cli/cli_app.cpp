@@ -1,24 +1,24 @@
 #include "cli/cli_app.h"
 
-#include "engine/bit_timing.h"
+#include "cli/pair_reader.h"
+#include "cli/result_writers.h"
 #include "engine/input_fields.h"
 #include "engine/result_texts.h"
 #include "runtime/conversions.h"
 #include "runtime/errors.h"
 
 #include <CLI/CLI.hpp>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
-#include <istream>
 #include <memory>
 #include <optional>
-#include <ostream>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,17 +31,31 @@ constexpr std::string_view kNotAPairMessage = "expected a CPU frequency and a ba
 
 constexpr std::string_view kExitStatusHelp =
     "Exit status:\n"
-    "  0  proposals listed, or \"Baudrate unreachable\"\n"
-    "  2  usage error, an input out of range, or a BTR value this module cannot take\n"
-    "  3  the computation failed (arithmetic fault); what was found before stays written\n"
-    "With --batch: 0 when every pair gave proposals or \"Baudrate unreachable\", otherwise the\n"
-    "largest status a single pair would have given (a line that is not two fields counts as 2).\n"
-    "With --batch --format text, a pair's messages are part of its block on standard output;\n"
-    "with csv or json they go to standard error as \"line N: <message>\".";
+    "  0  results listed, or \"Baudrate unreachable\"\n"
+    "  2  usage error, or an input out of range (with --decode: also a BTR value the module\n"
+    "     cannot take)\n"
+    "  3  arithmetic fault (inputs below about 1e-300); what was found before stays written\n"
+    "  4  input or output failure: standard input could not be read, or the results could not\n"
+    "     be written (a closed pipe ends quietly)\n"
+    "With --batch: the largest status a single pair would have given (a line that is not two\n"
+    "fields counts as 2), or 4 after a failed read or write. A UTF-8 byte-order mark at the\n"
+    "start is skipped; LF, CR LF and CR all end a line. With --format text, a pair's messages\n"
+    "are part of its block on standard output; with csv or json they go to standard error as\n"
+    "\"line N: <message>\".";
 
 constexpr const char* kTextFormat = "text";
 constexpr const char* kCsvFormat = "csv";
 constexpr const char* kJsonFormat = "json";
+
+Format FormatNamed(std::string_view name) {
+    if (name == kCsvFormat) {
+        return Format::Csv;
+    }
+    if (name == kJsonFormat) {
+        return Format::Json;
+    }
+    return Format::Text;
+}
 
 // Called inside a catch block: the one-line message of the fault being handled.
 std::string CurrentFaultMessage() {
@@ -54,203 +68,6 @@ std::string CurrentFaultMessage() {
     }
 }
 
-// Writes the results of the searches of one run in the chosen format.
-class ResultWriter {
-public:
-    virtual ~ResultWriter() = default;
-    virtual void Start() {}
-    // Writes what the search for one pair finds. A fault propagates; what was written stays.
-    virtual void Search(double CpuFreqValue, double BaudrateValue) = 0;
-    virtual void Finish() {}
-};
-
-// The window's effects as lines of text: the two captions, then the list lines.
-class LineSink final : public engine::BitTimingSink {
-public:
-    explicit LineSink(std::ostream& out)
-        : out_(out) {}
-
-    void ClearList() override {}
-    void SetTosc(const std::string& caption) override { out_ << "Tosc (ns): " << caption << '\n'; }
-    // "\xC2\xB5" is µ (U+00B5) in UTF-8.
-    void SetTbit(const std::string& caption) override {
-        out_ << "Tbit (\xC2\xB5s): " << caption << '\n';
-    }
-    void AddLine(std::string line) override { out_ << line << '\n'; }
-    void FocusCpuFreq() override {}
-
-private:
-    std::ostream& out_;
-};
-
-class TextWriter final : public ResultWriter {
-public:
-    explicit TextWriter(std::ostream& out)
-        : sink_(out) {}
-
-    void Search(double CpuFreqValue, double BaudrateValue) override {
-        double BaudrateReal = 0;
-        engine::Calculate_it(CpuFreqValue, BaudrateValue, BaudrateReal, sink_);
-    }
-
-private:
-    LineSink sink_;
-};
-
-// One proposal with the inputs and the intermediate values of the search that found it.
-struct ProposalRecord {
-    double CpuFreqValue = 0;
-    double BaudrateValue = 0;
-    double ToscValue = 0;
-    double TbitValue = 0;
-    engine::Proposal proposal;
-};
-
-// Sets the fields of the flat record object to those of `record`. The first call adds the keys
-// in this order, which is also the order of the CSV columns; later calls only replace values,
-// so that a long batch does not build a new object per proposal.
-void SetRecordFields(nlohmann::ordered_json& fields, const ProposalRecord& record) {
-    const engine::Proposal& proposal = record.proposal;
-    fields["cpu_mhz"] = record.CpuFreqValue;
-    fields["baud_bd"] = record.BaudrateValue;
-    fields["tosc_ns"] = record.ToscValue;
-    fields["tbit_us"] = record.TbitValue;
-    fields["brp"] = proposal.BRP;
-    fields["ntseg1"] = proposal.NTseg1;
-    fields["ntseg2"] = proposal.NTseg2;
-    fields["btr"] = engine::HexFormat(proposal.BTR, 4);
-    fields["baudrate_real"] = proposal.BaudrateReal;
-    fields["baudrate_error_percent"] =
-        (proposal.BaudrateReal - record.BaudrateValue) / record.BaudrateValue * 100.0;
-    fields["sp"] = proposal.SP;
-    fields["nb"] = proposal.Nb;
-    fields["tq_ns"] = proposal.Tq;
-}
-
-// Runs the search with a visitor of its own, so that the records carry the numbers, not texts.
-class RecordWriter : public ResultWriter {
-public:
-    void Search(double CpuFreqValue, double BaudrateValue) override {
-        RecordVisitor visitor{*this, {}};
-        visitor.record.CpuFreqValue = CpuFreqValue;
-        visitor.record.BaudrateValue = BaudrateValue;
-        engine::SearchBitTimings(CpuFreqValue, BaudrateValue, visitor);
-    }
-
-protected:
-    virtual void Write(const nlohmann::ordered_json& fields) = 0;
-
-private:
-    struct RecordVisitor {
-        RecordWriter& writer;
-        ProposalRecord record;
-
-        void OscillatorPeriod(double ToscValue) { record.ToscValue = ToscValue; }
-        void BitTime(double TbitValue) { record.TbitValue = TbitValue; }
-        void Found(const engine::Proposal& proposal) {
-            record.proposal = proposal;
-            SetRecordFields(writer.fields_, record);
-            writer.Write(writer.fields_);
-        }
-    };
-
-    nlohmann::ordered_json fields_;
-};
-
-// The shortest text that reads back as `value`, with "." whatever the locale: plain digits
-// ("400000", "0.00001") when they fit in 32 characters, else with an exponent.
-void AppendShortestDecimal(std::string& text, double value) {
-    char digits[32];
-    std::to_chars_result written =
-        std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed);
-    if (written.ec != std::errc()) {
-        written = std::to_chars(digits, digits + sizeof digits, value);
-    }
-    text.append(digits, written.ptr);
-}
-
-void AppendInteger(std::string& text, std::int64_t value) {
-    char digits[24];
-    text.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
-}
-
-class CsvWriter final : public RecordWriter {
-public:
-    explicit CsvWriter(std::ostream& out)
-        : out_(out) {}
-
-    // The header names the fields of a record, so that CSV and JSON agree.
-    void Start() override {
-        nlohmann::ordered_json fields;
-        SetRecordFields(fields, ProposalRecord{});
-        std::string header;
-        for (const auto& field : fields.items()) {
-            AppendSeparator(header);
-            header += field.key();
-        }
-        out_ << header << '\n';
-    }
-
-protected:
-    void Write(const nlohmann::ordered_json& fields) override {
-        row_.clear();
-        for (const nlohmann::ordered_json& field : fields) {
-            AppendSeparator(row_);
-            if (field.is_number_float()) {
-                AppendShortestDecimal(row_, field.get<double>());
-            } else if (field.is_number_integer()) {
-                AppendInteger(row_, field.get<std::int64_t>());
-            } else {
-                // Quoted so that a reader does not take a BTR such as "1E00" for a number.
-                row_ += '"';
-                row_ += field.get_ref<const std::string&>();
-                row_ += '"';
-            }
-        }
-        out_ << row_ << '\n';
-    }
-
-private:
-    static void AppendSeparator(std::string& line) {
-        if (!line.empty()) {
-            line += ',';
-        }
-    }
-
-    std::ostream& out_;
-    std::string row_;
-};
-
-// A JSON array with one compact record object per line, written as the records are found so
-// that a long batch is never held in memory.
-class JsonWriter final : public RecordWriter {
-public:
-    explicit JsonWriter(std::ostream& out)
-        : out_(out) {}
-
-    void Finish() override { out_ << (anyRecord_ ? "\n]\n" : "[]\n"); }
-
-protected:
-    void Write(const nlohmann::ordered_json& fields) override {
-        out_ << (anyRecord_ ? ",\n" : "[\n") << fields.dump();
-        anyRecord_ = true;
-    }
-
-private:
-    std::ostream& out_;
-    bool anyRecord_ = false;
-};
-
-std::unique_ptr<ResultWriter> MakeWriter(std::string_view format, std::ostream& out) {
-    if (format == kCsvFormat) {
-        return std::make_unique<CsvWriter>(out);
-    }
-    if (format == kJsonFormat) {
-        return std::make_unique<JsonWriter>(out);
-    }
-    return std::make_unique<TextWriter>(out);
-}
-
 // How a pair ended, beyond the results already written.
 struct PairOutcome {
     int status = kStatusOk;
@@ -259,7 +76,8 @@ struct PairOutcome {
 };
 
 // Checks both texts as the window's boxes do and, when both are in range, runs the search.
-PairOutcome SearchPair(std::string_view cpuText, std::string_view baudText, ResultWriter& writer) {
+PairOutcome SearchPair(std::string_view cpuText, std::string_view baudText, ResultWriter& writer,
+                       std::string& text) {
     const engine::CheckedInput cpu = engine::CheckInput(engine::kCpuFreqField, cpuText);
     const engine::CheckedInput baud = engine::CheckInput(engine::kBaudrateField, baudText);
     PairOutcome outcome;
@@ -274,75 +92,82 @@ PairOutcome SearchPair(std::string_view cpuText, std::string_view baudText, Resu
         return outcome;
     }
     try {
-        writer.Search(cpu.value, baud.value);
-    } catch (...) {
+        writer.Search(cpu.value, baud.value, text);
+    } catch (const Error&) {
         outcome.status = kStatusFault;
         outcome.error = CurrentFaultMessage();
     }
     return outcome;
 }
 
-void WriteComplaints(std::ostream& stream, const PairOutcome& outcome, std::string_view rangePrefix,
-                     std::string_view errorPrefix) {
+void AppendComplaints(std::string& text, const PairOutcome& outcome, std::string_view rangePrefix,
+                      std::string_view errorPrefix) {
     for (const std::string_view message : outcome.rangeMessages) {
-        stream << rangePrefix << message << '\n';
+        text.append(rangePrefix).append(message) += '\n';
     }
     if (outcome.error) {
-        stream << errorPrefix << *outcome.error << '\n';
+        text.append(errorPrefix).append(*outcome.error) += '\n';
     }
 }
 
 int RunSingle(std::string_view cpuText, std::string_view baudText, ResultWriter& writer,
-              std::ostream& err) {
-    writer.Start();
-    const PairOutcome outcome = SearchPair(cpuText, baudText, writer);
-    writer.Finish();
-    WriteComplaints(err, outcome, "", "error: ");
+              Output& out, Output& err) {
+    std::string text;
+    writer.Start(text);
+    const PairOutcome outcome = SearchPair(cpuText, baudText, writer, text);
+    writer.Finish(text);
+    out.Write(text);
+    std::string complaints;
+    AppendComplaints(complaints, outcome, "", "error: ");
+    err.Write(complaints);
     return outcome.status;
 }
 
-std::vector<std::string_view> BlankSeparatedFields(std::string_view line) {
-    // '\r' counts as a blank so that files with CR LF line ends read the same.
-    constexpr std::string_view kBlanks = " \t\r\f\v";
-    std::vector<std::string_view> fields;
-    std::size_t begin = line.find_first_not_of(kBlanks);
-    while (begin != std::string_view::npos) {
-        const std::size_t end = std::min(line.find_first_of(kBlanks, begin), line.size());
-        fields.push_back(line.substr(begin, end - begin));
-        begin = line.find_first_not_of(kBlanks, end);
-    }
-    return fields;
-}
-
-// Every non-blank line is one pair and gets its results or its messages; a bad line never ends
-// the run.
-int RunBatch(std::istream& in, std::ostream& out, std::ostream& err, std::string_view format,
-             ResultWriter& writer) {
-    writer.Start();
+// Every line with a field is one pair and gets its results or its messages; a bad line never
+// ends the run, a failed read or write does. The pairs' texts are collected and written in
+// pieces of about kWriteSize bytes, and before each read that may wait for more input, so that
+// a program that feeds pairs one at a time gets each one's results at once.
+int RunBatch(Input& in, Output& out, Output& err, Format format, ResultWriter& writer) {
+    constexpr std::size_t kWriteSize = 65536;
+    std::string text;
+    writer.Start(text);
     int status = kStatusOk;
-    std::string line;
-    for (std::size_t lineNumber = 1; std::getline(in, line); ++lineNumber) {
-        const std::vector<std::string_view> fields = BlankSeparatedFields(line);
-        if (fields.empty()) {
-            continue;
+    PairReader reader(in);
+    PairLine line;
+    for (;;) {
+        if (text.size() >= kWriteSize || (!text.empty() && !reader.HasBufferedInput())) {
+            out.Write(text);
+            text.clear();
+        }
+        try {
+            if (!reader.Next(line)) {
+                break;
+            }
+        } catch (const InputOutputFailure&) {
+            // The results of the pairs read before the failure stay written.
+            out.Write(text);
+            throw;
         }
         PairOutcome outcome;
-        if (fields.size() == 2) {
-            outcome = SearchPair(fields[0], fields[1], writer);
+        if (line.IsPair()) {
+            outcome = SearchPair(line.fields[0], line.fields[1], writer, text);
         } else {
             outcome.status = kStatusRejected;
             outcome.error = std::string(kNotAPairMessage);
         }
         status = std::max(status, outcome.status);
-        if (format == kTextFormat) {
-            WriteComplaints(out, outcome, "", "error: ");
-            out << '\n';
-        } else {
-            const std::string linePrefix = "line " + std::to_string(lineNumber) + ": ";
-            WriteComplaints(err, outcome, linePrefix, linePrefix);
+        if (format == Format::Text) {
+            AppendComplaints(text, outcome, "", "error: ");
+            text += '\n';
+        } else if (outcome.status != kStatusOk) {
+            const std::string linePrefix = "line " + std::to_string(line.number) + ": ";
+            std::string complaints;
+            AppendComplaints(complaints, outcome, linePrefix, linePrefix);
+            err.Write(complaints);
         }
     }
-    writer.Finish();
+    writer.Finish(text);
+    out.Write(text);
     return status;
 }
 
@@ -396,16 +221,18 @@ double CheckedDecodeStep(double result, const char* step) {
     return result;
 }
 
-int RunDecode(std::uint16_t BTR, std::string_view cpuText, std::ostream& out, std::ostream& err) {
+int RunDecode(std::uint16_t BTR, std::string_view cpuText, Output& out, Output& err) {
     const std::optional<std::string> invalidMessage = InvalidBtrMessage(BTR);
     const engine::CheckedInput cpu = engine::CheckInput(engine::kCpuFreqField, cpuText);
+    std::string complaints;
     if (invalidMessage) {
-        err << *invalidMessage << '\n';
+        complaints.append(*invalidMessage) += '\n';
     }
     if (!cpu.inRange) {
-        err << engine::kCpuFreqField.rangeMessage << '\n';
+        complaints.append(engine::kCpuFreqField.rangeMessage) += '\n';
     }
-    if (invalidMessage || !cpu.inRange) {
+    if (!complaints.empty()) {
+        err.Write(complaints);
         return kStatusRejected;
     }
 
@@ -415,12 +242,11 @@ int RunDecode(std::uint16_t BTR, std::string_view cpuText, std::ostream& out, st
     const std::int32_t NTseg2 = ((BTR >> 12) & 0x7) + 1;
     const std::int32_t Nb = 1 + NTseg1 + NTseg2;
     const std::int32_t quantumPeriods = 2 * (BRP + 1);
-    out << "BTR: " << engine::HexFormat(BTR, 4) << '\n'
-        << "BRP: " << IntegerText(BRP) << '\n'
-        << "SJW: " << IntegerText(SJW) << '\n'
-        << "NTseg1: " << IntegerText(NTseg1) << '\n'
-        << "NTseg2: " << IntegerText(NTseg2) << '\n'
-        << "Nb: " << IntegerText(Nb) << '\n';
+    std::string text = "BTR: " + engine::HexFormat(BTR, 4) + "\nBRP: " + IntegerText(BRP) +
+                       "\nSJW: " + IntegerText(SJW) + "\nNTseg1: " + IntegerText(NTseg1) +
+                       "\nNTseg2: " + IntegerText(NTseg2) + "\nNb: " + IntegerText(Nb) + '\n';
+    // The fields stay written when the computation below faults.
+    out.Write(text);
 
     const double ToscValue =
         CheckedDecodeStep((1.0 / cpu.value) * 1000.0, "the oscillator period (Tosc)");
@@ -428,9 +254,10 @@ int RunDecode(std::uint16_t BTR, std::string_view cpuText, std::ostream& out, st
         CheckedDecodeStep(static_cast<double>(quantumPeriods) * ToscValue, "the time quantum (Tq)");
     const double BaudrateReal = cpu.value * 1000000.0 / static_cast<double>(Nb * quantumPeriods);
     const double SP = static_cast<double>(1 + NTseg1) / static_cast<double>(Nb) * 100.0;
-    out << "Tq (ns): " << FixedDecimalText(Tq, "0") << '\n'
-        << "Baudrate real (Bd): " << FixedDecimalText(BaudrateReal, "0") << '\n'
-        << "SP (%): " << FixedDecimalText(SP, "0.00") << '\n';
+    text = "Tq (ns): " + FixedDecimalText(Tq, "0") +
+           "\nBaudrate real (Bd): " + FixedDecimalText(BaudrateReal, "0") +
+           "\nSP (%): " + FixedDecimalText(SP, "0.00") + '\n';
+    out.Write(text);
     return kStatusOk;
 }
 
@@ -459,22 +286,14 @@ void DescribeCommandLine(CLI::App& app, CommandLine& line) {
                        "text (default): the window's texts; csv: a header and one line per "
                        "proposal; json: an array of one object per proposal")
             ->check(CLI::IsMember({kTextFormat, kCsvFormat, kJsonFormat}));
-    const CLI::Validator btrHex(
-        [](std::string& text) {
-            return ParseBtrHex(text) ? std::string()
-                                     : "BTR_HEX must be 1 to 4 hexadecimal digits, with or "
-                                       "without 0x: " +
-                                           text;
-        },
-        "");
+    // The option takes what follows it, so that an argument too many is named below rather
+    // than read as one of its two values.
     CLI::Option* decodeOption =
         app.add_option("--decode", line.decode,
                        "show the fields, time quantum, real baud rate and sample point of a "
                        "register value at a CPU frequency")
-            ->type_size(2)
-            ->expected(1)
-            ->type_name("BTR_HEX CPU_MHZ")
-            ->check(btrHex.application_index(0));
+            ->expected(2, CLI::detail::expected_max_vector_size)
+            ->option_text("BTR_HEX CPU_MHZ");
 
     batchFlag->excludes(cpuOption)->excludes(baudOption);
     decodeOption->excludes(cpuOption)
@@ -482,6 +301,16 @@ void DescribeCommandLine(CLI::App& app, CommandLine& line) {
         ->excludes(batchFlag)
         ->excludes(formatOption);
     app.callback([&line, cpuOption, baudOption] {
+        if (line.decode.size() > 2) {
+            // CLI11 lists these arguments last first.
+            throw CLI::ExtrasError(
+                std::vector<std::string>(line.decode.rbegin(), line.decode.rend() - 2));
+        }
+        if (!line.decode.empty() && !ParseBtrHex(line.decode[0])) {
+            throw CLI::ValidationError("--decode", "BTR_HEX must be 1 to 4 hexadecimal digits, "
+                                                   "with or without 0x: " +
+                                                       line.decode[0]);
+        }
         if (!line.batch && line.decode.empty() &&
             (cpuOption->count() == 0 || baudOption->count() == 0)) {
             throw CLI::RequiredError("CPU_MHZ and BAUD_BD are required, unless --batch or "
@@ -491,38 +320,81 @@ void DescribeCommandLine(CLI::App& app, CommandLine& line) {
     });
 }
 
-int RunCommand(const CommandLine& line, std::istream& in, std::ostream& out, std::ostream& err) {
+int RunCommand(const CommandLine& line, Input& in, Output& out, Output& err) {
     if (!line.decode.empty()) {
-        // The option's check has already accepted the BTR text.
+        // The command line's check has already accepted the BTR text.
         return RunDecode(*ParseBtrHex(line.decode[0]), line.decode[1], out, err);
     }
-    const std::unique_ptr<ResultWriter> writer = MakeWriter(line.format, out);
+    const Format format = FormatNamed(line.format);
+    const std::unique_ptr<ResultWriter> writer = MakeResultWriter(format);
     if (line.batch) {
-        return RunBatch(in, out, err, line.format, *writer);
+        return RunBatch(in, out, err, format, *writer);
     }
-    return RunSingle(line.cpuText, line.baudText, *writer, err);
+    return RunSingle(line.cpuText, line.baudText, *writer, out, err);
+}
+
+// Parses the command line; on --help, --version or a usage error, writes what CLI11 says and
+// gives the status to end with.
+std::optional<int> ParseCommandLine(int argc, const char* const* argv, CommandLine& line,
+                                    Output& out, Output& err) {
+    CLI::App app("Bit timing register (BTR) values of the VQ824T CAN module for a CPU "
+                 "frequency and a baud rate.",
+                 std::string(kProgramName));
+    DescribeCommandLine(app, line);
+    try {
+        app.parse(argc, argv);
+        return std::nullopt;
+    } catch (const CLI::ParseError& parseError) {
+        std::ostringstream outText;
+        std::ostringstream errText;
+        // --help and --version end the parse too, with CLI11's status 0.
+        const int status =
+            app.exit(parseError, outText, errText) == 0 ? kStatusOk : kStatusRejected;
+        out.Write(outText.str());
+        err.Write(errText.str());
+        return status;
+    }
+}
+
+// Says why reading or writing failed, unless the reader of the results has gone (a closed pipe,
+// `| head -1`): that ends the run quietly.
+void TellInputOutputFailure(const InputOutputFailure& failure, Output& err) {
+    if (failure.errorNumber() == EPIPE) {
+        return;
+    }
+    try {
+        err.Write(std::string(failure.what()) + '\n');
+    } catch (const InputOutputFailure&) {
+        // Standard error failed as well: the exit status is all that is left to tell it.
+    }
+}
+
+// Runs the command line and turns every fault but a failed read or write into its message.
+int RunToEnd(int argc, const char* const* argv, Input& in, Output& out, Output& err) {
+    try {
+        CommandLine line;
+        if (const std::optional<int> status = ParseCommandLine(argc, argv, line, out, err)) {
+            return *status;
+        }
+        return RunCommand(line, in, out, err);
+    } catch (const InputOutputFailure&) {
+        throw;
+    } catch (...) {
+        // An arithmetic fault of --decode, or a fault that no step expects (such as memory
+        // running out): what was written before stays, the message follows it.
+        err.Write("error: " + CurrentFaultMessage() + '\n');
+        return kStatusFault;
+    }
 }
 
 } // namespace
 
-int RunCli(int argc, const char* const* argv, std::istream& in, std::ostream& out,
-           std::ostream& err) {
+int RunCli(int argc, const char* const* argv, Input& in, Output& out, Output& err) {
     try {
-        CLI::App app("Bit timing register (BTR) values of the VQ824T CAN module for a CPU "
-                     "frequency and a baud rate.",
-                     std::string(kProgramName));
-        CommandLine line;
-        DescribeCommandLine(app, line);
-        try {
-            app.parse(argc, argv);
-        } catch (const CLI::ParseError& parseError) {
-            // --help and --version end the parse too, with CLI11's status 0.
-            return app.exit(parseError, out, err) == 0 ? kStatusOk : kStatusRejected;
-        }
-        return RunCommand(line, in, out, err);
-    } catch (...) {
-        err << "error: " << CurrentFaultMessage() << '\n';
-        return kStatusFault;
+        return RunToEnd(argc, argv, in, out, err);
+    } catch (const InputOutputFailure& failure) {
+        TellInputOutputFailure(failure, err);
+        return kStatusInputOutputFailure;
     }
 }
 

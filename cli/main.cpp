@@ -1,11 +1,15 @@
 #include "cli/cli_app.h"
 
-#include <iostream>
+#include <unistd.h>
+
+#include <csignal>
 
 int main(int argc, char** argv) {
-    // A batch writes hundreds of thousands of lines: let the C++ streams buffer on their own,
-    // and keep each read from std::cin from flushing std::cout.
-    std::ios::sync_with_stdio(false);
-    std::cin.tie(nullptr);
-    return vq::cli::RunCli(argc, argv, std::cin, std::cout, std::cerr);
+    // A reader that goes away (`| head -1`) makes the next write fail with EPIPE, which the
+    // command line reports by its status, instead of ending the process with a signal.
+    std::signal(SIGPIPE, SIG_IGN);
+    vq::cli::FileInput in(STDIN_FILENO);
+    vq::cli::FileOutput out(STDOUT_FILENO);
+    vq::cli::FileOutput err(STDERR_FILENO);
+    return vq::cli::RunCli(argc, argv, in, out, err);
 }

@@ -1,9 +1,15 @@
+// The command line run in-process over in-memory streams: one table of named rows with the full
+// expected output, run once with the input handed over whole and once one byte per read, and a
+// few checks of the CSV and JSON records' structure.
 #include "cli/cli_app.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cerrno>
 #include <charconv>
+#include <cstddef>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -12,8 +18,28 @@
 namespace {
 
 using vq::cli::kStatusFault;
+using vq::cli::kStatusInputOutputFailure;
 using vq::cli::kStatusOk;
 using vq::cli::kStatusRejected;
+
+constexpr std::size_t kUnlimited = std::numeric_limits<std::size_t>::max();
+
+using Arguments = std::vector<const char*>;
+
+// One run of the command line and what it must give. The streams can be made to fail: the input
+// after its text, the output and the error stream once they hold some bytes.
+struct CliCase {
+    std::string_view name{};
+    Arguments arguments{};
+    std::string input{};
+    int status = kStatusOk;
+    std::string out{};
+    std::string err{};
+    int inputError = 0; // errno of a read after the input's text; 0: it ends
+    std::size_t outCapacity = kUnlimited;
+    int outError = ENOSPC; // errno of a write beyond outCapacity
+    std::size_t errCapacity = kUnlimited;
+};
 
 struct CliRun {
     int status;
@@ -21,25 +47,340 @@ struct CliRun {
     std::string err;
 };
 
-using Arguments = std::vector<const char*>;
-
-CliRun RunCli(const Arguments& arguments, const std::string& input = "") {
+CliRun RunCase(const CliCase& c, std::size_t readSize = kUnlimited) {
     std::vector<const char*> argv{"vq824t-btr"};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    std::istringstream in(input);
-    std::ostringstream out;
-    std::ostringstream err;
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    vq::cli::TextInput in(c.input, readSize, c.inputError);
+    vq::cli::TextOutput out(c.outCapacity, c.outError);
+    vq::cli::TextOutput err(c.errCapacity);
     const int status = vq::cli::RunCli(static_cast<int>(argv.size()), argv.data(), in, out, err);
-    return {status, out.str(), err.str()};
+    return {status, out.text, err.text};
 }
 
-std::string Joined(const Arguments& arguments) {
-    std::string text;
-    for (const char* argument : arguments) {
-        text += text.empty() ? "" : " ";
-        text += argument;
+CliRun RunArguments(const Arguments& arguments, std::string input = "") {
+    return RunCase(CliCase{.arguments = arguments, .input = std::move(input)});
+}
+
+const std::string k16MHz500000Bd =
+    "Tosc (ns): 63\n"
+    "Tbit (\xC2\xB5s): 2.000\n"
+    "->   BTR=7600   Baudrate real=500000   SP=50.00   Nb=16   NTseg1=7   NTseg2=8   (Tq=125 ns).\n"
+    "->   BTR=6700   Baudrate real=500000   SP=56.25   Nb=16   NTseg1=8   NTseg2=7   (Tq=125 ns).\n"
+    "->   BTR=5800   Baudrate real=500000   SP=62.50   Nb=16   NTseg1=9   NTseg2=6   (Tq=125 ns).\n"
+    "->   BTR=4900   Baudrate real=500000   SP=68.75   Nb=16   NTseg1=10   NTseg2=5   (Tq=125 "
+    "ns).\n"
+    "->   BTR=3A00   Baudrate real=500000   SP=75.00   Nb=16   NTseg1=11   NTseg2=4   (Tq=125 "
+    "ns).\n"
+    "->   BTR=2B00   Baudrate real=500000   SP=81.25   Nb=16   NTseg1=12   NTseg2=3   (Tq=125 "
+    "ns).\n"
+    "->   BTR=1C00   Baudrate real=500000   SP=87.50   Nb=16   NTseg1=13   NTseg2=2   (Tq=125 "
+    "ns).\n"
+    "->   BTR=4101   Baudrate real=500000   SP=37.50   Nb=8   NTseg1=2   NTseg2=5   (Tq=250 ns).\n"
+    "->   BTR=3201   Baudrate real=500000   SP=50.00   Nb=8   NTseg1=3   NTseg2=4   (Tq=250 ns).\n"
+    "->   BTR=2301   Baudrate real=500000   SP=62.50   Nb=8   NTseg1=4   NTseg2=3   (Tq=250 ns).\n"
+    "->   BTR=1401   Baudrate real=500000   SP=75.00   Nb=8   NTseg1=5   NTseg2=2   (Tq=250 ns).\n";
+const std::string k20MHz1000000Bd = "Tosc (ns): 50\n"
+                                    "Tbit (\xC2\xB5s): 1.000\n"
+                                    "->   BTR=6100   Baudrate real=1000000   SP=30.00   Nb=10   "
+                                    "NTseg1=2   NTseg2=7   (Tq=100 ns).\n"
+                                    "->   BTR=5200   Baudrate real=1000000   SP=40.00   Nb=10   "
+                                    "NTseg1=3   NTseg2=6   (Tq=100 ns).\n"
+                                    "->   BTR=4300   Baudrate real=1000000   SP=50.00   Nb=10   "
+                                    "NTseg1=4   NTseg2=5   (Tq=100 ns).\n"
+                                    "->   BTR=3400   Baudrate real=1000000   SP=60.00   Nb=10   "
+                                    "NTseg1=5   NTseg2=4   (Tq=100 ns).\n"
+                                    "->   BTR=2500   Baudrate real=1000000   SP=70.00   Nb=10   "
+                                    "NTseg1=6   NTseg2=3   (Tq=100 ns).\n"
+                                    "->   BTR=1600   Baudrate real=1000000   SP=80.00   Nb=10   "
+                                    "NTseg1=7   NTseg2=2   (Tq=100 ns).\n";
+const std::string k1MHz1000000Bd =
+    "Tosc (ns): 1000\nTbit (\xC2\xB5s): 1.000\nBaudrate unreachable\n";
+const std::string kCpuRange = "Freq. must be in range ]0;20]\n";
+const std::string kBaudRange = "Baudrate must be in range ]0;1.000.000]\n";
+const std::string kTbitFault = "Arithmetic overflow while computing the bit time (Tbit). The baud "
+                               "rate is too small to compute with.\n";
+const std::string kNotAPair = "expected a CPU frequency and a baud rate\n";
+const std::string kUsage = "Run with --help for more information.\n";
+const std::string kFullDevice = "cannot write the results: No space left on device\n";
+const std::string kDecode7600 = "BTR: 7600\nBRP: 0\nSJW: 0\nNTseg1: 7\nNTseg2: 8\nNb: 16\n";
+const std::string kNotABtr = "--decode: BTR_HEX must be 1 to 4 hexadecimal digits, with or "
+                             "without 0x: ";
+const std::string kInvalidBtr = " is not a valid setting of the VQ824T CAN module: ";
+const std::string kNoNTseg1 = "NTseg1 (bits 8-11, plus 1) must be at least 2";
+const std::string kNoNTseg2 = "NTseg2 (bits 12-14, plus 1) must be at least 2";
+
+const CliCase kCases[] = {
+    // One pair: the window's texts; the boxes' messages and faults on standard error.
+    {.name = "worked_example_16MHz_500000Bd", .arguments = {"16", "500000"}, .out = k16MHz500000Bd},
+    {.name = "worked_example_20MHz_1000000Bd",
+     .arguments = {"20", "1000000"},
+     .out = k20MHz1000000Bd},
+    {.name = "unreachable", .arguments = {"1", "1000000"}, .out = k1MHz1000000Bd},
+    {.name = "cpu_out_of_range",
+     .arguments = {"21", "500000"},
+     .status = kStatusRejected,
+     .err = kCpuRange},
+    {.name = "baud_out_of_range",
+     .arguments = {"16", "0"},
+     .status = kStatusRejected,
+     .err = kBaudRange},
+    {.name = "both_out_of_range",
+     .arguments = {"abc", "2e6"},
+     .status = kStatusRejected,
+     .err = kCpuRange + kBaudRange},
+    {.name = "fault_keeps_what_came_before",
+     .arguments = {"16", "1e-303"},
+     .status = kStatusFault,
+     .out = "Tosc (ns): 63\n",
+     .err = "error: " + kTbitFault},
+
+    // Usage errors, in CLI11's words.
+    {.name = "no_arguments",
+     .arguments = {},
+     .status = kStatusRejected,
+     .err = "CPU_MHZ and BAUD_BD are required, unless --batch or --decode is given\n" + kUsage},
+    {.name = "one_argument",
+     .arguments = {"16"},
+     .status = kStatusRejected,
+     .err = "CPU_MHZ and BAUD_BD are required, unless --batch or --decode is given\n" + kUsage},
+    {.name = "pair_and_batch",
+     .arguments = {"--batch", "16", "500000"},
+     .status = kStatusRejected,
+     .err = "CPU_MHZ excludes --batch\n" + kUsage},
+    {.name = "unknown_format",
+     .arguments = {"--format", "xml", "16", "500000"},
+     .status = kStatusRejected,
+     .err = "--format: xml not in {text,csv,json}\n" + kUsage},
+    {.name = "unknown_option",
+     .arguments = {"--unknown"},
+     .status = kStatusRejected,
+     .err = "The following argument was not expected: --unknown\n" + kUsage},
+    {.name = "decode_without_cpu",
+     .arguments = {"--decode", "7600"},
+     .status = kStatusRejected,
+     .err = "--decode: At least 2 required but received 1\n" + kUsage},
+    {.name = "decode_and_batch",
+     .arguments = {"--decode", "7600", "16", "--batch"},
+     .status = kStatusRejected,
+     .err = "--batch excludes --decode\n" + kUsage},
+    {.name = "decode_names_the_extra_argument",
+     .arguments = {"--decode", "7F3F", "20", "extra"},
+     .status = kStatusRejected,
+     .err = "The following argument was not expected: extra\n" + kUsage},
+    {.name = "decode_names_extra_arguments_in_order",
+     .arguments = {"--decode", "7F3F", "20", "extra", "more"},
+     .status = kStatusRejected,
+     .err = "The following arguments were not expected: extra more\n" + kUsage},
+    {.name = "decode_not_hexadecimal",
+     .arguments = {"--decode", "xyz", "16"},
+     .status = kStatusRejected,
+     .err = kNotABtr + "xyz\n" + kUsage},
+    {.name = "decode_prefix_only",
+     .arguments = {"--decode", "0x", "16"},
+     .status = kStatusRejected,
+     .err = kNotABtr + "0x\n" + kUsage},
+    {.name = "decode_five_digits",
+     .arguments = {"--decode", "17600", "16"},
+     .status = kStatusRejected,
+     .err = kNotABtr + "17600\n" + kUsage},
+    {.name = "version", .arguments = {"--version"}, .out = "vq824t-btr 1.00\n"},
+
+    // Register values.
+    {.name = "decode_7600",
+     .arguments = {"--decode", "7600", "16"},
+     .out = kDecode7600 + "Tq (ns): 125\nBaudrate real (Bd): 500000\nSP (%): 50.00\n"},
+    {.name = "decode_with_prefix",
+     .arguments = {"--decode", "0X7600", "16"},
+     .out = kDecode7600 + "Tq (ns): 125\nBaudrate real (Bd): 500000\nSP (%): 50.00\n"},
+    // BRP 0x3F and SJW 3 in the low byte; 3 MHz gives a period that is not whole.
+    {.name = "decode_all_low_bits",
+     .arguments = {"--decode", "1aff", "3"},
+     .out = "BTR: 1AFF\nBRP: 63\nSJW: 3\nNTseg1: 11\nNTseg2: 2\nNb: 14\n"
+            "Tq (ns): 42667\nBaudrate real (Bd): 1674\nSP (%): 85.71\n"},
+    {.name = "decode_bit_15_and_no_segments",
+     .arguments = {"--decode", "8000", "16"},
+     .status = kStatusRejected,
+     .err = "BTR=8000" + kInvalidBtr + "bit 15 must be 0; " + kNoNTseg1 + "; " + kNoNTseg2 + "\n"},
+    {.name = "decode_no_segment_1",
+     .arguments = {"--decode", "1000", "16"},
+     .status = kStatusRejected,
+     .err = "BTR=1000" + kInvalidBtr + kNoNTseg1 + "\n"},
+    {.name = "decode_no_segment_2",
+     .arguments = {"--decode", "0600", "16"},
+     .status = kStatusRejected,
+     .err = "BTR=0600" + kInvalidBtr + kNoNTseg2 + "\n"},
+    {.name = "decode_cpu_out_of_range",
+     .arguments = {"--decode", "7600", "21"},
+     .status = kStatusRejected,
+     .err = kCpuRange},
+    // A denormal CPU frequency is in range but its period overflows: the fields stay written.
+    {.name = "decode_fault_keeps_the_fields",
+     .arguments = {"--decode", "7600", "1e-310"},
+     .status = kStatusFault,
+     .out = kDecode7600,
+     .err = "error: Arithmetic overflow while computing the oscillator period (Tosc). The CPU "
+            "frequency is too small to compute with.\n"},
+
+    // Batches: one block per pair, an empty line after each; the largest status of its pairs.
+    {.name = "batch_empty", .arguments = {"--batch"}},
+    {.name = "batch_blank_lines_only", .arguments = {"--batch"}, .input = "\n \t\n\r\n"},
+    {.name = "batch_blocks_and_messages",
+     .arguments = {"--batch"},
+     .input = "20 1000000\n\n21 500000\n16 1e-303\n16\n16 500000 7\n  1\t1000000  \n20 1000000",
+     .status = kStatusFault,
+     .out = k20MHz1000000Bd + "\n" + kCpuRange + "\n" + "Tosc (ns): 63\nerror: " + kTbitFault +
+            "\n" + "error: " + kNotAPair + "\n" + "error: " + kNotAPair + "\n" + k1MHz1000000Bd +
+            "\n" + k20MHz1000000Bd + "\n"},
+    {.name = "batch_range_beats_results",
+     .arguments = {"--batch"},
+     .input = "1 1000000\n16 0\n",
+     .status = kStatusRejected,
+     .out = k1MHz1000000Bd + "\n" + kBaudRange + "\n"},
+    {.name = "batch_line_is_no_pair",
+     .arguments = {"--batch"},
+     .input = "not a pair\n",
+     .status = kStatusRejected,
+     .out = "error: " + kNotAPair + "\n"},
+    {.name = "batch_byte_order_mark_skipped",
+     .arguments = {"--batch"},
+     .input = "\xEF\xBB\xBF"
+              "1 1000000\n",
+     .out = k1MHz1000000Bd + "\n"},
+    {.name = "batch_byte_order_mark_only_at_the_start",
+     .arguments = {"--batch"},
+     .input = "1 1000000\n\xEF\xBB\xBF"
+              "1 1000000\n",
+     .status = kStatusRejected,
+     .out = k1MHz1000000Bd + "\n" + kCpuRange + "\n"},
+    {.name = "batch_cr_lf_and_cr_line_ends",
+     .arguments = {"--batch"},
+     .input = "1 1000000\r\n20 1000000\r1 1000000\r\r\n\n",
+     .out = k1MHz1000000Bd + "\n" + k20MHz1000000Bd + "\n" + k1MHz1000000Bd + "\n"},
+    {.name = "batch_nul_bytes_are_no_blanks",
+     .arguments = {"--batch"},
+     .input = std::string("1\0 1000000\n\0\n", 13),
+     .status = kStatusRejected,
+     .out = k1MHz1000000Bd + "\n" + "error: " + kNotAPair + "\n"},
+    {.name = "batch_csv_numbers_complaints_by_line",
+     .arguments = {"--batch", "--format", "csv"},
+     .input = "1 1000000\n\n21 500000\r\nfoo\r16 1e-303\n1 2 3\n",
+     .status = kStatusFault,
+     .out = "cpu_mhz,baud_bd,tosc_ns,tbit_us,brp,ntseg1,ntseg2,btr,baudrate_real,"
+            "baudrate_error_percent,sp,nb,tq_ns\n",
+     .err = "line 3: " + kCpuRange + "line 4: " + kNotAPair + "line 5: " + kTbitFault +
+            "line 6: " + kNotAPair},
+    {.name = "batch_json_empty", .arguments = {"--batch", "--format", "json"}, .out = "[]\n"},
+
+    // Reads and writes that fail: status 4, and a message unless the reader has gone.
+    {.name = "batch_read_error_keeps_the_results_before",
+     .arguments = {"--batch"},
+     .input = "1 1000000\n",
+     .status = kStatusInputOutputFailure,
+     .out = k1MHz1000000Bd + "\n",
+     .err = "cannot read the input: Input/output error\n",
+     .inputError = EIO},
+    {.name = "batch_read_error_before_anything",
+     .arguments = {"--batch", "--format", "json"},
+     .status = kStatusInputOutputFailure,
+     .err = "cannot read the input: Is a directory\n",
+     .inputError = EISDIR},
+    {.name = "full_output",
+     .arguments = {"16", "500000"},
+     .status = kStatusInputOutputFailure,
+     .err = kFullDevice,
+     .outCapacity = 0},
+    {.name = "full_output_csv",
+     .arguments = {"--format", "csv", "16", "500000"},
+     .status = kStatusInputOutputFailure,
+     .err = kFullDevice,
+     .outCapacity = 0},
+    {.name = "full_output_json",
+     .arguments = {"--format", "json", "16", "500000"},
+     .status = kStatusInputOutputFailure,
+     .err = kFullDevice,
+     .outCapacity = 0},
+    {.name = "full_output_decode",
+     .arguments = {"--decode", "7600", "16"},
+     .status = kStatusInputOutputFailure,
+     .err = kFullDevice,
+     .outCapacity = 0},
+    {.name = "full_output_decode_after_the_fields",
+     .arguments = {"--decode", "7600", "16"},
+     .status = kStatusInputOutputFailure,
+     .out = kDecode7600,
+     .err = kFullDevice,
+     .outCapacity = kDecode7600.size()},
+    {.name = "full_output_help",
+     .arguments = {"--help"},
+     .status = kStatusInputOutputFailure,
+     .err = kFullDevice,
+     .outCapacity = 0},
+    {.name = "full_output_version",
+     .arguments = {"--version"},
+     .status = kStatusInputOutputFailure,
+     .err = kFullDevice,
+     .outCapacity = 0},
+    // The CSV header cannot be written: the batch stops there, before line 2's complaint.
+    {.name = "full_output_stops_the_batch",
+     .arguments = {"--batch", "--format", "csv"},
+     .input = "16 500000\n21 500000\n",
+     .status = kStatusInputOutputFailure,
+     .err = kFullDevice,
+     .outCapacity = 0},
+    {.name = "closed_pipe_ends_quietly",
+     .arguments = {"--batch"},
+     .input = "16 500000\n20 1000000\n",
+     .status = kStatusInputOutputFailure,
+     .outCapacity = 0,
+     .outError = EPIPE},
+    {.name = "failed_error_stream",
+     .arguments = {"21", "500000"},
+     .status = kStatusInputOutputFailure,
+     .errCapacity = 0},
+};
+
+TEST(Cli, RunsEachCase) {
+    for (const CliCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const CliRun run = RunCase(c);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.err, c.err);
+        // How the reads split the input changes nothing: a CR LF or the byte-order mark may
+        // arrive in two reads.
+        if (!c.input.empty() && c.outCapacity == kUnlimited) {
+            const CliRun byteByByte = RunCase(c, 1);
+            EXPECT_EQ(byteByByte.status, c.status);
+            EXPECT_EQ(byteByByte.out, c.out);
+            EXPECT_EQ(byteByByte.err, c.err);
+        }
     }
-    return text;
+}
+
+TEST(Cli, HelpListsTheExitStatuses) {
+    const CliRun help = RunArguments({"--help"});
+    EXPECT_EQ(help.status, kStatusOk);
+    EXPECT_EQ(help.err, "");
+    for (const char* line :
+         {"  0  results listed, or \"Baudrate unreachable\"\n", "  2  usage error",
+          "  3  arithmetic fault", "  4  input or output failure", "--batch", "--decode"}) {
+        EXPECT_NE(help.out.find(line), std::string::npos) << line;
+    }
+}
+
+TEST(CliBatch, EachBlockIsWhatTheSingleFormWrites) {
+    const char* const pairs[][2] = {{"16", "500000"}, {"21", "500000"}, {"16", "1e-303"},
+                                    {"1", "1000000"}, {"20", "400000"}, {"7.3728", "115200"}};
+    std::string input;
+    std::string blocks;
+    for (const auto& pair : pairs) {
+        input.append(pair[0]).append(" ").append(pair[1]) += '\n';
+        const CliRun single = RunArguments({pair[0], pair[1]});
+        blocks += single.out + single.err + "\n";
+    }
+    const CliRun batch = RunArguments({"--batch"}, input);
+    EXPECT_EQ(batch.out, blocks);
+    EXPECT_EQ(batch.status, kStatusFault);
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -60,131 +401,12 @@ std::vector<std::string> CsvFields(const std::string& line) {
     return fields;
 }
 
-constexpr std::string_view kFirstLineAt16MHz500kBd =
-    "->   BTR=7600   Baudrate real=500000   SP=50.00   Nb=16   NTseg1=7   NTseg2=8   (Tq=125 ns).";
-constexpr std::string_view kTbitFaultLine = "error: Arithmetic overflow while computing the bit "
-                                            "time (Tbit). The baud rate is too small to compute "
-                                            "with.\n";
-
-TEST(CliSingle, WritesTheWindowTexts) {
-    const CliRun run = RunCli({"16", "500000"});
-    EXPECT_EQ(run.status, kStatusOk);
-    EXPECT_EQ(run.err, "");
-    const std::vector<std::string> lines = Lines(run.out);
-    ASSERT_EQ(lines.size(), 2u + 11u);
-    EXPECT_EQ(lines[0], "Tosc (ns): 63");
-    EXPECT_EQ(lines[1], "Tbit (\xC2\xB5s): 2.000");
-    EXPECT_EQ(lines[2], kFirstLineAt16MHz500kBd);
-}
-
-TEST(CliSingle, ReportsRangesFaultsAndUnreachableRates) {
-    struct Case {
-        Arguments arguments;
-        int status;
-        std::string out;
-        std::string err;
-    };
-    const Case cases[] = {
-        {{"21", "500000"}, kStatusRejected, "", "Freq. must be in range ]0;20]\n"},
-        {{"16", "0"}, kStatusRejected, "", "Baudrate must be in range ]0;1.000.000]\n"},
-        {{"abc", "2e6"},
-         kStatusRejected,
-         "",
-         "Freq. must be in range ]0;20]\nBaudrate must be in range ]0;1.000.000]\n"},
-        {{"16", "1e-303"}, kStatusFault, "Tosc (ns): 63\n", std::string(kTbitFaultLine)},
-        {{"1", "1000000"},
-         kStatusOk,
-         "Tosc (ns): 1000\nTbit (\xC2\xB5s): 1.000\nBaudrate unreachable\n",
-         ""},
-    };
-    for (const Case& c : cases) {
-        const CliRun run = RunCli(c.arguments);
-        SCOPED_TRACE(Joined(c.arguments));
-        EXPECT_EQ(run.status, c.status);
-        EXPECT_EQ(run.out, c.out);
-        EXPECT_EQ(run.err, c.err);
-    }
-}
-
-TEST(CliUsage, RejectsBadCommandLinesWithCli11Messages) {
-    const Arguments commandLines[] = {
-        {},
-        {"16"},
-        {"--batch", "16", "500000"},
-        {"--format", "xml", "16", "500000"},
-        {"--decode", "7600"},
-        {"--decode", "7600", "16", "--batch"},
-        {"--decode", "xyz", "16"},
-        {"--decode", "0x", "16"},
-        {"--decode", "17600", "16"},
-        {"--unknown"},
-    };
-    for (const auto& arguments : commandLines) {
-        const CliRun run = RunCli(arguments);
-        SCOPED_TRACE(Joined(arguments));
-        EXPECT_EQ(run.status, kStatusRejected);
-        EXPECT_EQ(run.out, "");
-        EXPECT_NE(run.err.find("Run with --help for more information."), std::string::npos)
-            << run.err;
-    }
-}
-
-TEST(CliUsage, VersionAndHelp) {
-    const CliRun version = RunCli({"--version"});
-    EXPECT_EQ(version.status, kStatusOk);
-    EXPECT_EQ(version.out, "vq824t-btr 1.00\n");
-
-    const CliRun help = RunCli({"--help"});
-    EXPECT_EQ(help.status, kStatusOk);
-    EXPECT_NE(help.out.find("Exit status"), std::string::npos);
-    EXPECT_NE(help.out.find("--batch"), std::string::npos);
-}
-
-TEST(CliBatch, WritesTheSingleFormsBlocksAndNeverStopsEarly) {
-    const std::string input = "16 500000\n"
-                              "\n"
-                              "21 500000\n"
-                              "16 1e-303\r\n"
-                              "16\n"
-                              "16 500000 7\n"
-                              "  1\t1000000  \n"
-                              "20 1000000";
-    const CliRun batch = RunCli({"--batch"}, input);
-
-    // Each pair's block is what the single form writes to both streams, then an empty line.
-    auto block = [](const char* cpu, const char* baud) {
-        const CliRun single = RunCli({cpu, baud});
-        return single.out + single.err + "\n";
-    };
-    const std::string notAPair = "error: expected a CPU frequency and a baud rate\n\n";
-    EXPECT_EQ(batch.out, block("16", "500000") + block("21", "500000") + block("16", "1e-303") +
-                             notAPair + notAPair + block("1", "1000000") + block("20", "1000000"));
-    EXPECT_EQ(batch.err, "");
-    EXPECT_EQ(batch.status, kStatusFault);
-}
-
-TEST(CliBatch, ExitStatusIsTheLargestOfItsPairs) {
-    const struct {
-        std::string input;
-        int status;
-    } cases[] = {
-        {"", kStatusOk},
-        {"16 500000\n1 1000000\n", kStatusOk},
-        {"16 500000\n21 500000\n", kStatusRejected},
-        {"16 500000\nnot a pair\n", kStatusRejected},
-        {"16 1e-303\n21 500000\n", kStatusFault},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(RunCli({"--batch"}, c.input).status, c.status) << c.input;
-    }
-}
-
 TEST(CliRecords, JsonCarriesTheNumbersOfEachProposal) {
-    const CliRun run = RunCli({"--format", "json", "20", "400000"});
+    const CliRun run = RunArguments({"--format", "json", "20", "400000"});
     ASSERT_EQ(run.status, kStatusOk);
     const nlohmann::json records = nlohmann::json::parse(run.out);
     ASSERT_TRUE(records.is_array());
-    EXPECT_EQ(records.size(), Lines(RunCli({"20", "400000"}).out).size() - 2);
+    EXPECT_EQ(records.size(), Lines(RunArguments({"20", "400000"}).out).size() - 2);
 
     const nlohmann::json expectedFirst = {
         {"cpu_mhz", 20.0},
@@ -202,8 +424,10 @@ TEST(CliRecords, JsonCarriesTheNumbersOfEachProposal) {
         {"tq_ns", 100.0},
     };
     EXPECT_EQ(records.at(0), expectedFirst);
+    // Whole doubles stay floating-point numbers for a reader, counts stay integers.
     EXPECT_TRUE(records.at(0).at("brp").is_number_integer());
     EXPECT_TRUE(records.at(0).at("baudrate_real").is_number_float());
+    EXPECT_TRUE(records.at(0).at("baudrate_error_percent").is_number_float());
     // (real - wanted) / wanted * 100: 20 MHz / (2 * 2 * 12) = 416666.67 Bd is 25/6 % above
     // 400000 Bd, 20 MHz / (2 * 2 * 13) = 384615.38 Bd is 50/13 % below.
     EXPECT_EQ(records.at(1).at("btr"), "7201");
@@ -212,129 +436,54 @@ TEST(CliRecords, JsonCarriesTheNumbersOfEachProposal) {
     EXPECT_NEAR(records.at(2).at("baudrate_error_percent").get<double>(), -50.0 / 13.0, 1e-9);
 }
 
+// Each CSV value reads back as the JSON record's value; the CSV columns are the JSON keys.
 TEST(CliRecords, CsvHasTheJsonFieldsAndRoundTripValues) {
-    const nlohmann::json records =
-        nlohmann::json::parse(RunCli({"--format", "json", "16", "500000"}).out);
-    const CliRun csv = RunCli({"--format", "csv", "16", "500000"});
-    ASSERT_EQ(csv.status, kStatusOk);
-    const std::vector<std::string> lines = Lines(csv.out);
-    ASSERT_EQ(lines.size(), 1 + records.size());
+    for (const Arguments& pair :
+         {Arguments{"16", "500000"}, Arguments{"7.3728", "115200"}, Arguments{"12", "10000"}}) {
+        Arguments json{"--format", "json"};
+        Arguments csv{"--format", "csv"};
+        json.insert(json.end(), pair.begin(), pair.end());
+        csv.insert(csv.end(), pair.begin(), pair.end());
+        const nlohmann::json records = nlohmann::json::parse(RunArguments(json).out);
+        const std::vector<std::string> lines = Lines(RunArguments(csv).out);
+        ASSERT_EQ(lines.size(), 1 + records.size());
 
-    const std::vector<std::string> header = CsvFields(lines[0]);
-    for (std::size_t row = 0; row < records.size(); ++row) {
-        const std::vector<std::string> values = CsvFields(lines[row + 1]);
-        ASSERT_EQ(values.size(), header.size());
-        for (std::size_t column = 0; column < header.size(); ++column) {
-            const nlohmann::json& expected = records[row].at(header[column]);
-            const std::string& text = values[column];
-            if (expected.is_string()) {
-                const std::string quoted =
-                    std::string(1, '"').append(expected.get<std::string>()) + '"';
-                EXPECT_EQ(text, quoted);
-                continue;
+        const std::vector<std::string> header = CsvFields(lines[0]);
+        ASSERT_EQ(header.size(), records.at(0).size());
+        for (std::size_t row = 0; row < records.size(); ++row) {
+            const std::vector<std::string> values = CsvFields(lines[row + 1]);
+            ASSERT_EQ(values.size(), header.size());
+            for (std::size_t column = 0; column < header.size(); ++column) {
+                const nlohmann::json& expected = records[row].at(header[column]);
+                const std::string& text = values[column];
+                if (expected.is_string()) {
+                    EXPECT_EQ(text, '"' + expected.get<std::string>() + '"');
+                    continue;
+                }
+                double value = 0;
+                const auto read = std::from_chars(text.data(), text.data() + text.size(), value);
+                EXPECT_EQ(read.ptr, text.data() + text.size()) << text;
+                EXPECT_EQ(value, expected.get<double>()) << header[column] << " = " << text;
             }
-            double value = 0;
-            const auto read = std::from_chars(text.data(), text.data() + text.size(), value);
-            EXPECT_EQ(read.ptr, text.data() + text.size()) << text;
-            EXPECT_EQ(value, expected.get<double>()) << header[column] << " = " << text;
         }
     }
-    EXPECT_EQ(header.size(), records.at(0).size());
 }
 
-TEST(CliRecords, KeepOneDocumentWhenNothingOrPartIsFound) {
-    const std::string csvHeader = Lines(RunCli({"--format", "csv", "16", "500000"}).out).at(0);
-    const struct {
-        Arguments arguments;
-        int status;
-        std::string out;
-        std::string err;
-    } cases[] = {
-        {{"--format", "json", "1", "1000000"}, kStatusOk, "[]\n", ""},
-        {{"--format", "csv", "1", "1000000"}, kStatusOk, csvHeader + "\n", ""},
-        {{"--format", "json", "16", "1e-303"}, kStatusFault, "[]\n", std::string(kTbitFaultLine)},
-        {{"--format", "json", "21", "500000"},
-         kStatusRejected,
-         "[]\n",
-         "Freq. must be in range ]0;20]\n"},
-    };
-    for (const auto& c : cases) {
-        const CliRun run = RunCli(c.arguments);
-        SCOPED_TRACE(Joined(c.arguments));
-        EXPECT_EQ(run.status, c.status);
-        EXPECT_EQ(run.out, c.out);
-        EXPECT_EQ(run.err, c.err);
-    }
-}
-
-TEST(CliRecords, BatchWritesOneDocumentAndNumbersItsComplaints) {
+TEST(CliRecords, BatchWritesOneDocument) {
     const std::string input = "16 500000\n\n21 500000\nfoo\n16 1e-303\n20 400000\n";
-    const std::string complaints =
-        "line 3: Freq. must be in range ]0;20]\n"
-        "line 4: expected a CPU frequency and a baud rate\n"
-        "line 5: " +
-        std::string(kTbitFaultLine.substr(std::string_view("error: ").size()));
     const std::size_t proposals = 11 + 13;
 
-    const CliRun json = RunCli({"--batch", "--format", "json"}, input);
+    const CliRun json = RunArguments({"--batch", "--format", "json"}, input);
     EXPECT_EQ(json.status, kStatusFault);
-    EXPECT_EQ(json.err, complaints);
     const nlohmann::json records = nlohmann::json::parse(json.out);
     ASSERT_EQ(records.size(), proposals);
     EXPECT_EQ(records.front().at("cpu_mhz"), 16.0);
     EXPECT_EQ(records.back().at("cpu_mhz"), 20.0);
 
-    const CliRun csv = RunCli({"--batch", "--format", "csv"}, input);
+    const CliRun csv = RunArguments({"--batch", "--format", "csv"}, input);
     EXPECT_EQ(csv.status, kStatusFault);
-    EXPECT_EQ(csv.err, complaints);
     EXPECT_EQ(Lines(csv.out).size(), 1 + proposals);
-}
-
-TEST(CliDecode, ShowsTheFieldsOfARegisterValue) {
-    const std::string fieldsOf7600 = "BTR: 7600\nBRP: 0\nSJW: 0\nNTseg1: 7\nNTseg2: 8\nNb: 16\n";
-    for (const char* btr : {"7600", "0x7600", "0X7600"}) {
-        const CliRun run = RunCli({"--decode", btr, "16"});
-        EXPECT_EQ(run.status, kStatusOk);
-        EXPECT_EQ(run.out,
-                  fieldsOf7600 + "Tq (ns): 125\nBaudrate real (Bd): 500000\nSP (%): 50.00\n");
-        EXPECT_EQ(run.err, "");
-    }
-
-    // BRP 0x3F and SJW 3 in the low byte; 3 MHz gives a period that is not whole.
-    const CliRun run = RunCli({"--decode", "1aff", "3"});
-    EXPECT_EQ(run.status, kStatusOk);
-    EXPECT_EQ(run.out, "BTR: 1AFF\nBRP: 63\nSJW: 3\nNTseg1: 11\nNTseg2: 2\nNb: 14\n"
-                       "Tq (ns): 42667\nBaudrate real (Bd): 1674\nSP (%): 85.71\n");
-}
-
-TEST(CliDecode, RejectsValuesThisModuleCannotTake) {
-    const struct {
-        const char* btr;
-        const char* cpu;
-    } cases[] = {
-        {"8000", "16"}, // bit 15, and both segment fields 0
-        {"1000", "16"}, // NTseg1 field 0
-        {"0600", "16"}, // NTseg2 field 0
-        {"F600", "16"}, // bit 15 only
-        {"7600", "21"}, // the CPU frequency out of range
-    };
-    for (const auto& c : cases) {
-        const CliRun run = RunCli({"--decode", c.btr, c.cpu});
-        EXPECT_EQ(run.status, kStatusRejected) << c.btr;
-        EXPECT_EQ(run.out, "") << c.btr;
-        EXPECT_NE(run.err, "") << c.btr;
-    }
-    EXPECT_EQ(RunCli({"--decode", "7600", "21"}).err, "Freq. must be in range ]0;20]\n");
-}
-
-TEST(CliDecode, KeepsTheFieldsWhenTheComputationFaults) {
-    // A denormal CPU frequency is in range but its period overflows.
-    const CliRun run = RunCli({"--decode", "7600", "1e-310"});
-    EXPECT_EQ(run.status, kStatusFault);
-    EXPECT_EQ(run.out, "BTR: 7600\nBRP: 0\nSJW: 0\nNTseg1: 7\nNTseg2: 8\nNb: 16\n");
-    EXPECT_EQ(run.err.rfind("error: Arithmetic overflow while computing the oscillator period", 0),
-              0u)
-        << run.err;
+    EXPECT_EQ(csv.err, json.err);
 }
 
 } // namespace

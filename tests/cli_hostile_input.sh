@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# The command line as a process under hostile input and broken streams: a table of named rows,
+# each a shell command around the program with its expected exit status, standard error and
+# standard output. No row may crash, hang or report success for a failure; the rows with a
+# memory limit show that a line costs no more memory than its first two fields.
+# Usage: cli_hostile_input.sh PROGRAM SCRATCH_DIR
+set -uo pipefail
+
+btr=$(realpath "$1")
+scratch=$2
+rm -rf "$scratch"
+mkdir -p "$scratch"
+cd "$scratch" || exit 1
+
+# Inputs.
+printf '\xEF\xBB\xBF16 500000\n' >bom.txt
+printf '16 500000\r20 1000000\r' >cr_only.txt
+printf '16 500000\r\n20 1000000\r\n' >cr_lf.txt
+printf '16\0 500000\n\0\n' >nul.txt
+awk 'BEGIN { for (i = 0; i < 25000000; i++) printf "1 "; print "" }' >many_fields.txt
+awk 'BEGIN { printf "16 "; for (i = 0; i < 5000000; i++) printf "1111111111"; print "" }' \
+    >long_number.txt
+yes '1 1000000' | head -n 1000000 >million_unreachable.txt
+yes '16 500000' | head -n 1000000 >million_pairs.txt
+
+# Expected outputs, from the single form of the same pairs.
+"$btr" 16 500000 >single_16.txt
+"$btr" 20 1000000 >single_20.txt
+{ cat single_16.txt; echo; } >block_16.txt
+{ cat single_16.txt; echo; cat single_20.txt; echo; } >blocks_16_20.txt
+printf 'Tosc (ns): 63\nTbit (\xC2\xB5s): 2.000\n' >nul_block_head.txt
+{ cat single_16.txt; echo; echo 'error: expected a CPU frequency and a baud rate'; echo; } \
+    >nul_blocks.txt
+printf 'Baudrate must be in range ]0;1.000.000]\n\n' >long_number_block.txt
+printf '[]\n' >empty_json.txt
+: >empty.txt
+
+full='cannot write the results: No space left on device'
+closed_out='cannot write the results: Bad file descriptor'
+directory='cannot read the input: Is a directory'
+closed_in='cannot read the input: Bad file descriptor'
+not_a_pair='line 1: expected a CPU frequency and a baud rate'
+
+failures=0
+# row NAME STATUS STDERR STDOUT_FILE COMMAND: runs COMMAND (bash, pipefail) with the program in
+# $btr, its standard error and output captured, within 120 s.
+row() {
+    local name=$1 status=$2 err=$3 out_file=$4 command=$5 actual_status actual_err
+    timeout 120 bash -o pipefail -c "$command" >"$name.out" 2>"$name.err"
+    actual_status=$?
+    actual_err=$(cat "$name.err")
+    if [[ $actual_status -ne $status || $actual_err != "$err" ]] ||
+        ! cmp -s "$name.out" "$out_file"; then
+        echo "FAIL $name: status $actual_status (expected $status), stderr '$actual_err'" \
+            "(expected '$err'), stdout $(wc -c <"$name.out") bytes (expected $out_file)"
+        failures=$((failures + 1))
+    else
+        echo "ok   $name"
+    fi
+}
+# AddressSanitizer reserves terabytes of address space: a sanitizer build runs the rows with a
+# memory limit without it.
+if nm "$btr" 2>/dev/null | grep -q __asan_init; then
+    limit_memory=:
+else
+    limit_memory='ulimit -v'
+fi
+export btr limit_memory
+
+row full_device_text 4 "$full" empty.txt '"$btr" 16 500000 >/dev/full'
+row full_device_csv 4 "$full" empty.txt '"$btr" --format csv 16 500000 >/dev/full'
+row full_device_json 4 "$full" empty.txt '"$btr" --format json 16 500000 >/dev/full'
+row full_device_decode 4 "$full" empty.txt '"$btr" --decode 7600 16 >/dev/full'
+row full_device_help 4 "$full" empty.txt '"$btr" --help >/dev/full'
+row full_device_version 4 "$full" empty.txt '"$btr" --version >/dev/full'
+row full_device_batch 4 "$full" empty.txt '"$btr" --batch <million_pairs.txt >/dev/full'
+row usage_error_to_a_full_device 4 "" empty.txt '"$btr" --unknown 2>/dev/full'
+row closed_stdout 4 "$closed_out" empty.txt '"$btr" 16 500000 >&-'
+row closed_stdout_batch_json 4 "$closed_out" empty.txt \
+    '"$btr" --batch --format json <million_pairs.txt >&-'
+row closed_pipe_ends_quietly 4 "" block_16.txt \
+    '"$btr" --batch <million_pairs.txt | head -c "$(wc -c <block_16.txt)"'
+row closed_stderr_with_a_message 4 "" empty.txt '"$btr" 21 500000 2>&-'
+row closed_stderr_without_a_message 0 "" single_16.txt '"$btr" 16 500000 2>&-'
+row directory_as_stdin 4 "$directory" empty.txt '"$btr" --batch </'
+row directory_as_stdin_json 4 "$directory" empty.txt '"$btr" --batch --format json </'
+row closed_stdin 4 "$closed_in" empty.txt '"$btr" --batch <&-'
+row closed_stdin_unread 0 "" single_16.txt '"$btr" 16 500000 <&-'
+row empty_stdin 0 "" empty.txt '"$btr" --batch </dev/null'
+row empty_stdin_json 0 "" empty_json.txt '"$btr" --batch --format json </dev/null'
+row byte_order_mark 0 "" block_16.txt '"$btr" --batch <bom.txt'
+row cr_line_ends 0 "" blocks_16_20.txt '"$btr" --batch <cr_only.txt'
+row cr_lf_line_ends 0 "" blocks_16_20.txt '"$btr" --batch <cr_lf.txt'
+row nul_bytes 2 "" nul_blocks.txt '"$btr" --batch <nul.txt'
+# 50 MB on one line: 25 million fields in less than 100 MB of address space.
+row many_fields_on_a_line 2 "$not_a_pair" empty_json.txt \
+    '$limit_memory 100000; "$btr" --batch --format json <many_fields.txt'
+row long_number 2 "" long_number_block.txt \
+    '$limit_memory 400000; "$btr" --batch <long_number.txt'
+row million_pairs 0 "" empty_json.txt \
+    '"$btr" --batch --format json <million_unreachable.txt'
+
+if ((failures > 0)); then
+    echo "$failures rows failed"
+    exit 1
+fi
