@@ -136,7 +136,8 @@ void ColourContrastTest::everyTextReads() {
     QApplication::setPalette(palette);
 
     vq::ui::HelpMsg helpMsg(vq::app::kHelpMsgEventWiring);
-    vq::ui::Form1 form1(vq::app::kForm1EventWiring, helpMsg);
+    vq::ui::BitTimingDetails details(vq::app::kBitTimingDetailsEventWiring);
+    vq::ui::Form1 form1(vq::app::kForm1EventWiring, helpMsg, details);
     form1.Show();
     QVERIFY(QTest::qWaitForWindowExposed(form1.Window()));
     form1.Window()->findChild<QPushButton*>(QStringLiteral("Calculate"))->click();
