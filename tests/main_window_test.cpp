@@ -4,9 +4,11 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QtTest>
 
@@ -33,6 +35,9 @@ private slots:
     void clickIntoABoxSelectsItsText();
     void tinyBaudRateReportsTheFaultAndKeepsRunning();
     void screenReadersHearNamesAndValues();
+    void ctrlCCopiesTheFocusedLine();
+    void listMenuCopies_data();
+    void listMenuCopies();
     void printingWithoutAPrinterIsReported();
     void theProgramEndsWhenTheMainWindowCloses();
 
@@ -372,6 +377,88 @@ void MainWindowTest::screenReadersHearNamesAndValues() {
                      !accessible(widget)->text(QAccessible::Description).isEmpty(),
                  qPrintable(widget->objectName()));
     }
+}
+
+void MainWindowTest::ctrlCCopiesTheFocusedLine() {
+    clickOn(control<QPushButton>("Calculate"));
+    const QStringList lines = listLines();
+    QGuiApplication::clipboard()->clear();
+    auto* list = control<QListWidget>("List1");
+    QTest::mouseClick(
+        window(), Qt::LeftButton, Qt::NoModifier,
+        list->viewport()->mapTo(form_->Window(), list->visualItemRect(list->item(2)).center()));
+    QVERIFY(list->hasFocus());
+    QTest::keyClick(window(), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), lines.at(2));
+    QCOMPARE(listLines(), lines);
+    QVERIFY(reportedErrors_.isEmpty());
+}
+
+void MainWindowTest::listMenuCopies_data() {
+    QTest::addColumn<bool>("byMenuKey");
+    QTest::addColumn<QString>("cpuFreq");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("copied"); // empty: the action is disabled
+
+    const QString line3 =
+        QStringLiteral("->   BTR=4900   Baudrate real=500000   SP=68.75   Nb=16   "
+                       "NTseg1=10   NTseg2=5   (Tq=125 ns).");
+    QTest::newRow("right click, line") << false << "16" << 3 << "Copy line" << line3;
+    QTest::newRow("right click, BTR") << false << "16" << 0 << "Copy BTR value"
+                                      << "0x7600";
+    QTest::newRow("menu key, BTR of the current line") << true << "16" << 3 << "Copy BTR value"
+                                                       << "0x4900";
+    QTest::newRow("menu key, line") << true << "16" << 3 << "Copy line" << line3;
+    QTest::newRow("message line has no BTR") << false << "21" << 0 << "Copy BTR value"
+                                             << "";
+    QTest::newRow("message line is a line") << false << "21" << 0 << "Copy line"
+                                            << "Freq. must be in range ]0;20]";
+}
+
+void MainWindowTest::listMenuCopies() {
+    QFETCH(bool, byMenuKey);
+    QFETCH(QString, cpuFreq);
+    QFETCH(int, row);
+    QFETCH(QString, action);
+    QFETCH(QString, copied);
+
+    type(cpuFreq);
+    clickOn(control<QPushButton>("Calculate"));
+    const QStringList lines = listLines();
+    auto* list = control<QListWidget>("List1");
+    const QPoint lineCentre = list->visualItemRect(list->item(row)).center();
+    if (byMenuKey) {
+        list->setFocus(Qt::OtherFocusReason);
+        list->setCurrentRow(row);
+        // What the window system sends for the menu key: a keyboard context menu event.
+        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, lineCentre,
+                                  list->viewport()->mapToGlobal(lineCentre));
+        QApplication::sendEvent(list, &menuKey);
+    } else {
+        QTest::mouseClick(window(), Qt::RightButton, Qt::NoModifier,
+                          list->viewport()->mapTo(form_->Window(), lineCentre));
+    }
+    QMenu* menu = list->findChild<QMenu*>();
+    QVERIFY2(menu != nullptr && menu->isVisible(), "no menu");
+    QList<QAction*> actions = menu->actions();
+    QCOMPARE(actions.size(), 3);
+    QCOMPARE(actions.at(2)->text(), QStringLiteral("Copy all lines"));
+    const auto found = std::find_if(actions.begin(), actions.end(),
+                                    [&](QAction* each) { return each->text() == action; });
+    QVERIFY(found != actions.end());
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    if (copied.isEmpty()) {
+        QVERIFY(!(*found)->isEnabled());
+    } else {
+        (*found)->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->text(), copied);
+        actions.at(2)->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->text(), lines.join(QLatin1Char('\n')) + '\n');
+    }
+    menu->close();
+    QCOMPARE(listLines(), lines);
+    QVERIFY(reportedErrors_.isEmpty());
 }
 
 void MainWindowTest::printingWithoutAPrinterIsReported() {

@@ -1,6 +1,7 @@
 #include "runtime/forms/controls.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
@@ -161,6 +162,12 @@ ListBox::ListBox(QWidget* parent)
 
 void ListBox::AddItem(std::string_view line) {
     addItem(ToQString(line));
+}
+
+void ListBox::contextMenuEvent(QContextMenuEvent* event) {
+    const int row =
+        event->reason() == QContextMenuEvent::Mouse ? indexAt(event->pos()).row() : currentRow();
+    emit LineMenuRequested(row, event->globalPos());
 }
 
 Label::Label(QWidget* parent, std::string_view caption, bool autoSize)

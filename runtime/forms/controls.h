@@ -98,6 +98,14 @@ public:
 
     void Clear() { clear(); }
     void AddItem(std::string_view line);
+
+signals:
+    // A context menu is asked for: by the mouse over `row` (-1 over no line), or by the menu key
+    // for the current line.
+    void LineMenuRequested(int row, const QPoint& globalPosition);
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
 };
 
 // A label; an auto-size label grows from its top-left corner to fit each new caption.

@@ -4,6 +4,10 @@
 #include "engine/result_texts.h"
 #include "runtime/conversions.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMenu>
+
 namespace vq::ui {
 namespace {
 
@@ -151,6 +155,9 @@ void Form1::CreateControls(QWidget& window) {
     // A list's accessible name does not come from its caption label, so it is set to the same.
     Label4->setBuddy(List1);
     List1->setAccessibleName(Label4->text());
+    QObject::connect(
+        List1, &forms::ListBox::LineMenuRequested, List1,
+        [this](int row, const QPoint& globalPosition) { ShowListMenu(row, globalPosition); });
 
     QWidget::setTabOrder(CpuFreq, Baudrate);
     QWidget::setTabOrder(Baudrate, List1);
@@ -249,16 +256,50 @@ void Form1::List1_KeyPress(std::int16_t& KeyAscii) {
 
 // The lines of a run stand in the order of the search, so a line's row is its proposal's place
 // in a new run with the same inputs; a row beyond the proposals is the "Baudrate unreachable"
-// line.
-void Form1::ShowDetailsOfCurrentLine() {
-    const int row = List1->currentRow();
+// line, and a message line has none.
+std::optional<engine::Proposal> Form1::ProposalAt(int row) const {
     if (!listedInputs_ || row < 0) {
-        return;
+        return std::nullopt;
     }
     const std::vector<engine::Proposal> proposals = engine::ListProposals(*listedInputs_);
-    if (static_cast<std::size_t>(row) < proposals.size()) {
-        details_.ShowProposal(proposals[static_cast<std::size_t>(row)], *listedInputs_);
+    if (static_cast<std::size_t>(row) >= proposals.size()) {
+        return std::nullopt;
     }
+    return proposals[static_cast<std::size_t>(row)];
+}
+
+void Form1::ShowDetailsOfCurrentLine() {
+    if (const std::optional<engine::Proposal> proposal = ProposalAt(List1->currentRow())) {
+        details_.ShowProposal(*proposal, *listedInputs_);
+    }
+}
+
+// Copying from the list, beside the window's own commands; the list itself does not change.
+void Form1::ShowListMenu(int row, const QPoint& globalPosition) {
+    const auto copy = [](const QString& text) { QGuiApplication::clipboard()->setText(text); };
+    auto* menu = new QMenu(List1);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+
+    const QListWidgetItem* line = List1->item(row);
+    const QString lineText = line != nullptr ? line->text() : QString();
+    menu->addAction(QStringLiteral("Copy line"), [=] { copy(lineText); })
+        ->setEnabled(line != nullptr);
+
+    const std::optional<engine::Proposal> proposal = ProposalAt(row);
+    const QString btrText =
+        proposal ? QStringLiteral("0x") + forms::ToQString(engine::HexFormat(proposal->BTR, 4))
+                 : QString();
+    menu->addAction(QStringLiteral("Copy BTR value"), [=] { copy(btrText); })
+        ->setEnabled(proposal.has_value());
+
+    QString allLines;
+    for (int each = 0; each < List1->count(); ++each) {
+        allLines += List1->item(each)->text() + QLatin1Char('\n');
+    }
+    menu->addAction(QStringLiteral("Copy all lines"), [=] { copy(allLines); })
+        ->setEnabled(List1->count() > 0);
+
+    menu->popup(globalPosition);
 }
 
 void Form1::PrintMe_Click() {

@@ -58,7 +58,9 @@ private:
     void Calculate_it();
     void SelectAllOf(forms::TextBox& box);
     void CheckInputBox(forms::TextBox& box, const engine::InputField& field, double& value);
+    std::optional<engine::Proposal> ProposalAt(int row) const;
     void ShowDetailsOfCurrentLine();
+    void ShowListMenu(int row, const QPoint& globalPosition);
 
     HelpMsg& helpMsg_;
     BitTimingDetails& details_;
