@@ -18,6 +18,7 @@ test_packages=(
     libx11-dev xvfb xauth xdotool imagemagick x11-utils xclip python3-xlib
     cups cups-client printer-driver-cups-pdf poppler-utils
     locales
+    at-spi2-core python3-pyatspi dbus-bin
     desktop-file-utils appstream groff-base file
 )
 bench_packages=(

@@ -1,0 +1,120 @@
+"""Reads the program's windows as a screen reader does, through AT-SPI: roles, names and the
+list lines, then presses Calculate, Info and OK through the buttons' actions.
+
+Runs with Debian's own Python 3 (pyatspi exists only there); the program must be running on the
+same session bus with accessibility on.
+    accessibility_atspi.py
+"""
+import sys
+import time
+
+import pyatspi
+
+APPLICATION = "vq824t-bit-timing"
+
+
+def fail(message):
+    sys.exit(f"FAIL: {message}")
+
+
+def wait_for(what, find, timeout_s=20.0):
+    deadline = time.monotonic() + timeout_s
+    while time.monotonic() < deadline:
+        found = find()
+        if found:
+            return found
+        time.sleep(0.1)
+    fail(f"{what} not found")
+
+
+def children(accessible):
+    return [child for child in accessible if child is not None]
+
+
+def described(accessible):
+    return (accessible.getRoleName(), accessible.name)
+
+
+def application():
+    for candidate in children(pyatspi.Registry.getDesktop(0)):
+        if candidate.name == APPLICATION:
+            return candidate
+    return None
+
+
+def window(app, role, name):
+    for candidate in children(app):
+        if described(candidate) == (role, name):
+            return candidate
+    return None
+
+
+def child_named(parent, role, name):
+    for candidate in children(parent):
+        if described(candidate) == (role, name):
+            return candidate
+    fail(f"no {role} named {name!r} in {described(parent)}; there are "
+         f"{[described(child) for child in children(parent)]}")
+
+
+def press(button):
+    actions = button.queryAction()
+    names = [actions.getName(index) for index in range(actions.nActions)]
+    if "Press" not in names:
+        fail(f"{described(button)} has no Press action, only {names}")
+    actions.doAction(names.index("Press"))
+
+
+def main():
+    app = wait_for("the application", application)
+    frame = wait_for("the main window as a frame",
+                     lambda: window(app, "frame", "VQ824T - Bit Timing - V2"))
+
+    # What the main window says of itself: pictures as images, controls named by their captions.
+    for role, name in [
+        ("image", "VQ824T Tools logo"),
+        ("image", "VQ824T CAN badge"),
+        ("label", "VQ824T - Bit Timing Calculation"),
+        ("text", "1) CPU Freq. ( Mhz):"),
+        ("text", "2) Baudrate (Bd):"),
+        ("push button", "Calculate >>>"),
+        ("push button", "Print Me !"),
+        ("push button", "Info"),
+        ("list", "Possible Registers Configuration (Hex):"),
+    ]:
+        child_named(frame, role, name)
+    if any(child.getRoleName() == "filler" for child in children(frame)):
+        fail("a control is reported as filler")
+
+    # The list's lines after Calculate.
+    press(child_named(frame, "push button", "Calculate >>>"))
+    result_list = child_named(frame, "list", "Possible Registers Configuration (Hex):")
+    lines = wait_for("11 list lines", lambda: [
+        child.name for child in children(result_list)] if result_list.childCount == 11 else None)
+    if lines[0] != ("->   BTR=7600   Baudrate real=500000   SP=50.00   Nb=16   NTseg1=7   "
+                    "NTseg2=8   (Tq=125 ns)."):
+        fail(f"first line is {lines[0]!r}")
+    if not lines[-1].startswith("->   BTR=1401   "):
+        fail(f"last line is {lines[-1]!r}")
+
+    # The help dialog: a dialog whose text is read as text, available but not editable.
+    press(child_named(frame, "push button", "Info"))
+    dialog = wait_for("the help dialog", lambda: window(app, "dialog", "How to use this tool"))
+    text = child_named(dialog, "text", "How to use this tool")
+    states = text.getState()
+    if not states.contains(pyatspi.STATE_ENABLED) or states.contains(pyatspi.STATE_EDITABLE):
+        fail("the help text is unavailable or editable")
+    if states.contains(pyatspi.STATE_FOCUSABLE):
+        fail("the help text takes the focus")
+    content = text.queryText().getText(0, -1)
+    if not content.startswith("1) Give the CAN Input Frequency: CPU freq.\n"):
+        fail(f"the help text reads {content[:60]!r}")
+    child_named(dialog, "push button", "Print Me !")
+    press(child_named(dialog, "push button", "OK"))
+    wait_for("the help dialog closing",
+             lambda: window(app, "dialog", "How to use this tool") is None)
+
+    print(f"AT-SPI: frame, images, captions as names, {len(lines)} list lines, help dialog")
+
+
+main()
