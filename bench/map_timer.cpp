@@ -1,5 +1,7 @@
-// Times a program's cold start to its first mapped top-level window on the running X server.
-//   map_timer RUNS PROGRAM [ARGUMENT...]  -> prints the median and all times in milliseconds
+// Times a program's cold start to its first mapped top-level window on the running X server, and
+// reads its resident memory at that moment.
+//   map_timer RUNS PROGRAM [ARGUMENT...]
+//   -> prints the median time in milliseconds, the median resident memory in KiB, then all times
 #include <X11/Xlib.h>
 
 #include <algorithm>
@@ -7,13 +9,32 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-double TimeOneStart(Display* display, char** command) {
+struct Start {
+    double elapsedMs = -1;
+    long residentKiB = -1;
+};
+
+// VmRSS of a running process, in KiB.
+long ResidentKiB(pid_t process) {
+    std::ifstream status("/proc/" + std::to_string(process) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            return std::atol(line.c_str() + 6);
+        }
+    }
+    return -1;
+}
+
+Start TimeOneStart(Display* display, char** command) {
     const Window root = DefaultRootWindow(display);
     XSelectInput(display, root, SubstructureNotifyMask);
     XSync(display, True);
@@ -24,21 +45,22 @@ double TimeOneStart(Display* display, char** command) {
         execv(command[0], command);
         _exit(127);
     }
-    double elapsedMs = -1;
+    Start measured;
     for (;;) {
         XEvent event;
         XNextEvent(display, &event);
         if (event.type == MapNotify && event.xmap.event == root) {
-            elapsedMs =
+            measured.elapsedMs =
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                     .count();
+            measured.residentKiB = ResidentKiB(child);
             break;
         }
     }
     kill(child, SIGTERM);
     waitpid(child, nullptr, 0);
     XSync(display, True);
-    return elapsedMs;
+    return measured;
 }
 
 } // namespace
@@ -55,12 +77,16 @@ int main(int argc, char** argv) {
     }
     const int runs = std::max(1, std::atoi(argv[1]));
     std::vector<double> times;
+    std::vector<long> residents;
     for (int run = 0; run < runs; ++run) {
-        times.push_back(TimeOneStart(display, argv + 2));
+        const Start measured = TimeOneStart(display, argv + 2);
+        times.push_back(measured.elapsedMs);
+        residents.push_back(measured.residentKiB);
     }
     std::vector<double> sorted = times;
     std::sort(sorted.begin(), sorted.end());
-    std::printf("%.1f", sorted[sorted.size() / 2]);
+    std::sort(residents.begin(), residents.end());
+    std::printf("%.1f %ld", sorted[sorted.size() / 2], residents[residents.size() / 2]);
     for (double time : times) {
         std::printf(" %.1f", time);
     }
