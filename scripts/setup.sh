@@ -23,6 +23,7 @@ test_packages=(
 )
 bench_packages=(
     libbenchmark-dev libx11-dev xvfb xauth
+    hyperfine can-utils valgrind
 )
 
 case ${1:-} in
