@@ -1,7 +1,6 @@
 #include "app/application.h"
 
 #include <QApplication>
-#include <QFont>
 #include <QIcon>
 #include <QStyleFactory>
 
@@ -14,9 +13,6 @@ void PrepareApplication() {
     QApplication::setApplicationVersion(QString::fromLatin1(kVersionText));
     QApplication::setDesktopFileName(QStringLiteral(VQ_APPLICATION_ID));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    // The windows are laid out for "MS Sans Serif"; Liberation Sans has the same metrics
-    // class and is what Linux desktops have.
-    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
     // The icon's pixel sizes are drawn from its SVG at build time; each is read only when the
     // window system first asks for that size.
     QIcon icon;

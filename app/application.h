@@ -50,7 +50,7 @@ inline constexpr std::array<forms::EventBinding<BitTimingDetails>, 5> kBitTiming
 }};
 
 // Settings of the Qt application that must be in place before the first widget exists: the
-// names and version, the style, the substitute for the windows' font face, the window icon.
+// names and version, the style, the window icon.
 void PrepareApplication();
 
 // Runs the program: the default instances of Form1, HelpMsg and BitTimingDetails exist for the

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QFontDatabase>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
@@ -74,7 +75,15 @@ void SetColours(QWidget& widget, std::uint32_t back, std::uint32_t text, bool tr
 }
 
 QFont SansSerifFont(double points, bool italic, bool underline) {
-    QFont font(QStringLiteral("MS Sans Serif"));
+    // The windows are laid out for "MS Sans Serif"; where the platform lacks it, Liberation Sans
+    // (same metrics class, and what Linux desktops have) stands in. The face is chosen once from
+    // the list of installed families: asking for a missing family by name makes Qt resolve it
+    // as an alias through the platform's font matching, a cost paid at every start.
+    static const QString family =
+        QFontDatabase::families().contains(QStringLiteral("MS Sans Serif"))
+            ? QStringLiteral("MS Sans Serif")
+            : QStringLiteral("Liberation Sans");
+    QFont font(family);
     font.setPointSizeF(points);
     font.setWeight(QFont::Bold);
     font.setItalic(italic);
