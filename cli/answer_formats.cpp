@@ -1,0 +1,306 @@
+#include "cli/answer_formats.h"
+
+#include "engine/details_texts.h"
+#include "engine/result_texts.h"
+#include "runtime/conversions.h"
+
+#include <charconv>
+#include <cmath>
+#include <string_view>
+
+namespace vq::cli {
+namespace {
+
+// `value` with two decimals, never "-0.00".
+std::string TwoDecimals(double value) {
+    std::string text = FixedDecimalText(value, 2);
+    return text == "-0.00" ? "0.00" : text;
+}
+
+// `cell` right-aligned in `width` characters after `gap` blanks; a longer cell pushes on.
+void AppendCell(std::string& text, std::string_view cell, std::size_t width,
+                std::size_t gap = 2) {
+    text.append(gap, ' ');
+    if (cell.size() < width) {
+        text.append(width - cell.size(), ' ');
+    }
+    text.append(cell);
+}
+
+struct Column {
+    std::string_view title;
+    std::size_t gap;
+};
+
+// The columns after the two mark characters; each is as wide as its title.
+constexpr Column kTableColumns[] = {
+    {"BTR   ", 1},     {"Rate (Bd)", 2}, {"Error %", 2}, {"Real SP %", 2},
+    {"Nb", 2},         {"NTseg1", 1},    {"NTseg2", 1},  {"Tq (ns)", 2},
+    {"SJW max", 2},    {"Tolerance %", 2}, {"Margin %", 2},
+};
+
+bool NoMargin(const engine::ProposalDetails& details) {
+    return details.usable() && *details.margin_percent <= 0.0;
+}
+
+void AppendTableRow(std::string& text, const engine::ProposalDetails& details, bool recommended) {
+    text += recommended ? '*' : ' ';
+    text += NoMargin(details) ? '!' : ' ';
+    const std::string absent = "-";
+    const std::string cells[] = {
+        engine::RegisterHexText(static_cast<std::uint16_t>(details.proposal.BTR)),
+        FixedDecimalText(details.baudrate_real, 0),
+        TwoDecimals(details.baudrate_error_percent),
+        TwoDecimals(details.sp_real_percent),
+        std::to_string(details.nb),
+        std::to_string(details.proposal.NTseg1),
+        std::to_string(details.proposal.NTseg2),
+        engine::TrimmedDecimalText(details.tq_ns),
+        details.usable() ? std::to_string(*details.sjw_max_tq) : absent,
+        details.usable() ? TwoDecimals(*details.tolerance_percent) : absent,
+        details.usable() ? TwoDecimals(*details.margin_percent) : absent,
+    };
+    for (std::size_t index = 0; index < std::size(cells); ++index) {
+        AppendCell(text, cells[index], kTableColumns[index].title.size(),
+                   kTableColumns[index].gap);
+    }
+    text += '\n';
+}
+
+// The shortest text that reads back as `value`, plain digits when they fit in 32 characters.
+void AppendShortest(std::string& text, double value) {
+    char digits[32];
+    std::to_chars_result written =
+        std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed);
+    if (written.ec != std::errc()) {
+        written = std::to_chars(digits, digits + sizeof digits, value);
+    }
+    text.append(digits, written.ptr);
+}
+
+// A JSON number that a reader takes for floating point ("500000.0"), or null.
+void AppendJsonNumber(std::string& text, std::optional<double> value) {
+    if (!value || !std::isfinite(*value)) {
+        text += "null";
+        return;
+    }
+    const std::size_t start = text.size();
+    AppendShortest(text, *value);
+    if (text.find_first_of(".e", start) == std::string::npos) {
+        text += ".0";
+    }
+}
+
+struct ClockRecord {
+    std::optional<double> largestError;
+    std::optional<std::string> btr;
+    std::optional<double> error;
+    std::optional<double> samplePoint;
+    std::optional<double> margin;
+};
+
+ClockRecord ClockRecordOf(const engine::ClockFit& fit, const engine::RateChoice& choice) {
+    ClockRecord record;
+    if (std::isfinite(fit.largestErrorPercent)) {
+        record.largestError = fit.largestErrorPercent;
+    }
+    if (choice.setting) {
+        record.btr = engine::HexFormat(choice.setting->proposal.BTR, 4);
+        record.error = choice.setting->baudrate_error_percent;
+        record.samplePoint = choice.setting->sp_real_percent;
+        record.margin = choice.setting->margin_percent;
+    }
+    return record;
+}
+
+} // namespace
+
+void CollectPairRecords(const engine::SearchInputs& inputs, const engine::ChoiceOptions& options,
+                        PairRecords& records) {
+    struct Collector {
+        PairRecords& records;
+        void OscillatorPeriod(double ToscValue) { records.ToscValue = ToscValue; }
+        void BitTime(double TbitValue) { records.TbitValue = TbitValue; }
+        void Found(const engine::Proposal& proposal) { records.listed.push_back(proposal); }
+    };
+    records.inputs = inputs;
+    records.listed.clear();
+    records.shown.clear();
+    records.recommended.reset();
+    Collector collector{records};
+    engine::SearchBitTimings(inputs.CpuFreqValue, inputs.BaudrateValue, collector);
+    records.shown = engine::ShownDetails(records.listed, inputs, options);
+    records.recommended = engine::Recommended(
+        records.shown, engine::SamplePointTargetPercent(options, inputs.BaudrateValue));
+}
+
+std::string AssumedDelayText(const engine::ChoiceOptions& options, bool delayGiven) {
+    if (!delayGiven) {
+        return "0 ns (not given: tolerances are upper bounds)";
+    }
+    return ShortDecimalText(options.t_prop_ns) + " ns";
+}
+
+void AppendTable(std::string& text, const PairRecords& records,
+                 const engine::ChoiceOptions& options, bool delayGiven) {
+    const engine::SearchInputs& inputs = records.inputs;
+    text.append("CPU ")
+        .append(ShortDecimalText(inputs.CpuFreqValue))
+        .append(" MHz, wanted ")
+        .append(ShortDecimalText(inputs.BaudrateValue))
+        .append(" Bd, sample point aimed at ")
+        .append(ShortDecimalText(engine::SamplePointTargetPercent(options, inputs.BaudrateValue)))
+        .append(" %\nPropagation delay assumed: ")
+        .append(AssumedDelayText(options, delayGiven)) += '\n';
+    if (records.shown.empty()) {
+        text += "Baudrate unreachable\n";
+        return;
+    }
+    text += "  ";
+    for (const Column& column : kTableColumns) {
+        text.append(column.gap, ' ').append(column.title);
+    }
+    text += '\n';
+    for (std::size_t index = 0; index < records.shown.size(); ++index) {
+        AppendTableRow(text, records.shown[index], records.recommended == index);
+    }
+    text += "* recommended, ! margin at or below 0\n";
+}
+
+bool AppendCDefinitions(std::string& text, std::string& complaints, const PairRecords& records,
+                        std::optional<int> sjw, bool all) {
+    const engine::SearchInputs& inputs = records.inputs;
+    const std::string about = "/* VQ824T CAN bit timing at " +
+                              ShortDecimalText(inputs.CpuFreqValue) + " MHz, " +
+                              ShortDecimalText(inputs.BaudrateValue) + " Bd: ";
+    if (!records.recommended) {
+        text += about + (records.listed.empty() ? "Baudrate unreachable" : "no usable setting") +
+                " */\n";
+        return true;
+    }
+    bool allWritten = true;
+    bool first = true;
+    for (std::size_t index = 0; index < records.shown.size(); ++index) {
+        const engine::ProposalDetails& details = records.shown[index];
+        if ((!all && index != *records.recommended) || !details.usable()) {
+            continue;
+        }
+        const int sjwMax = *details.sjw_max_tq;
+        if (sjw && *sjw > sjwMax) {
+            complaints += "--sjw " + std::to_string(*sjw) + " is above the largest SJW of BTR=" +
+                          engine::HexFormat(details.proposal.BTR, 4) + ", " +
+                          std::to_string(sjwMax) + " quanta\n";
+            allWritten = false;
+            continue;
+        }
+        text += first ? "" : "\n";
+        first = false;
+        text += engine::CDefinitionText(details, inputs, sjw.value_or(sjwMax));
+    }
+    return allWritten;
+}
+
+void AppendRateChoice(std::string& text, const engine::RateChoice& choice) {
+    text.append(ShortDecimalText(choice.BaudrateValue)).append(" Bd: ");
+    if (!choice.anyShown) {
+        text += "unreachable";
+        return;
+    }
+    if (!choice.setting) {
+        text += "no usable setting";
+        return;
+    }
+    const engine::ProposalDetails& details = *choice.setting;
+    text.append("BTR ")
+        .append(engine::RegisterHexText(static_cast<std::uint16_t>(details.proposal.BTR)))
+        .append(", error ")
+        .append(engine::TrimmedDecimalText(details.baudrate_error_percent))
+        .append(" %, SP ")
+        .append(FixedDecimalText(details.sp_real_percent, 2))
+        .append(" %, margin ")
+        .append(engine::TrimmedDecimalText(*details.margin_percent))
+        .append(" %");
+    if (NoMargin(details)) {
+        text += " (no margin)";
+    }
+}
+
+void AppendStandardRates(std::string& text, std::span<const engine::RateChoice> choices) {
+    for (const engine::RateChoice& choice : choices) {
+        AppendRateChoice(text, choice);
+        text += '\n';
+    }
+}
+
+void AppendClockLines(std::string& text, std::span<const engine::ClockFit> fits) {
+    for (const engine::ClockFit& fit : fits) {
+        text.append(ShortDecimalText(fit.CpuFreqValue)).append(" MHz: ");
+        for (std::size_t index = 0; index < fit.rates.size(); ++index) {
+            text += index == 0 ? "" : "; ";
+            AppendRateChoice(text, fit.rates[index]);
+        }
+        text += '\n';
+    }
+}
+
+void AppendClockCsv(std::string& text, std::span<const engine::ClockFit> fits) {
+    for (const FieldDescription& field : kClockRecordFields) {
+        text.append(field.name == kClockRecordFields[0].name ? "" : ",").append(field.name);
+    }
+    text += '\n';
+    const auto appendOptional = [&text](const std::optional<double>& value) {
+        text += ',';
+        if (value) {
+            AppendShortest(text, *value);
+        }
+    };
+    for (const engine::ClockFit& fit : fits) {
+        for (const engine::RateChoice& choice : fit.rates) {
+            const ClockRecord record = ClockRecordOf(fit, choice);
+            AppendShortest(text, fit.CpuFreqValue);
+            text += fit.servesEveryRate ? ",true" : ",false";
+            appendOptional(record.largestError);
+            text += ',';
+            AppendShortest(text, choice.BaudrateValue);
+            text += ',';
+            if (record.btr) {
+                text.append(1, '"').append(*record.btr) += '"';
+            }
+            appendOptional(record.error);
+            appendOptional(record.samplePoint);
+            appendOptional(record.margin);
+            text += '\n';
+        }
+    }
+}
+
+void AppendClockJson(std::string& text, std::span<const engine::ClockFit> fits) {
+    bool first = true;
+    for (const engine::ClockFit& fit : fits) {
+        for (const engine::RateChoice& choice : fit.rates) {
+            const ClockRecord record = ClockRecordOf(fit, choice);
+            text += first ? "[\n" : ",\n";
+            first = false;
+            text += "{\"cpu_mhz\":";
+            AppendJsonNumber(text, fit.CpuFreqValue);
+            text += fit.servesEveryRate ? ",\"serves_every_rate\":true"
+                                        : ",\"serves_every_rate\":false";
+            text += ",\"largest_error_percent\":";
+            AppendJsonNumber(text, record.largestError);
+            text += ",\"baud_bd\":";
+            AppendJsonNumber(text, choice.BaudrateValue);
+            text += ",\"btr\":";
+            text += record.btr ? "\"" + *record.btr + "\"" : "null";
+            text += ",\"baudrate_error_percent\":";
+            AppendJsonNumber(text, record.error);
+            text += ",\"sp_real_percent\":";
+            AppendJsonNumber(text, record.samplePoint);
+            text += ",\"margin_percent\":";
+            AppendJsonNumber(text, record.margin);
+            text += '}';
+        }
+    }
+    text += first ? "[]\n" : "\n]\n";
+}
+
+} // namespace vq::cli

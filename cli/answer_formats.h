@@ -1,0 +1,90 @@
+// The engineer's answer in the command line's human formats: an aligned table of a pair's
+// records, paste-ready C, the recommended setting for each standard rate, and the clock
+// finder's ranking (as lines, CSV or JSON). Each function appends to a text that the caller
+// writes out once.
+//
+// A pair's records are the proposals of its search with their details (engine/bit_analysis.h),
+// after the largest-error filter, and the one recommended among them.
+#pragma once
+
+#include "engine/clock_finder.h"
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace vq::cli {
+
+struct PairRecords {
+    engine::SearchInputs inputs;
+    double ToscValue = 0; // ns
+    double TbitValue = 0; // µs
+    std::vector<engine::Proposal> listed;
+    std::vector<engine::ProposalDetails> shown; // in list order, after the filter
+    std::optional<std::size_t> recommended;     // index into `shown`
+};
+
+// Runs the search for `inputs` into `records`, reusing its storage. A fault propagates.
+void CollectPairRecords(const engine::SearchInputs& inputs, const engine::ChoiceOptions& options,
+                        PairRecords& records);
+
+// The propagation delay assumed, as the table's header says it: "250 ns", or
+// "0 ns (not given: tolerances are upper bounds)".
+std::string AssumedDelayText(const engine::ChoiceOptions& options, bool delayGiven);
+
+// An aligned table of at most 100 columns:
+//
+//   CPU 16 MHz, wanted 500000 Bd, sample point aimed at 87.5 %
+//   Propagation delay assumed: 0 ns (not given: tolerances are upper bounds)
+//      BTR   Rate (Bd)  Error %  Real SP %  Nb NTseg1 NTseg2  Tq (ns)  SJW max  Tolerance %  Margin %
+//   *  0x7600   500000     0.00      50.00  16      7      8      125        4         1.25      1.25
+//   * recommended, ! margin at or below 0
+//
+// or "Baudrate unreachable" after the two header lines when no record is shown.
+void AppendTable(std::string& text, const PairRecords& records,
+                 const engine::ChoiceOptions& options, bool delayGiven);
+
+// Paste-ready C (engine::CDefinitionText) for the recommended record, or with `all` for every
+// shown record, at SJW `sjw` (default: each record's sjw_max). With nothing usable, a C comment
+// saying so. A record whose largest SJW is below `sjw` gets no C; its message, naming the limit,
+// is appended to `complaints`. Returns true when every record asked for was written.
+bool AppendCDefinitions(std::string& text, std::string& complaints, const PairRecords& records,
+                        std::optional<int> sjw, bool all);
+
+// One rate's choice in words: "500000 Bd: BTR 0x7600, error 0 %, SP 87.50 %, margin 1.25 %"
+// (a margin at or below 0 ends in " (no margin)"), or "... Bd: unreachable" / "... Bd: no usable
+// setting".
+void AppendRateChoice(std::string& text, const engine::RateChoice& choice);
+
+// The recommended setting for each rate of `choices`, one line each.
+void AppendStandardRates(std::string& text, std::span<const engine::RateChoice> choices);
+
+// One line per clock: "16 MHz: " and its rates' choices joined by "; ".
+void AppendClockLines(std::string& text, std::span<const engine::ClockFit> fits);
+
+// One record per clock and rate, in the ranked order of the clocks; the fields are those of
+// kClockRecordFields.
+void AppendClockCsv(std::string& text, std::span<const engine::ClockFit> fits);
+void AppendClockJson(std::string& text, std::span<const engine::ClockFit> fits);
+
+struct FieldDescription {
+    const char* name;
+    const char* unit;
+    const char* meaning;
+};
+
+inline constexpr FieldDescription kClockRecordFields[] = {
+    {"cpu_mhz", "MHz", "the clock"},
+    {"serves_every_rate", "", "true when every rate has a setting with a positive margin"},
+    {"largest_error_percent", "%", "the largest |error| among the rates; empty when a rate has "
+                                   "no usable setting"},
+    {"baud_bd", "Bd", "the wanted rate"},
+    {"btr", "", "the recommended register value (SJW bits 0), 4 hex digits; empty when none"},
+    {"baudrate_error_percent", "%", "its real rate's error"},
+    {"sp_real_percent", "%", "its real sample point"},
+    {"margin_percent", "%", "its tolerance minus |error|"},
+};
+
+} // namespace vq::cli

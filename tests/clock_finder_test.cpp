@@ -1,0 +1,91 @@
+// The clock finder: which clock serves a set of rates best, and the clocks of a range.
+#include "engine/clock_finder.h"
+
+#include "runtime/errors.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+using vq::InvalidArgument;
+using vq::engine::ChoiceOptions;
+using vq::engine::ChooseSetting;
+using vq::engine::ClockFit;
+using vq::engine::ClockRange;
+using vq::engine::RankClocks;
+
+std::vector<double> ClocksOf(const std::vector<ClockFit>& fits) {
+    std::vector<double> clocks;
+    for (const ClockFit& fit : fits) {
+        clocks.push_back(fit.CpuFreqValue);
+    }
+    return clocks;
+}
+
+TEST(ClockFinder, RanksClocksThatServeEveryRateFirstThenByTheLargestError) {
+    // 20 and 16 MHz reach 500000 and 400000 Bd exactly (40 and 50 system clocks per bit at
+    // 20 MHz, 32 and 40 at 16 MHz); 11.0592 MHz misses both (0.54 % fast at 500000 Bd); 1 MHz
+    // reaches neither. Equal clocks keep the order they were given in.
+    const std::vector<double> clocks{1, 11.0592, 20, 16};
+    const std::vector<double> rates{500000, 400000};
+    const std::vector<ClockFit> fits = RankClocks(clocks, rates, {});
+    EXPECT_EQ(ClocksOf(fits), (std::vector<double>{20, 16, 11.0592, 1}));
+
+    EXPECT_TRUE(fits[0].servesEveryRate);
+    EXPECT_EQ(fits[0].largestErrorPercent, 0.0);
+    ASSERT_EQ(fits[0].rates.size(), 2u);
+    EXPECT_EQ(fits[0].rates[1].BaudrateValue, 400000);
+    EXPECT_EQ(fits[0].rates[1].setting->proposal.BTR, 0x7F00); // 25 quanta of 100 ns
+
+    EXPECT_GT(fits[2].largestErrorPercent, 0.5);
+    EXPECT_FALSE(fits[3].servesEveryRate);
+    EXPECT_TRUE(std::isinf(fits[3].largestErrorPercent));
+    EXPECT_FALSE(fits[3].rates[0].anyShown);
+    EXPECT_FALSE(fits[3].rates[0].setting);
+}
+
+TEST(ClockFinder, TheLargestErrorFilterAndTheDelayShapeTheChoice) {
+    // 20 MHz / 400000 Bd lists one exact line and others about 4 % off.
+    ChoiceOptions strict;
+    strict.maxErrorPercent = 1.0;
+    EXPECT_TRUE(ChooseSetting({20, 400000}, strict).anyShown);
+    strict.maxErrorPercent = 0.0;
+    EXPECT_EQ(ChooseSetting({20, 400000}, strict).setting->proposal.BTR, 0x7F00);
+    // 11.0592 MHz / 500000 Bd: every line 0.54 % off, none within 0.5 %.
+    strict.maxErrorPercent = 0.5;
+    EXPECT_FALSE(ChooseSetting({11.0592, 500000}, strict).anyShown);
+
+    // A delay longer than time segment 1 of every line leaves nothing usable.
+    ChoiceOptions longBus;
+    longBus.t_prop_ns = 100000;
+    const auto choice = ChooseSetting({16, 500000}, longBus);
+    EXPECT_TRUE(choice.anyShown);
+    EXPECT_FALSE(choice.setting);
+}
+
+TEST(ClockFinder, RangeHoldsFromPlusStepMultiplesAndItsEnd) {
+    const std::vector<double> tenths = ClockRange(1, 2, 0.1);
+    ASSERT_EQ(tenths.size(), 11u);
+    for (std::size_t index = 0; index + 1 < tenths.size(); ++index) {
+        EXPECT_EQ(tenths[index], 1 + static_cast<double>(index) * 0.1) << index;
+    }
+    EXPECT_EQ(tenths.back(), 2.0);
+
+    // 0.1 + 2 * 0.1 is 0.30000000000000004 in double: the end is TO itself.
+    EXPECT_EQ(ClockRange(0.1, 0.3, 0.1), (std::vector<double>{0.1, 0.2, 0.3}));
+    EXPECT_EQ(ClockRange(16, 16, 1), (std::vector<double>{16}));
+    // TO off the grid is not included.
+    EXPECT_EQ(ClockRange(1, 2.5, 1), (std::vector<double>{1, 2}));
+    EXPECT_EQ(ClockRange(0.001, 20, 0.001).size(), 20000u);
+
+    EXPECT_THROW(ClockRange(1, 2, 0), InvalidArgument);
+    EXPECT_THROW(ClockRange(1, 2, -1), InvalidArgument);
+    EXPECT_THROW(ClockRange(2, 1, 0.1), InvalidArgument);
+    EXPECT_THROW(ClockRange(0, 20, 1e-9), InvalidArgument);
+    EXPECT_THROW(ClockRange(0, 20, std::nan("")), InvalidArgument);
+}
+
+} // namespace
