@@ -18,8 +18,7 @@ std::string TwoDecimals(double value) {
 }
 
 // `cell` right-aligned in `width` characters after `gap` blanks; a longer cell pushes on.
-void AppendCell(std::string& text, std::string_view cell, std::size_t width,
-                std::size_t gap = 2) {
+void AppendCell(std::string& text, std::string_view cell, std::size_t width, std::size_t gap = 2) {
     text.append(gap, ' ');
     if (cell.size() < width) {
         text.append(width - cell.size(), ' ');
@@ -34,9 +33,9 @@ struct Column {
 
 // The columns after the two mark characters; each is as wide as its title.
 constexpr Column kTableColumns[] = {
-    {"BTR   ", 1},     {"Rate (Bd)", 2}, {"Error %", 2}, {"Real SP %", 2},
-    {"Nb", 2},         {"NTseg1", 1},    {"NTseg2", 1},  {"Tq (ns)", 2},
-    {"SJW max", 2},    {"Tolerance %", 2}, {"Margin %", 2},
+    {"BTR   ", 1},  {"Rate (Bd)", 2},   {"Error %", 2},  {"Real SP %", 2},
+    {"Nb", 2},      {"NTseg1", 1},      {"NTseg2", 1},   {"Tq (ns)", 2},
+    {"SJW max", 2}, {"Tolerance %", 2}, {"Margin %", 2},
 };
 
 bool NoMargin(const engine::ProposalDetails& details) {
@@ -61,8 +60,7 @@ void AppendTableRow(std::string& text, const engine::ProposalDetails& details, b
         details.usable() ? TwoDecimals(*details.margin_percent) : absent,
     };
     for (std::size_t index = 0; index < std::size(cells); ++index) {
-        AppendCell(text, cells[index], kTableColumns[index].title.size(),
-                   kTableColumns[index].gap);
+        AppendCell(text, cells[index], kTableColumns[index].title.size(), kTableColumns[index].gap);
     }
     text += '\n';
 }
@@ -187,9 +185,11 @@ bool AppendCDefinitions(std::string& text, std::string& complaints, const PairRe
         }
         const int sjwMax = *details.sjw_max_tq;
         if (sjw && *sjw > sjwMax) {
-            complaints += "--sjw " + std::to_string(*sjw) + " is above the largest SJW of BTR=" +
-                          engine::HexFormat(details.proposal.BTR, 4) + ", " +
-                          std::to_string(sjwMax) + " quanta\n";
+            complaints += complaints.empty()
+                              ? "--sjw " + std::to_string(*sjw) + " is above the largest SJW of "
+                              : ", ";
+            complaints += "BTR=" + engine::HexFormat(details.proposal.BTR, 4) + " (" +
+                          std::to_string(sjwMax) + " quanta)";
             allWritten = false;
             continue;
         }
@@ -244,8 +244,8 @@ void AppendClockLines(std::string& text, std::span<const engine::ClockFit> fits)
 }
 
 void AppendClockCsv(std::string& text, std::span<const engine::ClockFit> fits) {
-    for (const FieldDescription& field : kClockRecordFields) {
-        text.append(field.name == kClockRecordFields[0].name ? "" : ",").append(field.name);
+    for (const RecordField& field : kClockRecordFields) {
+        text.append(&field == kClockRecordFields ? "" : ",").append(field.name);
     }
     text += '\n';
     const auto appendOptional = [&text](const std::optional<double>& value) {

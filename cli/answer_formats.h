@@ -7,6 +7,7 @@
 // after the largest-error filter, and the one recommended among them.
 #pragma once
 
+#include "cli/result_writers.h"
 #include "engine/clock_finder.h"
 
 #include <cstddef>
@@ -38,8 +39,9 @@ std::string AssumedDelayText(const engine::ChoiceOptions& options, bool delayGiv
 //
 //   CPU 16 MHz, wanted 500000 Bd, sample point aimed at 87.5 %
 //   Propagation delay assumed: 0 ns (not given: tolerances are upper bounds)
-//      BTR   Rate (Bd)  Error %  Real SP %  Nb NTseg1 NTseg2  Tq (ns)  SJW max  Tolerance %  Margin %
-//   *  0x7600   500000     0.00      50.00  16      7      8      125        4         1.25      1.25
+//      BTR   Rate (Bd)  Error %  Real SP %  Nb NTseg1 NTseg2  Tq (ns)  SJW max  Tolerance %  Margin
+//      %
+//   *  0x7600   500000     0.00      50.00  16      7      8      125 4         1.25      1.25
 //   * recommended, ! margin at or below 0
 //
 // or "Baudrate unreachable" after the two header lines when no record is shown.
@@ -48,8 +50,10 @@ void AppendTable(std::string& text, const PairRecords& records,
 
 // Paste-ready C (engine::CDefinitionText) for the recommended record, or with `all` for every
 // shown record, at SJW `sjw` (default: each record's sjw_max). With nothing usable, a C comment
-// saying so. A record whose largest SJW is below `sjw` gets no C; its message, naming the limit,
-// is appended to `complaints`. Returns true when every record asked for was written.
+// saying so. A record whose largest SJW is below `sjw` gets no C; `complaints` (empty before)
+// then names each such register value with its limit in one sentence: "--sjw 3 is above the
+// largest SJW of BTR=1C00 (2 quanta), BTR=4101 (2 quanta)". Returns true when every record
+// asked for was written.
 bool AppendCDefinitions(std::string& text, std::string& complaints, const PairRecords& records,
                         std::optional<int> sjw, bool all);
 
@@ -69,19 +73,12 @@ void AppendClockLines(std::string& text, std::span<const engine::ClockFit> fits)
 void AppendClockCsv(std::string& text, std::span<const engine::ClockFit> fits);
 void AppendClockJson(std::string& text, std::span<const engine::ClockFit> fits);
 
-struct FieldDescription {
-    const char* name;
-    const char* unit;
-    const char* meaning;
-};
-
-inline constexpr FieldDescription kClockRecordFields[] = {
+inline constexpr RecordField kClockRecordFields[] = {
     {"cpu_mhz", "MHz", "the clock"},
-    {"serves_every_rate", "", "true when every rate has a setting with a positive margin"},
-    {"largest_error_percent", "%", "the largest |error| among the rates; empty when a rate has "
-                                   "no usable setting"},
+    {"serves_every_rate", "", "true: every rate has a positive margin"},
+    {"largest_error_percent", "%", "largest |error| of its rates; empty: one has none"},
     {"baud_bd", "Bd", "the wanted rate"},
-    {"btr", "", "the recommended register value (SJW bits 0), 4 hex digits; empty when none"},
+    {"btr", "", "register value to take, SJW bits 0; empty: none"},
     {"baudrate_error_percent", "%", "its real rate's error"},
     {"sp_real_percent", "%", "its real sample point"},
     {"margin_percent", "%", "its tolerance minus |error|"},

@@ -1,7 +1,10 @@
 #include "cli/cli_app.h"
 
+#include "cli/answer_formats.h"
 #include "cli/pair_reader.h"
 #include "cli/result_writers.h"
+#include "cli/strict_number.h"
+#include "engine/clock_finder.h"
 #include "engine/input_fields.h"
 #include "engine/result_texts.h"
 #include "runtime/conversions.h"
@@ -18,6 +21,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <span>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -29,23 +33,97 @@ namespace {
 constexpr std::string_view kProgramName = "vq824t-btr";
 constexpr std::string_view kNotAPairMessage = "expected a CPU frequency and a baud rate";
 
+constexpr std::string_view kExamplesHelp =
+    "Examples:\n"
+    "  vq824t-btr 16 500k                 the window's texts: Tosc, Tbit, the list\n"
+    "  vq824t-btr --format table 16 500k  the same settings with tolerance and margin\n"
+    "  vq824t-btr --format c --prop-delay 250 16 500k\n"
+    "                                     #defines of the recommended setting\n"
+    "  vq824t-btr 16                      the setting to take for each standard rate\n"
+    "  vq824t-btr --clocks 500k 125k      which common clock serves both rates best\n"
+    "  vq824t-btr --clocks 1M --clock-range 8 20 0.5\n"
+    "                                     the same over 8, 8.5, ... 20 MHz\n"
+    "  vq824t-btr --decode 7F3F 20        what a register value means\n"
+    "  vq824t-btr --batch --format csv < pairs.txt > settings.csv\n"
+    "\n"
+    "Numbers: the whole argument is one decimal number (11.0592, 1.6e1); a baud\n"
+    "rate may end in k or M. Anything else is a usage error (--as-typed reads\n"
+    "as the window does).\n"
+    "\n"
+    "What the figures mean (ISO 11898-1 bit timing conditions):\n"
+    "  real sample point  100 * (1 + NTseg1) / Nb, whole quanta; the list's SP=\n"
+    "                     uses the unrounded bit, so they differ off an exact rate\n"
+    "  segments           prop = ceil(t_prop / Tq), ps1 = NTseg1 - prop,\n"
+    "                     ps2 = NTseg2; SJW at most min(4, ps1, ps2)\n"
+    "  tolerance          100 * min(min(ps1, ps2) / (2 * (13 * Nb - ps2)),\n"
+    "                     SJW / (20 * Nb)), the clock deviation the bus survives\n"
+    "  margin             tolerance - |error|: a rule of thumb; at or below 0 it is\n"
+    "                     flagged\n"
+    "  A propagation delay of 0 (no --prop-delay) overstates the tolerance of a\n"
+    "  real bus: give the round trip, 2 * (length * 5 ns/m + node delay).\n"
+    "  Recommended: a positive margin if any; then the smallest |error|, the\n"
+    "  sample point nearest the target (CiA: 87.5 %; 80 % above 500k and 75 %\n"
+    "  above 800k, as the Linux kernel moves it), the largest tolerance, the\n"
+    "  first listed.\n";
+
 constexpr std::string_view kExitStatusHelp =
     "Exit status:\n"
-    "  0  results listed, or \"Baudrate unreachable\"\n"
-    "  2  usage error, or an input out of range (with --decode: also a BTR value the module\n"
-    "     cannot take)\n"
-    "  3  arithmetic fault (inputs below about 1e-300); what was found before stays written\n"
-    "  4  input or output failure: standard input could not be read, or the results could not\n"
-    "     be written (a closed pipe ends quietly)\n"
-    "With --batch: the largest status a single pair would have given (a line that is not two\n"
-    "fields counts as 2), or 4 after a failed read or write. A UTF-8 byte-order mark at the\n"
-    "start is skipped; LF, CR LF and CR all end a line. With --format text, a pair's messages\n"
-    "are part of its block on standard output; with csv or json they go to standard error as\n"
+    "  0  results listed, \"Baudrate unreachable\", or no usable setting\n"
+    "  2  usage error (a text that is no number, an option that does not fit the\n"
+    "     format, an SJW above the setting's largest), or an input out of range\n"
+    "     (with --decode: also a BTR value the module cannot take)\n"
+    "  3  arithmetic fault (inputs below about 1e-300); what was found before\n"
+    "     stays written\n"
+    "  4  input or output failure: standard input could not be read, or the\n"
+    "     results could not be written (a closed pipe ends quietly)\n"
+    "With --batch: the largest status a single pair would have given (a line\n"
+    "that is not two fields counts as 2), or 4 after a failed read or write. A\n"
+    "UTF-8 byte-order mark at the start is skipped; LF, CR LF and CR all end a\n"
+    "line. With --format text or table, a pair's messages are part of its block\n"
+    "on standard output; with csv, json or c they go to standard error as\n"
     "\"line N: <message>\".";
+
+// One line per field: name, unit and meaning in columns.
+void AppendFieldLines(std::string& text, std::span<const RecordField> fields) {
+    constexpr std::size_t kNameWidth = 24;
+    constexpr std::size_t kUnitWidth = 4;
+    for (const RecordField& field : fields) {
+        text.append("  ").append(field.name);
+        text.append(kNameWidth - field.name.size(), ' ').append(field.unit);
+        text.append(kUnitWidth - field.unit.size(), ' ').append(field.meaning) += '\n';
+    }
+}
+
+// The footer of --help: examples, the figures, the record fields, the common clocks and the
+// exit statuses.
+std::string HelpFooter() {
+    std::string text(kExamplesHelp);
+    text += "\nCSV columns and JSON keys of --format csv|json, in order (* empty in CSV,\n"
+            "null in JSON when phase segment 1 is below 1 quantum: no use on that bus):\n";
+    AppendFieldLines(text, kRecordFields);
+    text += "\nWith --clocks, one record per clock and rate, clocks ranked:\n";
+    AppendFieldLines(text, kClockRecordFields);
+    text += "Common clocks (MHz), served first when every rate has a positive margin,\n"
+            "then by the largest |error| among the rates:\n ";
+    std::size_t lineLength = 1;
+    for (const double clock : engine::kCommonClocksMhz) {
+        const std::string clockText = ShortDecimalText(clock);
+        if (lineLength + 1 + clockText.size() > 78) {
+            text += "\n ";
+            lineLength = 1;
+        }
+        text.append(" ").append(clockText);
+        lineLength += 1 + clockText.size();
+    }
+    text.append("\n\n").append(kExitStatusHelp);
+    return text;
+}
 
 constexpr const char* kTextFormat = "text";
 constexpr const char* kCsvFormat = "csv";
 constexpr const char* kJsonFormat = "json";
+constexpr const char* kTableFormat = "table";
+constexpr const char* kCFormat = "c";
 
 Format FormatNamed(std::string_view name) {
     if (name == kCsvFormat) {
@@ -53,6 +131,12 @@ Format FormatNamed(std::string_view name) {
     }
     if (name == kJsonFormat) {
         return Format::Json;
+    }
+    if (name == kTableFormat) {
+        return Format::Table;
+    }
+    if (name == kCFormat) {
+        return Format::C;
     }
     return Format::Text;
 }
@@ -71,28 +155,61 @@ std::string CurrentFaultMessage() {
 // How a pair ended, beyond the results already written.
 struct PairOutcome {
     int status = kStatusOk;
-    std::vector<std::string_view> rangeMessages; // the boxes' messages, CPU first
-    std::optional<std::string> error;            // why the search failed or the line is no pair
+    std::vector<std::string> rangeMessages; // why an input is no number or out of range
+    std::optional<std::string> error;       // why the search failed or the line is no pair
 };
 
-// Checks both texts as the window's boxes do and, when both are in range, runs the search.
-PairOutcome SearchPair(std::string_view cpuText, std::string_view baudText, ResultWriter& writer,
-                       std::string& text) {
-    const engine::CheckedInput cpu = engine::CheckInput(engine::kCpuFreqField, cpuText);
-    const engine::CheckedInput baud = engine::CheckInput(engine::kBaudrateField, baudText);
+std::string NotANumberMessage(const engine::InputField& field, std::string_view text) {
+    const bool isCpu = &field == &engine::kCpuFreqField;
+    return std::string(isCpu ? "CPU_MHZ \"" : "BAUD_BD \"")
+        .append(text)
+        .append(isCpu ? "\" is not a decimal number of MHz (such as 16 or 11.0592)"
+                      : "\" is not a decimal number of Bd (such as 500000, 500k or 1M)");
+}
+
+// Reads one input of a pair: strictly (the whole text one number) or, `asTyped`, as the
+// window's box does. Adds the complaints to `outcome` and gives the value when it is in range.
+std::optional<double> ReadInput(const engine::InputField& field, std::string_view text,
+                                bool asTyped, PairOutcome& outcome) {
+    const bool isCpu = &field == &engine::kCpuFreqField;
+    std::optional<double> value;
+    if (asTyped) {
+        value = engine::CheckInput(field, text).value;
+    } else {
+        value = isCpu ? StrictDecimal(text) : StrictBaudRate(text);
+        if (!value) {
+            outcome.rangeMessages.push_back(NotANumberMessage(field, text));
+            return std::nullopt;
+        }
+    }
+    if (engine::InRange(field, *value)) {
+        return value;
+    }
+    outcome.rangeMessages.emplace_back(field.rangeMessage);
+    if (const std::optional<double> megahertz = MegahertzMeantByHertz(*value);
+        isCpu && !asTyped && megahertz) {
+        outcome.rangeMessages.push_back("the CPU frequency is in MHz: did you mean " +
+                                        ShortDecimalText(*megahertz) + "?");
+    }
+    return std::nullopt;
+}
+
+// Reads both texts and, when both are numbers in range, runs the search.
+PairOutcome SearchPair(std::string_view cpuText, std::string_view baudText, bool asTyped,
+                       ResultWriter& writer, std::string& text) {
     PairOutcome outcome;
-    if (!cpu.inRange) {
-        outcome.rangeMessages.push_back(engine::kCpuFreqField.rangeMessage);
-    }
-    if (!baud.inRange) {
-        outcome.rangeMessages.push_back(engine::kBaudrateField.rangeMessage);
-    }
-    if (!outcome.rangeMessages.empty()) {
+    const std::optional<double> cpu = ReadInput(engine::kCpuFreqField, cpuText, asTyped, outcome);
+    const std::optional<double> baud =
+        ReadInput(engine::kBaudrateField, baudText, asTyped, outcome);
+    if (!cpu || !baud) {
         outcome.status = kStatusRejected;
         return outcome;
     }
     try {
-        writer.Search(cpu.value, baud.value, text);
+        writer.Search(*cpu, *baud, text);
+    } catch (const RecordRejected&) {
+        outcome.status = kStatusRejected;
+        outcome.error = CurrentFaultMessage();
     } catch (const Error&) {
         outcome.status = kStatusFault;
         outcome.error = CurrentFaultMessage();
@@ -102,7 +219,7 @@ PairOutcome SearchPair(std::string_view cpuText, std::string_view baudText, Resu
 
 void AppendComplaints(std::string& text, const PairOutcome& outcome, std::string_view rangePrefix,
                       std::string_view errorPrefix) {
-    for (const std::string_view message : outcome.rangeMessages) {
+    for (const std::string& message : outcome.rangeMessages) {
         text.append(rangePrefix).append(message) += '\n';
     }
     if (outcome.error) {
@@ -110,11 +227,11 @@ void AppendComplaints(std::string& text, const PairOutcome& outcome, std::string
     }
 }
 
-int RunSingle(std::string_view cpuText, std::string_view baudText, ResultWriter& writer,
-              Output& out, Output& err) {
+int RunSingle(std::string_view cpuText, std::string_view baudText, bool asTyped,
+              ResultWriter& writer, Output& out, Output& err) {
     std::string text;
     writer.Start(text);
-    const PairOutcome outcome = SearchPair(cpuText, baudText, writer, text);
+    const PairOutcome outcome = SearchPair(cpuText, baudText, asTyped, writer, text);
     writer.Finish(text);
     out.Write(text);
     std::string complaints;
@@ -127,7 +244,8 @@ int RunSingle(std::string_view cpuText, std::string_view baudText, ResultWriter&
 // ends the run, a failed read or write does. The pairs' texts are collected and written in
 // pieces of about kWriteSize bytes, and before each read that may wait for more input, so that
 // a program that feeds pairs one at a time gets each one's results at once.
-int RunBatch(Input& in, Output& out, Output& err, Format format, ResultWriter& writer) {
+int RunBatch(Input& in, Output& out, Output& err, Format format, bool asTyped,
+             ResultWriter& writer) {
     constexpr std::size_t kWriteSize = 65536;
     std::string text;
     writer.Start(text);
@@ -150,13 +268,13 @@ int RunBatch(Input& in, Output& out, Output& err, Format format, ResultWriter& w
         }
         PairOutcome outcome;
         if (line.IsPair()) {
-            outcome = SearchPair(line.fields[0], line.fields[1], writer, text);
+            outcome = SearchPair(line.fields[0], line.fields[1], asTyped, writer, text);
         } else {
             outcome.status = kStatusRejected;
             outcome.error = std::string(kNotAPairMessage);
         }
         status = std::max(status, outcome.status);
-        if (format == Format::Text) {
+        if (format == Format::Text || format == Format::Table || format == Format::C) {
             AppendComplaints(text, outcome, "", "error: ");
             text += '\n';
         } else if (outcome.status != kStatusOk) {
@@ -221,16 +339,15 @@ double CheckedDecodeStep(double result, const char* step) {
     return result;
 }
 
-int RunDecode(std::uint16_t BTR, std::string_view cpuText, Output& out, Output& err) {
+int RunDecode(std::uint16_t BTR, std::string_view cpuText, bool asTyped, Output& out, Output& err) {
     const std::optional<std::string> invalidMessage = InvalidBtrMessage(BTR);
-    const engine::CheckedInput cpu = engine::CheckInput(engine::kCpuFreqField, cpuText);
+    PairOutcome outcome;
+    const std::optional<double> cpu = ReadInput(engine::kCpuFreqField, cpuText, asTyped, outcome);
     std::string complaints;
     if (invalidMessage) {
         complaints.append(*invalidMessage) += '\n';
     }
-    if (!cpu.inRange) {
-        complaints.append(engine::kCpuFreqField.rangeMessage) += '\n';
-    }
+    AppendComplaints(complaints, outcome, "", "error: ");
     if (!complaints.empty()) {
         err.Write(complaints);
         return kStatusRejected;
@@ -249,10 +366,10 @@ int RunDecode(std::uint16_t BTR, std::string_view cpuText, Output& out, Output& 
     out.Write(text);
 
     const double ToscValue =
-        CheckedDecodeStep((1.0 / cpu.value) * 1000.0, "the oscillator period (Tosc)");
+        CheckedDecodeStep((1.0 / *cpu) * 1000.0, "the oscillator period (Tosc)");
     const double Tq =
         CheckedDecodeStep(static_cast<double>(quantumPeriods) * ToscValue, "the time quantum (Tq)");
-    const double BaudrateReal = cpu.value * 1000000.0 / static_cast<double>(Nb * quantumPeriods);
+    const double BaudrateReal = *cpu * 1000000.0 / static_cast<double>(Nb * quantumPeriods);
     const double SP = static_cast<double>(1 + NTseg1) / static_cast<double>(Nb) * 100.0;
     text = "Tq (ns): " + FixedDecimalText(Tq, "0") +
            "\nBaudrate real (Bd): " + FixedDecimalText(BaudrateReal, "0") +
@@ -265,33 +382,153 @@ struct CommandLine {
     std::string cpuText;
     std::string baudText;
     bool batch = false;
+    bool asTyped = false;
     std::string format = kTextFormat;
     std::vector<std::string> decode; // BTR_HEX, CPU_MHZ
+    RecordOptions options;
+    std::vector<double> clockRatesBd; // --clocks
+    std::vector<double> clocksMhz;    // --clock-range, else the common clocks
 };
 
-void DescribeCommandLine(CLI::App& app, CommandLine& line) {
+// The option texts as typed, read once the whole command line is known.
+struct OptionTexts {
+    std::string propDelay;
+    std::string samplePoint;
+    std::string maxError;
+    int sjw = 0;
+    std::vector<std::string> clockRates;
+    std::vector<std::string> clockRange; // FROM TO STEP
+};
+
+// `text` as a strict decimal number that `accept` takes, else a usage error of `option`.
+template <class Accept>
+double OptionNumber(const char* option, const std::string& text, Accept accept,
+                    std::string_view what) {
+    const std::optional<double> value = StrictDecimal(text);
+    if (!value || !accept(*value)) {
+        throw CLI::ValidationError(option, std::string(what) + ": " + text);
+    }
+    return *value;
+}
+
+void ReadOptionTexts(const OptionTexts& texts, const CLI::App& app, CommandLine& line) {
+    engine::ChoiceOptions& choice = line.options.choice;
+    if (app.count("--prop-delay") != 0) {
+        choice.t_prop_ns = OptionNumber(
+            "--prop-delay", texts.propDelay,
+            [](double value) { return std::isfinite(value) && value >= 0; },
+            "NS must be a decimal number of nanoseconds, 0 or more");
+        line.options.delayGiven = true;
+    }
+    if (app.count("--sample-point") != 0) {
+        choice.samplePointTargetPercent = OptionNumber(
+            "--sample-point", texts.samplePoint,
+            [](double value) { return value > 0 && value < 100; },
+            "PCT must be a decimal number of percent above 0 and below 100");
+    }
+    if (app.count("--max-error") != 0) {
+        choice.maxErrorPercent = OptionNumber(
+            "--max-error", texts.maxError,
+            [](double value) { return std::isfinite(value) && value >= 0; },
+            "PCT must be a decimal number of percent, 0 or more");
+    }
+    if (app.count("--sjw") != 0) {
+        line.options.sjw = texts.sjw;
+    }
+    for (const std::string& rate : texts.clockRates) {
+        const std::optional<double> value = StrictBaudRate(rate);
+        if (!value || !engine::InRange(engine::kBaudrateField, *value)) {
+            throw CLI::ValidationError("--clocks", "RATE must be a baud rate in ]0;1000000] "
+                                                   "(such as 500000 or 500k): " +
+                                                       rate);
+        }
+        line.clockRatesBd.push_back(*value);
+    }
+    if (texts.clockRange.empty()) {
+        line.clocksMhz.assign(engine::kCommonClocksMhz.begin(), engine::kCommonClocksMhz.end());
+        return;
+    }
+    double bounds[3] = {};
+    for (std::size_t index = 0; index < 3; ++index) {
+        bounds[index] = OptionNumber(
+            "--clock-range", texts.clockRange[index],
+            [](double value) { return std::isfinite(value); },
+            "FROM, TO and STEP must be decimal numbers of MHz");
+    }
+    if (!engine::InRange(engine::kCpuFreqField, bounds[0]) ||
+        !engine::InRange(engine::kCpuFreqField, bounds[1])) {
+        throw CLI::ValidationError("--clock-range", "FROM and TO must lie in ]0;20] MHz");
+    }
+    try {
+        line.clocksMhz = engine::ClockRange(bounds[0], bounds[1], bounds[2]);
+    } catch (const InvalidArgument& invalid) {
+        throw CLI::ValidationError("--clock-range", invalid.what());
+    }
+}
+
+// What the formats mean, wrapped for the right-hand column of the help.
+constexpr const char* kFormatHelp = "text (default): the window's texts;\n"
+                                    "csv: a header and one line per proposal;\n"
+                                    "json: an array of one object per proposal;\n"
+                                    "table: the records aligned for reading;\n"
+                                    "c: #defines of the recommended setting";
+
+void DescribeCommandLine(CLI::App& app, CommandLine& line, OptionTexts& texts) {
     app.set_version_flag("--version", std::string(kProgramName) + " " + VQ_VERSION_TEXT);
-    app.footer(std::string(kExitStatusHelp));
+    app.footer(HelpFooter());
 
     CLI::Option* cpuOption = app.add_option(
-        "CPU_MHZ", line.cpuText, "CPU frequency that clocks the CAN module, MHz, in ]0;20]");
-    CLI::Option* baudOption =
-        app.add_option("BAUD_BD", line.baudText, "wanted baud rate, Bd, in ]0;1000000]");
+        "CPU_MHZ", line.cpuText, "CPU frequency that clocks the CAN module,\nMHz, in ]0;20]");
+    CLI::Option* baudOption = app.add_option(
+        "BAUD_BD", line.baudText,
+        "wanted baud rate, Bd, in ]0;1000000], with\nan optional k or M (500k, 1M); without\n"
+        "it, the recommended setting for each of\n10k 20k 50k 100k 125k 250k 500k 800k 1M");
     CLI::Option* batchFlag = app.add_flag(
         "--batch", line.batch,
-        "read \"CPU_MHZ BAUD_BD\" pairs from standard input, one per line; in text format "
-        "each pair's block ends with an empty line");
+        "read \"CPU_MHZ BAUD_BD\" pairs from standard\ninput, one per line; in text format "
+        "each\npair's block ends with an empty line");
+    app.add_flag("--as-typed", line.asTyped,
+                 "read CPU_MHZ and BAUD_BD as the window's\nboxes do (the number at the start "
+                 "of the\ntext, blanks skipped), not strictly");
     CLI::Option* formatOption =
-        app.add_option("--format", line.format,
-                       "text (default): the window's texts; csv: a header and one line per "
-                       "proposal; json: an array of one object per proposal")
-            ->check(CLI::IsMember({kTextFormat, kCsvFormat, kJsonFormat}));
+        app.add_option("--format", line.format, kFormatHelp)
+            ->check(CLI::IsMember({kTextFormat, kCsvFormat, kJsonFormat, kTableFormat, kCFormat}));
+    CLI::Option* propDelayOption =
+        app.add_option("--prop-delay", texts.propDelay,
+                       "round-trip propagation delay, ns: the bus\nthere and back plus "
+                       "transceiver and\ncontroller delays (default 0)")
+            ->type_name("NS");
+    CLI::Option* samplePointOption =
+        app.add_option("--sample-point", texts.samplePoint,
+                       "sample point aimed at, % (default 87.5,\n80 above 500k, 75 above 800k)")
+            ->type_name("PCT");
+    CLI::Option* maxErrorOption =
+        app.add_option("--max-error", texts.maxError, "keep only settings with |error| <= PCT, %")
+            ->type_name("PCT");
+    CLI::Option* sjwOption = app.add_option("--sjw", texts.sjw,
+                                            "SJW of the C output, quanta (default: the\n"
+                                            "setting's largest, sjw_max_tq)")
+                                 ->check(CLI::Range(1, engine::kSjwMaxTq));
+    CLI::Option* allFlag = app.add_flag("--all", line.options.all,
+                                        "C for every setting, not only the\nrecommended one");
+    CLI::Option* clocksOption =
+        app.add_option("--clocks", texts.clockRates,
+                       "which clock to fit: for each clock, the\nrecommended setting for each "
+                       "RATE (Bd,\nk or M allowed), one line per clock, the\nbest first")
+            ->expected(1, CLI::detail::expected_max_vector_size)
+            ->type_name("RATE...");
+    CLI::Option* clockRangeOption =
+        app.add_option("--clock-range", texts.clockRange,
+                       "the clocks FROM + i * STEP up to TO, MHz,\ninstead of the common "
+                       "crystals")
+            ->expected(3)
+            ->type_name("FROM TO STEP");
     // The option takes what follows it, so that an argument too many is named below rather
     // than read as one of its two values.
     CLI::Option* decodeOption =
         app.add_option("--decode", line.decode,
-                       "show the fields, time quantum, real baud rate and sample point of a "
-                       "register value at a CPU frequency")
+                       "show the fields, time quantum, real baud\nrate and sample point of a "
+                       "register value\nat a CPU frequency")
             ->expected(2, CLI::detail::expected_max_vector_size)
             ->option_text("BTR_HEX CPU_MHZ");
 
@@ -300,7 +537,14 @@ void DescribeCommandLine(CLI::App& app, CommandLine& line) {
         ->excludes(baudOption)
         ->excludes(batchFlag)
         ->excludes(formatOption);
-    app.callback([&line, cpuOption, baudOption] {
+    clocksOption->excludes(cpuOption)
+        ->excludes(baudOption)
+        ->excludes(batchFlag)
+        ->excludes(decodeOption);
+    clockRangeOption->needs(clocksOption);
+    app.callback([&app, &line, &texts, cpuOption, baudOption, clocksOption,
+                  recordOnly = std::vector{propDelayOption, samplePointOption, maxErrorOption},
+                  cOnly = std::vector{sjwOption, allFlag}] {
         if (line.decode.size() > 2) {
             // CLI11 lists these arguments last first.
             throw CLI::ExtrasError(
@@ -311,36 +555,120 @@ void DescribeCommandLine(CLI::App& app, CommandLine& line) {
                                                    "with or without 0x: " +
                                                        line.decode[0]);
         }
-        if (!line.batch && line.decode.empty() &&
-            (cpuOption->count() == 0 || baudOption->count() == 0)) {
-            throw CLI::RequiredError("CPU_MHZ and BAUD_BD are required, unless --batch or "
-                                     "--decode is given",
+        const bool clocks = clocksOption->count() != 0;
+        if (!line.batch && line.decode.empty() && !clocks && cpuOption->count() == 0) {
+            throw CLI::RequiredError("CPU_MHZ is required, unless --batch, --decode or "
+                                     "--clocks is given",
                                      CLI::ExitCodes::RequiredError);
         }
+        const bool standardRates =
+            !line.batch && line.decode.empty() && !clocks && baudOption->count() == 0;
+        // The window's texts are what they are: only the choices of the other forms are shaped.
+        if (line.format == kTextFormat && !clocks && !standardRates) {
+            for (const CLI::Option* option : recordOnly) {
+                if (option->count() != 0) {
+                    throw CLI::ValidationError(option->get_name(),
+                                               "shapes records only: use it with --format csv, "
+                                               "json, table or c");
+                }
+            }
+        }
+        if (line.format != kCFormat) {
+            for (const CLI::Option* option : cOnly) {
+                if (option->count() != 0) {
+                    throw CLI::ValidationError(option->get_name(), "needs --format c");
+                }
+            }
+        }
+        if ((clocks && (line.format == kTableFormat || line.format == kCFormat)) ||
+            (standardRates && line.format == kTableFormat)) {
+            throw CLI::ValidationError("--format", std::string(clocks ? "--clocks"
+                                                                      : "CPU_MHZ "
+                                                                        "alone") +
+                                                       " writes text, csv or json" +
+                                                       (clocks ? "" : ", or c"));
+        }
+        ReadOptionTexts(texts, app, line);
     });
+}
+
+// The recommended setting for each standard rate: in words, or as the records or C of the
+// recommended settings.
+int RunStandardRates(const CommandLine& line, Format format, Output& out, Output& err) {
+    PairOutcome outcome;
+    const std::optional<double> cpu =
+        ReadInput(engine::kCpuFreqField, line.cpuText, line.asTyped, outcome);
+    std::string text;
+    if (cpu && format == Format::Text) {
+        std::vector<engine::RateChoice> choices;
+        for (const double rate : engine::kStandardBaudRates) {
+            choices.push_back(engine::ChooseSetting({*cpu, rate}, line.options.choice));
+        }
+        AppendStandardRates(text, choices);
+    } else if (cpu) {
+        RecordOptions options = line.options;
+        options.recommendedOnly = true;
+        const std::unique_ptr<ResultWriter> writer = MakeResultWriter(format, options);
+        writer->Start(text);
+        for (const double rate : engine::kStandardBaudRates) {
+            writer->Search(*cpu, rate, text);
+            text += format == Format::C ? "\n" : "";
+        }
+        writer->Finish(text);
+    } else {
+        outcome.status = kStatusRejected;
+    }
+    out.Write(text);
+    std::string complaints;
+    AppendComplaints(complaints, outcome, "", "error: ");
+    err.Write(complaints);
+    return outcome.status;
+}
+
+int RunClocks(const CommandLine& line, Format format, Output& out) {
+    const std::vector<engine::ClockFit> fits =
+        engine::RankClocks(line.clocksMhz, line.clockRatesBd, line.options.choice);
+    std::string text;
+    if (format == Format::Csv) {
+        AppendClockCsv(text, fits);
+    } else if (format == Format::Json) {
+        AppendClockJson(text, fits);
+    } else {
+        AppendClockLines(text, fits);
+    }
+    out.Write(text);
+    return kStatusOk;
 }
 
 int RunCommand(const CommandLine& line, Input& in, Output& out, Output& err) {
     if (!line.decode.empty()) {
         // The command line's check has already accepted the BTR text.
-        return RunDecode(*ParseBtrHex(line.decode[0]), line.decode[1], out, err);
+        return RunDecode(*ParseBtrHex(line.decode[0]), line.decode[1], line.asTyped, out, err);
     }
     const Format format = FormatNamed(line.format);
-    const std::unique_ptr<ResultWriter> writer = MakeResultWriter(format);
-    if (line.batch) {
-        return RunBatch(in, out, err, format, *writer);
+    if (!line.clockRatesBd.empty()) {
+        return RunClocks(line, format, out);
     }
-    return RunSingle(line.cpuText, line.baudText, *writer, out, err);
+    if (line.batch) {
+        return RunBatch(in, out, err, format, line.asTyped,
+                        *MakeResultWriter(format, line.options));
+    }
+    if (line.baudText.empty()) {
+        return RunStandardRates(line, format, out, err);
+    }
+    return RunSingle(line.cpuText, line.baudText, line.asTyped,
+                     *MakeResultWriter(format, line.options), out, err);
 }
 
 // Parses the command line; on --help, --version or a usage error, writes what CLI11 says and
 // gives the status to end with.
 std::optional<int> ParseCommandLine(int argc, const char* const* argv, CommandLine& line,
                                     Output& out, Output& err) {
-    CLI::App app("Bit timing register (BTR) values of the VQ824T CAN module for a CPU "
-                 "frequency and a baud rate.",
+    CLI::App app("Bit timing register (BTR) values of the VQ824T CAN module for a CPU\n"
+                 "frequency and a baud rate, what they mean on a bus, and which to take.",
                  std::string(kProgramName));
-    DescribeCommandLine(app, line);
+    OptionTexts texts;
+    DescribeCommandLine(app, line, texts);
     try {
         app.parse(argc, argv);
         return std::nullopt;

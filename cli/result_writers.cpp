@@ -1,5 +1,6 @@
 #include "cli/result_writers.h"
 
+#include "cli/answer_formats.h"
 #include "engine/bit_timing.h"
 #include "engine/result_texts.h"
 
@@ -9,7 +10,9 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
+#include <type_traits>
 #include <vector>
 
 namespace vq::cli {
@@ -44,13 +47,15 @@ private:
     LineSink sink_;
 };
 
-// One proposal with the inputs and the intermediate values of the search that found it.
+// One proposal with the inputs and the intermediate values of the search that found it, and
+// what it means on the bus.
 struct ProposalRecord {
     double CpuFreqValue = 0;
     double BaudrateValue = 0;
     double ToscValue = 0;
     double TbitValue = 0;
-    engine::Proposal proposal;
+    engine::ProposalDetails details;
+    bool recommended = false;
 };
 
 // The register value of a record, written as four hexadecimal digits in quotes, so that a
@@ -61,22 +66,36 @@ struct RegisterValue {
 
 // The fields of a record, in the order of the CSV columns and the JSON keys: each one's name and
 // its value (a double, a whole number or the register value).
+// The names are those of kRecordFields, taken in turn.
 template <class Visit> void VisitRecordFields(const ProposalRecord& record, Visit&& visit) {
-    const engine::Proposal& proposal = record.proposal;
-    visit("cpu_mhz", record.CpuFreqValue);
-    visit("baud_bd", record.BaudrateValue);
-    visit("tosc_ns", record.ToscValue);
-    visit("tbit_us", record.TbitValue);
-    visit("brp", proposal.BRP);
-    visit("ntseg1", proposal.NTseg1);
-    visit("ntseg2", proposal.NTseg2);
-    visit("btr", RegisterValue{proposal.BTR});
-    visit("baudrate_real", proposal.BaudrateReal);
-    visit("baudrate_error_percent",
-          (proposal.BaudrateReal - record.BaudrateValue) / record.BaudrateValue * 100.0);
-    visit("sp", proposal.SP);
-    visit("nb", proposal.Nb);
-    visit("tq_ns", proposal.Tq);
+    const engine::ProposalDetails& details = record.details;
+    const engine::Proposal& proposal = details.proposal;
+    std::size_t field = 0;
+    const auto next = [&field] { return kRecordFields[field++].name; };
+    visit(next(), record.CpuFreqValue);
+    visit(next(), record.BaudrateValue);
+    visit(next(), record.ToscValue);
+    visit(next(), record.TbitValue);
+    visit(next(), proposal.BRP);
+    visit(next(), proposal.NTseg1);
+    visit(next(), proposal.NTseg2);
+    visit(next(), RegisterValue{proposal.BTR});
+    visit(next(), proposal.BaudrateReal);
+    visit(next(), (proposal.BaudrateReal - record.BaudrateValue) / record.BaudrateValue * 100.0);
+    visit(next(), proposal.SP);
+    visit(next(), proposal.Nb);
+    visit(next(), proposal.Tq);
+    visit(next(), details.sp_real_percent);
+    visit(next(), details.prop_seg_tq);
+    visit(next(), details.ps1_tq);
+    visit(next(), details.ps2_tq);
+    visit(next(), details.sjw_max_tq);
+    visit(next(), details.btr_sjw_max ? std::optional<RegisterValue>(RegisterValue{
+                                            static_cast<std::int16_t>(*details.btr_sjw_max)})
+                                      : std::nullopt);
+    visit(next(), details.tolerance_percent);
+    visit(next(), details.margin_percent);
+    visit(next(), record.recommended);
 }
 
 // Builds the text of a record's fields, each one's value after a lead text that the format
@@ -92,9 +111,11 @@ class FieldsText {
 public:
     // With `markFloatingPoint`, a double without a decimal point or an exponent gets ".0", so
     // that a reader takes it for a floating-point number however whole it is ("500000.0").
+    // An absent value is written as `absent` ("" in CSV, "null" in JSON).
     template <class Lead>
-    FieldsText(Lead lead, bool markFloatingPoint)
-        : markFloatingPoint_(markFloatingPoint) {
+    FieldsText(Lead lead, bool markFloatingPoint, std::string_view absent)
+        : markFloatingPoint_(markFloatingPoint)
+        , absent_(absent) {
         VisitRecordFields(ProposalRecord{}, [&](std::string_view name, auto) {
             Field field;
             field.lead = lead(name, fields_.size());
@@ -161,6 +182,15 @@ private:
     static std::uint64_t Bits(double value) { return std::bit_cast<std::uint64_t>(value); }
     static std::uint64_t Bits(std::int16_t value) { return static_cast<std::uint16_t>(value); }
     static std::uint64_t Bits(RegisterValue value) { return static_cast<std::uint16_t>(value.BTR); }
+    static std::uint64_t Bits(bool value) { return value ? 1 : 0; }
+    // Every present value has bits of its own: an absent double is a signalling NaN, which no
+    // computation gives; other absent values lie above every 16-bit pattern.
+    template <class T> static std::uint64_t Bits(const std::optional<T>& value) {
+        if (value) {
+            return Bits(*value);
+        }
+        return std::is_same_v<T, double> ? 0x7FF4000000000000ULL : 0x10000ULL;
+    }
 
     // Each writes at most kLongestValue characters at `first` and returns their end.
     char* WriteValue(char* first, double value) const {
@@ -183,6 +213,18 @@ private:
         return std::to_chars(first, first + kLongestValue, value).ptr;
     }
 
+    static char* WriteValue(char* first, bool value) {
+        const std::string_view text = value ? "true" : "false";
+        return std::copy(text.begin(), text.end(), first);
+    }
+
+    template <class T> char* WriteValue(char* first, const std::optional<T>& value) const {
+        if (value) {
+            return WriteValue(first, *value);
+        }
+        return std::copy(absent_.begin(), absent_.end(), first);
+    }
+
     static char* WriteValue(char* first, RegisterValue value) {
         const std::string digits = engine::HexFormat(value.BTR, 4);
         *first++ = '"';
@@ -192,40 +234,79 @@ private:
     }
 
     bool markFloatingPoint_;
+    std::string_view absent_;
     std::vector<Field> fields_;
     std::array<char, 2048> bytes_;
     std::size_t size_ = 0;
 };
 
-// Runs the search with a visitor of its own, so that the records carry the numbers, not texts.
+// Runs the search and works out the details of its proposals first, since which one is
+// recommended depends on all of them; the records carry the numbers, not texts.
 template <class RecordFormat> class RecordWriter final : public ResultWriter {
 public:
+    explicit RecordWriter(const RecordOptions& options)
+        : options_(options) {}
+
     void Start(std::string& text) override { format_.Start(text); }
 
     void Search(double CpuFreqValue, double BaudrateValue, std::string& text) override {
-        RecordVisitor visitor{format_, text, {}};
-        visitor.record.CpuFreqValue = CpuFreqValue;
-        visitor.record.BaudrateValue = BaudrateValue;
-        engine::SearchBitTimings(CpuFreqValue, BaudrateValue, visitor);
+        CollectPairRecords({CpuFreqValue, BaudrateValue}, options_.choice, records_);
+        ProposalRecord record;
+        record.CpuFreqValue = CpuFreqValue;
+        record.BaudrateValue = BaudrateValue;
+        record.ToscValue = records_.ToscValue;
+        record.TbitValue = records_.TbitValue;
+        for (std::size_t index = 0; index < records_.shown.size(); ++index) {
+            record.recommended = records_.recommended == index;
+            if (options_.recommendedOnly && !record.recommended) {
+                continue;
+            }
+            record.details = records_.shown[index];
+            format_.Append(record, text);
+        }
     }
 
     void Finish(std::string& text) override { format_.Finish(text); }
 
 private:
-    struct RecordVisitor {
-        RecordFormat& format;
-        std::string& text;
-        ProposalRecord record;
-
-        void OscillatorPeriod(double ToscValue) { record.ToscValue = ToscValue; }
-        void BitTime(double TbitValue) { record.TbitValue = TbitValue; }
-        void Found(const engine::Proposal& proposal) {
-            record.proposal = proposal;
-            format.Append(record, text);
-        }
-    };
-
+    RecordOptions options_;
+    PairRecords records_;
     RecordFormat format_;
+};
+
+class TableWriter final : public ResultWriter {
+public:
+    explicit TableWriter(const RecordOptions& options)
+        : options_(options) {}
+
+    void Search(double CpuFreqValue, double BaudrateValue, std::string& text) override {
+        CollectPairRecords({CpuFreqValue, BaudrateValue}, options_.choice, records_);
+        AppendTable(text, records_, options_.choice, options_.delayGiven);
+    }
+
+private:
+    RecordOptions options_;
+    PairRecords records_;
+};
+
+class CWriter final : public ResultWriter {
+public:
+    explicit CWriter(const RecordOptions& options)
+        : options_(options) {}
+
+    // A record whose largest SJW is below --sjw gets no C; the others are written, then the
+    // pair is rejected with the limits named.
+    void Search(double CpuFreqValue, double BaudrateValue, std::string& text) override {
+        CollectPairRecords({CpuFreqValue, BaudrateValue}, options_.choice, records_);
+        std::string complaints;
+        if (!AppendCDefinitions(text, complaints, records_, options_.sjw, options_.all)) {
+            throw RecordRejected(complaints);
+        }
+    }
+
+private:
+    RecordOptions options_;
+    PairRecords records_;
 };
 
 // A header line with the field names, then one line per record.
@@ -247,7 +328,7 @@ public:
 private:
     FieldsText fields_{
         [](std::string_view, std::size_t index) { return std::string(index == 0 ? "" : ","); },
-        false};
+        false, ""};
 };
 
 // A JSON array with one compact object per line, written as the records are found so that a
@@ -268,18 +349,22 @@ private:
     FieldsText fields_{[](std::string_view name, std::size_t index) {
                            return std::string(index == 0 ? "{\"" : ",\"").append(name) + "\":";
                        },
-                       true};
+                       true, "null"};
     bool anyRecord_ = false;
 };
 
 } // namespace
 
-std::unique_ptr<ResultWriter> MakeResultWriter(Format format) {
+std::unique_ptr<ResultWriter> MakeResultWriter(Format format, const RecordOptions& options) {
     switch (format) {
     case Format::Csv:
-        return std::make_unique<RecordWriter<CsvFormat>>();
+        return std::make_unique<RecordWriter<CsvFormat>>(options);
     case Format::Json:
-        return std::make_unique<RecordWriter<JsonFormat>>();
+        return std::make_unique<RecordWriter<JsonFormat>>(options);
+    case Format::Table:
+        return std::make_unique<TableWriter>(options);
+    case Format::C:
+        return std::make_unique<CWriter>(options);
     case Format::Text:
         break;
     }

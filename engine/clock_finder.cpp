@@ -10,7 +10,8 @@
 namespace vq::engine {
 
 std::vector<ProposalDetails> ShownDetails(std::span<const Proposal> proposals,
-                                          const SearchInputs& inputs, const ChoiceOptions& options) {
+                                          const SearchInputs& inputs,
+                                          const ChoiceOptions& options) {
     std::vector<ProposalDetails> shown;
     shown.reserve(proposals.size());
     for (const Proposal& proposal : proposals) {
@@ -29,8 +30,7 @@ double SamplePointTargetPercent(const ChoiceOptions& options, double BaudrateVal
 }
 
 RateChoice ChooseSetting(const SearchInputs& inputs, const ChoiceOptions& options) {
-    const std::vector<ProposalDetails> shown =
-        ShownDetails(ListProposals(inputs), inputs, options);
+    const std::vector<ProposalDetails> shown = ShownDetails(ListProposals(inputs), inputs, options);
     RateChoice choice;
     choice.BaudrateValue = inputs.BaudrateValue;
     choice.anyShown = !shown.empty();

@@ -17,16 +17,16 @@
 namespace vq::engine {
 
 // The rates `vq824t-btr CPU_MHZ` answers for when no baud rate is given, Bd.
-inline constexpr std::array<double, 9> kStandardBaudRates{
-    10000, 20000, 50000, 100000, 125000, 250000, 500000, 800000, 1000000};
+inline constexpr std::array<double, 9> kStandardBaudRates{10000,  20000,  50000,  100000, 125000,
+                                                          250000, 500000, 800000, 1000000};
 
 // Common crystal and oscillator frequencies up to 20 MHz, MHz, ascending: round values, the
 // UART crystals (multiples of 1.8432 MHz and 2.4576 MHz), the 2^n Hz watch and audio
 // multiples, and the colour-television crystals.
 inline constexpr std::array<double, 29> kCommonClocksMhz{
-    1,      1.8432, 2,       2.4576, 3,       3.579545, 3.6864,  4,      4.096,   4.194304,
-    4.9152, 5,      6,       6.144,  7.3728,  8,        9.8304,  10,     11.0592, 12,
-    12.288, 14.318, 14.7456, 16,     16.384,  18,       18.432,  19.6608, 20};
+    1,      1.8432, 2,       2.4576, 3,      3.579545, 3.6864, 4,       4.096,   4.194304,
+    4.9152, 5,      6,       6.144,  7.3728, 8,        9.8304, 10,      11.0592, 12,
+    12.288, 14.318, 14.7456, 16,     16.384, 18,       18.432, 19.6608, 20};
 
 // What shapes a choice: the round-trip propagation delay, the sample point aimed at (else
 // DefaultSamplePointTargetPercent) and the largest |error| a proposal may have to be shown.
@@ -46,8 +46,8 @@ double SamplePointTargetPercent(const ChoiceOptions& options, double BaudrateVal
 
 // The choice for one rate at one clock.
 struct RateChoice {
-    double BaudrateValue = 0;             // Bd
-    bool anyShown = false;                // the search listed a proposal that passed the filter
+    double BaudrateValue = 0;               // Bd
+    bool anyShown = false;                  // the search listed a proposal that passed the filter
     std::optional<ProposalDetails> setting; // the recommended one; none when nothing is usable
 };
 
@@ -57,7 +57,7 @@ RateChoice ChooseSetting(const SearchInputs& inputs, const ChoiceOptions& option
 struct ClockFit {
     double CpuFreqValue = 0; // MHz
     std::vector<RateChoice> rates;
-    bool servesEveryRate = false; // every rate has a setting with a positive margin
+    bool servesEveryRate = false;   // every rate has a setting with a positive margin
     double largestErrorPercent = 0; // the largest |error| among the rates; infinity when a
                                     // rate has no setting
 };

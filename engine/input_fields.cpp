@@ -4,9 +4,13 @@
 
 namespace vq::engine {
 
+bool InRange(const InputField& field, double value) {
+    return value > 0 && value <= field.upperBound;
+}
+
 CheckedInput CheckInput(const InputField& field, std::string_view text) {
     const double value = LeadingNumber(text);
-    return {value, value > 0 && value <= field.upperBound};
+    return {value, InRange(field, value)};
 }
 
 } // namespace vq::engine

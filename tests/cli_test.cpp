@@ -2,6 +2,7 @@
 // expected output, run once with the input handed over whole and once one byte per read, and a
 // few checks of the CSV and JSON records' structure.
 #include "cli/cli_app.h"
+#include "cli/result_writers.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -57,6 +58,8 @@ CliRun RunCase(const CliCase& c, std::size_t readSize = kUnlimited) {
     return {status, out.text, err.text};
 }
 
+std::vector<std::string> Lines(const std::string& text);
+
 CliRun RunArguments(const Arguments& arguments, std::string input = "") {
     return RunCase(CliCase{.arguments = arguments, .input = std::move(input)});
 }
@@ -100,6 +103,14 @@ const std::string kBaudRange = "Baudrate must be in range ]0;1.000.000]\n";
 const std::string kTbitFault = "Arithmetic overflow while computing the bit time (Tbit). The baud "
                                "rate is too small to compute with.\n";
 const std::string kNotAPair = "expected a CPU frequency and a baud rate\n";
+const std::string kNotMegahertz = "\" is not a decimal number of MHz (such as 16 or 11.0592)\n";
+const std::string kNotBaud = "\" is not a decimal number of Bd (such as 500000, 500k or 1M)\n";
+const std::string kTableHeader = "   BTR     Rate (Bd)  Error %  Real SP %  Nb NTseg1 NTseg2  Tq "
+                                 "(ns)  SJW max  Tolerance %  Margin %\n";
+const std::string kCsvHeader =
+    "cpu_mhz,baud_bd,tosc_ns,tbit_us,brp,ntseg1,ntseg2,btr,baudrate_real,baudrate_error_percent,"
+    "sp,nb,tq_ns,sp_real_percent,prop_seg_tq,ps1_tq,ps2_tq,sjw_max_tq,btr_sjw_max,"
+    "tolerance_percent,margin_percent,recommended\n";
 const std::string kUsage = "Run with --help for more information.\n";
 const std::string kFullDevice = "cannot write the results: No space left on device\n";
 const std::string kDecode7600 = "BTR: 7600\nBRP: 0\nSJW: 0\nNTseg1: 7\nNTseg2: 8\nNb: 16\n";
@@ -125,7 +136,7 @@ const CliCase kCases[] = {
      .status = kStatusRejected,
      .err = kBaudRange},
     {.name = "both_out_of_range",
-     .arguments = {"abc", "2e6"},
+     .arguments = {"-1", "2e6"},
      .status = kStatusRejected,
      .err = kCpuRange + kBaudRange},
     {.name = "fault_keeps_what_came_before",
@@ -138,11 +149,7 @@ const CliCase kCases[] = {
     {.name = "no_arguments",
      .arguments = {},
      .status = kStatusRejected,
-     .err = "CPU_MHZ and BAUD_BD are required, unless --batch or --decode is given\n" + kUsage},
-    {.name = "one_argument",
-     .arguments = {"16"},
-     .status = kStatusRejected,
-     .err = "CPU_MHZ and BAUD_BD are required, unless --batch or --decode is given\n" + kUsage},
+     .err = "CPU_MHZ is required, unless --batch, --decode or --clocks is given\n" + kUsage},
     {.name = "pair_and_batch",
      .arguments = {"--batch", "16", "500000"},
      .status = kStatusRejected,
@@ -150,7 +157,7 @@ const CliCase kCases[] = {
     {.name = "unknown_format",
      .arguments = {"--format", "xml", "16", "500000"},
      .status = kStatusRejected,
-     .err = "--format: xml not in {text,csv,json}\n" + kUsage},
+     .err = "--format: xml not in {text,csv,json,table,c}\n" + kUsage},
     {.name = "unknown_option",
      .arguments = {"--unknown"},
      .status = kStatusRejected,
@@ -184,6 +191,197 @@ const CliCase kCases[] = {
      .status = kStatusRejected,
      .err = kNotABtr + "17600\n" + kUsage},
     {.name = "version", .arguments = {"--version"}, .out = "vq824t-btr 1.00\n"},
+
+    // Strict numbers: the whole argument is one number; a baud rate may end in k or M.
+    {.name = "baud_rate_in_thousands", .arguments = {"16", "500k"}, .out = k16MHz500000Bd},
+    {.name = "baud_rate_in_millions", .arguments = {"20", "1M"}, .out = k20MHz1000000Bd},
+    {.name = "cpu_with_exponent", .arguments = {"1.6e1", "500000"}, .out = k16MHz500000Bd},
+    {.name = "cpu_with_unit",
+     .arguments = {"16MHz", "500000"},
+     .status = kStatusRejected,
+     .err = "CPU_MHZ \"16MHz" + kNotMegahertz},
+    {.name = "cpu_with_decimal_comma",
+     .arguments = {"16,5", "500000"},
+     .status = kStatusRejected,
+     .err = "CPU_MHZ \"16,5" + kNotMegahertz},
+    {.name = "baud_rate_with_unit_and_blank",
+     .arguments = {"16", "500 kBd"},
+     .status = kStatusRejected,
+     .err = "BAUD_BD \"500 kBd" + kNotBaud},
+    {.name = "cpu_in_hertz_gets_a_hint",
+     .arguments = {"16000000", "500k"},
+     .status = kStatusRejected,
+     .err = kCpuRange + "the CPU frequency is in MHz: did you mean 16?\n"},
+    {.name = "as_typed_reads_as_the_window",
+     .arguments = {"--as-typed", "16MHz", "500000Bd"},
+     .out = k16MHz500000Bd},
+    {.name = "as_typed_reads_500k_as_500",
+     .arguments = {"--as-typed", "1", "1000000k"},
+     .out = k1MHz1000000Bd},
+    {.name = "as_typed_gives_no_hint",
+     .arguments = {"--as-typed", "16000000", "500000"},
+     .status = kStatusRejected,
+     .err = kCpuRange},
+    {.name = "batch_is_strict",
+     .arguments = {"--batch"},
+     .input = "16 500k\n16MHz 500000\n",
+     .status = kStatusRejected,
+     .out = k16MHz500000Bd + "\n" + "CPU_MHZ \"16MHz" + kNotMegahertz + "\n"},
+    {.name = "batch_as_typed",
+     .arguments = {"--batch", "--as-typed"},
+     .input = "16MHz 500000\n",
+     .out = k16MHz500000Bd + "\n"},
+    {.name = "decode_is_strict",
+     .arguments = {"--decode", "7600", "16MHz"},
+     .status = kStatusRejected,
+     .err = "CPU_MHZ \"16MHz" + kNotMegahertz},
+
+    // Options that shape records, and the formats they fit.
+    {.name = "record_option_with_text_format",
+     .arguments = {"--prop-delay", "250", "16", "500000"},
+     .status = kStatusRejected,
+     .err = "--prop-delay: shapes records only: use it with --format csv, json, table or c\n" +
+            kUsage},
+    {.name = "sjw_without_c_format",
+     .arguments = {"--format", "table", "--sjw", "2", "16", "500000"},
+     .status = kStatusRejected,
+     .err = "--sjw: needs --format c\n" + kUsage},
+    {.name = "all_without_c_format",
+     .arguments = {"--format", "csv", "--all", "16", "500000"},
+     .status = kStatusRejected,
+     .err = "--all: needs --format c\n" + kUsage},
+    {.name = "negative_delay",
+     .arguments = {"--format", "csv", "--prop-delay", "-1", "16", "500000"},
+     .status = kStatusRejected,
+     .err = "--prop-delay: NS must be a decimal number of nanoseconds, 0 or more: -1\n" + kUsage},
+    {.name = "sample_point_beyond_the_bit",
+     .arguments = {"--format", "csv", "--sample-point", "100", "16", "500000"},
+     .status = kStatusRejected,
+     .err = "--sample-point: PCT must be a decimal number of percent above 0 and below 100: "
+            "100\n" +
+            kUsage},
+
+    // Paste-ready C: the worked examples' recommended settings, at their largest SJW.
+    {.name = "c_16MHz_500000Bd",
+     .arguments = {"--format", "c", "16", "500k"},
+     .out = "/* VQ824T CAN bit timing at 16 MHz: 500000 Bd (0 % off 500000 Bd), sample point "
+            "87.50 %,\n   Nb 16, Tq 125 ns, SJW 2, oscillator tolerance +/-0.49 % */\n"
+            "#define VQ824T_CAN_BTR 0x1C40u\n"
+            "#define VQ824T_CAN_BTR_LOW 0x40u  /* bits 0-7: SJW and BRP */\n"
+            "#define VQ824T_CAN_BTR_HIGH 0x1Cu /* bits 8-15: time segments */\n"},
+    {.name = "c_16MHz_500000Bd_sjw_1",
+     .arguments = {"--format", "c", "--sjw", "1", "16", "500k"},
+     .out = "/* VQ824T CAN bit timing at 16 MHz: 500000 Bd (0 % off 500000 Bd), sample point "
+            "87.50 %,\n   Nb 16, Tq 125 ns, SJW 1, oscillator tolerance +/-0.31 % */\n"
+            "#define VQ824T_CAN_BTR 0x1C00u\n"
+            "#define VQ824T_CAN_BTR_LOW 0x00u  /* bits 0-7: SJW and BRP */\n"
+            "#define VQ824T_CAN_BTR_HIGH 0x1Cu /* bits 8-15: time segments */\n"},
+    {.name = "c_sjw_above_the_limit",
+     .arguments = {"--format", "c", "--sjw", "3", "16", "500k"},
+     .status = kStatusRejected,
+     .err = "error: --sjw 3 is above the largest SJW of BTR=1C00 (2 quanta)\n"},
+    {.name = "c_unreachable",
+     .arguments = {"--format", "c", "1", "1M"},
+     .out = "/* VQ824T CAN bit timing at 1 MHz, 1000000 Bd: Baudrate unreachable */\n"},
+    {.name = "c_nothing_usable_on_a_long_bus",
+     .arguments = {"--format", "c", "--prop-delay", "100000", "16", "500k"},
+     .out = "/* VQ824T CAN bit timing at 16 MHz, 500000 Bd: no usable setting */\n"},
+
+    // The table: the propagation delay assumed, the recommended line, margins at or below 0.
+    {.name = "table_20MHz_400000Bd_one_exact_line",
+     .arguments = {"--format", "table", "--max-error", "3.9", "20", "400k"},
+     .out = "CPU 20 MHz, wanted 400000 Bd, sample point aimed at 87.5 %\n"
+            "Propagation delay assumed: 0 ns (not given: tolerances are upper bounds)\n" +
+            kTableHeader +
+            "*  0x7F00     400000     0.00      68.00  25     16      8      100        4      "
+            "   0.80      0.80\n"
+            " ! 0x7301     384615    -3.85      38.46  13      4      8      200        4      "
+            "   1.24     -2.60\n"
+            " ! 0x5501     384615    -3.85      53.85  13      6      6      200        4      "
+            "   1.54     -2.31\n"
+            " ! 0x3701     384615    -3.85      69.23  13      8      4      200        4      "
+            "   1.21     -2.63\n"
+            " ! 0x1901     384615    -3.85      84.62  13     10      2      200        2      "
+            "   0.60     -3.25\n"
+            "* recommended, ! margin at or below 0\n"},
+    {.name = "table_unreachable",
+     .arguments = {"--format", "table", "--prop-delay", "250", "1", "1M"},
+     .out = "CPU 1 MHz, wanted 1000000 Bd, sample point aimed at 75 %\n"
+            "Propagation delay assumed: 250 ns\nBaudrate unreachable\n"},
+
+    // Standard rates: the recommended setting for each.
+    {.name = "standard_rates_at_16MHz",
+     .arguments = {"16"},
+     .out = "10000 Bd: BTR 0x1C31, error 0 %, SP 87.50 %, margin 0.49 %\n"
+            "20000 Bd: BTR 0x1C18, error 0 %, SP 87.50 %, margin 0.49 %\n"
+            "50000 Bd: BTR 0x1C09, error 0 %, SP 87.50 %, margin 0.49 %\n"
+            "100000 Bd: BTR 0x1C04, error 0 %, SP 87.50 %, margin 0.49 %\n"
+            "125000 Bd: BTR 0x1C03, error 0 %, SP 87.50 %, margin 0.49 %\n"
+            "250000 Bd: BTR 0x1C01, error 0 %, SP 87.50 %, margin 0.49 %\n"
+            "500000 Bd: BTR 0x1C00, error 0 %, SP 87.50 %, margin 0.49 %\n"
+            "800000 Bd: BTR 0x1600, error 0 %, SP 80.00 %, margin 0.78 %\n"
+            "1000000 Bd: BTR 0x1400, error 0 %, SP 75.00 %, margin 0.98 %\n"},
+    {.name = "standard_rates_at_1MHz",
+     .arguments = {"1"},
+     .out = "10000 Bd: BTR 0x1604, error 0 %, SP 80.00 %, margin 0.78 %\n"
+            "20000 Bd: BTR 0x7F00, error 0 %, SP 68.00 %, margin 0.8 %\n"
+            "50000 Bd: BTR 0x1600, error 0 %, SP 80.00 %, margin 0.78 %\n"
+            "100000 Bd: unreachable\n125000 Bd: unreachable\n250000 Bd: unreachable\n"
+            "500000 Bd: unreachable\n800000 Bd: unreachable\n1000000 Bd: unreachable\n"},
+    {.name = "standard_rates_long_bus",
+     .arguments = {"--prop-delay", "20000", "16"},
+     .out = "10000 Bd: BTR 0x1C31, error 0 %, SP 87.50 %, margin 0.49 %\n"
+            "20000 Bd: BTR 0x1C18, error 0 %, SP 87.50 %, margin 0.49 %\n"
+            "50000 Bd: no usable setting\n"
+            "100000 Bd: no usable setting\n125000 Bd: no usable setting\n"
+            "250000 Bd: no usable setting\n500000 Bd: no usable setting\n"
+            "800000 Bd: no usable setting\n1000000 Bd: no usable setting\n"},
+    {.name = "standard_rates_out_of_range",
+     .arguments = {"16000000"},
+     .status = kStatusRejected,
+     .err = kCpuRange + "the CPU frequency is in MHz: did you mean 16?\n"},
+
+    // The clock finder: clocks that serve every rate first, then by the largest error. 19 MHz
+    // reaches 500000 Bd exactly (38 clocks per bit) but 1000000 Bd 5 % off, 19.5 MHz both
+    // 2.5 % off: the smaller largest error comes first.
+    {.name = "clocks_over_a_range",
+     .arguments = {"--clocks", "1M", "500k", "--clock-range", "19", "20", "0.5"},
+     .out = "20 MHz: 1000000 Bd: BTR 0x2500, error 0 %, SP 70.00 %, margin 1.18 %; 500000 Bd: "
+            "BTR 0x2F00, error 0 %, SP 85.00 %, margin 0.58 %\n"
+            "19.5 MHz: 1000000 Bd: BTR 0x2500, error -2.5 %, SP 70.00 %, margin -1.32 % (no "
+            "margin); 500000 Bd: BTR 0x3E00, error -2.5 %, SP 80.00 %, margin -1.72 % (no "
+            "margin)\n"
+            "19 MHz: 1000000 Bd: BTR 0x1600, error -5 %, SP 80.00 %, margin -4.22 % (no margin); "
+            "500000 Bd: BTR 0x1F00, error 0 %, SP 89.47 %, margin 0.41 %\n"},
+    {.name = "clocks_csv",
+     .arguments = {"--format", "csv", "--clocks", "1M", "--clock-range", "19.5", "20", "0.5"},
+     .out = "cpu_mhz,serves_every_rate,largest_error_percent,baud_bd,btr,baudrate_error_percent,"
+            "sp_real_percent,margin_percent\n"
+            "20,true,0,1000000,\"2500\",0,70,1.1811023622047243\n"
+            "19.5,false,2.5,1000000,\"2500\",-2.5,70,-1.3188976377952757\n"},
+    {.name = "clocks_json_unreachable",
+     .arguments = {"--format", "json", "--clocks", "1M", "--clock-range", "1", "1", "1"},
+     .out = "[\n{\"cpu_mhz\":1.0,\"serves_every_rate\":false,\"largest_error_percent\":null,"
+            "\"baud_bd\":1000000.0,\"btr\":null,\"baudrate_error_percent\":null,"
+            "\"sp_real_percent\":null,\"margin_percent\":null}\n]\n"},
+    {.name = "clocks_rate_is_no_number",
+     .arguments = {"--clocks", "1Mbit"},
+     .status = kStatusRejected,
+     .err = "--clocks: RATE must be a baud rate in ]0;1000000] (such as 500000 or 500k): "
+            "1Mbit\n" +
+            kUsage},
+    {.name = "clock_range_beyond_20MHz",
+     .arguments = {"--clocks", "1M", "--clock-range", "19", "21", "1"},
+     .status = kStatusRejected,
+     .err = "--clock-range: FROM and TO must lie in ]0;20] MHz\n" + kUsage},
+    {.name = "clock_range_without_step",
+     .arguments = {"--clocks", "1M", "--clock-range", "1", "2", "0"},
+     .status = kStatusRejected,
+     .err = "--clock-range: A clock range needs FROM <= TO and a STEP above 0.\n" + kUsage},
+    {.name = "clocks_as_a_table",
+     .arguments = {"--format", "table", "--clocks", "1M"},
+     .status = kStatusRejected,
+     .err = "--format: --clocks writes text, csv or json\n" + kUsage},
 
     // Register values.
     {.name = "decode_7600",
@@ -251,7 +449,10 @@ const CliCase kCases[] = {
      .input = "1 1000000\n\xEF\xBB\xBF"
               "1 1000000\n",
      .status = kStatusRejected,
-     .out = k1MHz1000000Bd + "\n" + kCpuRange + "\n"},
+     .out = k1MHz1000000Bd + "\n" +
+            "CPU_MHZ \"\xEF\xBB\xBF"
+            "1" +
+            kNotMegahertz + "\n"},
     {.name = "batch_cr_lf_and_cr_line_ends",
      .arguments = {"--batch"},
      .input = "1 1000000\r\n20 1000000\r1 1000000\r\r\n\n",
@@ -260,13 +461,13 @@ const CliCase kCases[] = {
      .arguments = {"--batch"},
      .input = std::string("1\0 1000000\n\0\n", 13),
      .status = kStatusRejected,
-     .out = k1MHz1000000Bd + "\n" + "error: " + kNotAPair + "\n"},
+     .out = "CPU_MHZ \"" + std::string("1\0", 2) + kNotMegahertz + "\n" + "error: " + kNotAPair +
+            "\n"},
     {.name = "batch_csv_numbers_complaints_by_line",
      .arguments = {"--batch", "--format", "csv"},
      .input = "1 1000000\n\n21 500000\r\nfoo\r16 1e-303\n1 2 3\n",
      .status = kStatusFault,
-     .out = "cpu_mhz,baud_bd,tosc_ns,tbit_us,brp,ntseg1,ntseg2,btr,baudrate_real,"
-            "baudrate_error_percent,sp,nb,tq_ns\n",
+     .out = kCsvHeader,
      .err = "line 3: " + kCpuRange + "line 4: " + kNotAPair + "line 5: " + kTbitFault +
             "line 6: " + kNotAPair},
     {.name = "batch_json_empty", .arguments = {"--batch", "--format", "json"}, .out = "[]\n"},
@@ -357,14 +558,27 @@ TEST(Cli, RunsEachCase) {
     }
 }
 
-TEST(Cli, HelpListsTheExitStatuses) {
+// The help is also the manual page: exit statuses, examples, what the figures mean and every
+// record field with its unit, each line within 80 columns.
+TEST(Cli, HelpListsTheExitStatusesFieldsAndExamples) {
     const CliRun help = RunArguments({"--help"});
     EXPECT_EQ(help.status, kStatusOk);
     EXPECT_EQ(help.err, "");
     for (const char* line :
-         {"  0  results listed, or \"Baudrate unreachable\"\n", "  2  usage error",
-          "  3  arithmetic fault", "  4  input or output failure", "--batch", "--decode"}) {
+         {"  0  results listed, \"Baudrate unreachable\", or no usable setting\n",
+          "  2  usage error", "  3  arithmetic fault", "  4  input or output failure", "--batch",
+          "--decode", "--clocks", "Examples:\n", "  vq824t-btr 16 500k ", "ISO 11898-1",
+          "overstates the tolerance", "rule of thumb",
+          "  sp_real_percent         %   real sample point, 100 * (1 + ntseg1) / nb\n",
+          "  recommended                 true on the one setting to take\n"}) {
         EXPECT_NE(help.out.find(line), std::string::npos) << line;
+    }
+    for (const vq::cli::RecordField& field : vq::cli::kRecordFields) {
+        EXPECT_NE(help.out.find("\n  " + std::string(field.name) + " "), std::string::npos)
+            << field.name;
+    }
+    for (const std::string& line : Lines(help.out)) {
+        EXPECT_LE(line.size(), 80u) << line;
     }
 }
 
@@ -422,8 +636,22 @@ TEST(CliRecords, JsonCarriesTheNumbersOfEachProposal) {
         {"sp", 68.0},
         {"nb", 25},
         {"tq_ns", 100.0},
+        // 17 of 25 quanta; no propagation delay; SJW min(4, 16, 8) in bits 6-7;
+        // min(8 / (2 * (13 * 25 - 8)), 4 / (20 * 25)) = 0.8 %, all of it left.
+        {"sp_real_percent", 68.0},
+        {"prop_seg_tq", 0},
+        {"ps1_tq", 16},
+        {"ps2_tq", 8},
+        {"sjw_max_tq", 4},
+        {"btr_sjw_max", "7FC0"},
+        {"tolerance_percent", 0.8},
+        {"margin_percent", 0.8},
+        {"recommended", true},
     };
     EXPECT_EQ(records.at(0), expectedFirst);
+    for (std::size_t index = 1; index < records.size(); ++index) {
+        EXPECT_EQ(records.at(index).at("recommended"), false) << index;
+    }
     // Whole doubles stay floating-point numbers for a reader, counts stay integers.
     EXPECT_TRUE(records.at(0).at("brp").is_number_integer());
     EXPECT_TRUE(records.at(0).at("baudrate_real").is_number_float());
@@ -439,7 +667,8 @@ TEST(CliRecords, JsonCarriesTheNumbersOfEachProposal) {
 // Each CSV value reads back as the JSON record's value; the CSV columns are the JSON keys.
 TEST(CliRecords, CsvHasTheJsonFieldsAndRoundTripValues) {
     for (const Arguments& pair :
-         {Arguments{"16", "500000"}, Arguments{"7.3728", "115200"}, Arguments{"12", "10000"}}) {
+         {Arguments{"16", "500000"}, Arguments{"7.3728", "115200"}, Arguments{"12", "10000"},
+          Arguments{"--prop-delay", "1000", "16", "500000"}}) {
         Arguments json{"--format", "json"};
         Arguments csv{"--format", "csv"};
         json.insert(json.end(), pair.begin(), pair.end());
@@ -458,6 +687,10 @@ TEST(CliRecords, CsvHasTheJsonFieldsAndRoundTripValues) {
                 const std::string& text = values[column];
                 if (expected.is_string()) {
                     EXPECT_EQ(text, '"' + expected.get<std::string>() + '"');
+                    continue;
+                }
+                if (expected.is_boolean() || expected.is_null()) {
+                    EXPECT_EQ(text, expected.is_null() ? "" : expected.dump());
                     continue;
                 }
                 double value = 0;

@@ -40,8 +40,8 @@ const Row kRows[] = {
     {"1M", kNone, 1000000},
     {"62.5k", kNone, 62500},
     {"500.5k", kNone, 500500},
-    {"0.1k", kNone, 100},       // 0.1 * 1000 in double would be 100.00000000000001
-    {"1e-3M", kNone, 1000},     // the exponent and the suffix add up
+    {"0.1k", kNone, 100},   // 0.1 * 1000 in double would be 100.00000000000001
+    {"1e-3M", kNone, 1000}, // the exponent and the suffix add up
     {"16MHz", kNone, kNone},
     {"16,5", kNone, kNone},
     {"500 k", kNone, kNone},
@@ -74,10 +74,18 @@ TEST(StrictNumbers, ReadWholeDecimalTextsOnly) {
 }
 
 TEST(StrictNumbers, GiveTheWindowReadersDoubleForEveryTextBothAccept) {
-    const std::string_view texts[] = {
-        "11.0592", "0.1", "7.3728", "3.125e-301", "1e-310", "123456789012345678901234567890",
-        "0.30000000000000004", "2.2250738585072011e-308", "1.7976931348623157e308", "-0.0",
-        "000016.000", "1000000"};
+    const std::string_view texts[] = {"11.0592",
+                                      "0.1",
+                                      "7.3728",
+                                      "3.125e-301",
+                                      "1e-310",
+                                      "123456789012345678901234567890",
+                                      "0.30000000000000004",
+                                      "2.2250738585072011e-308",
+                                      "1.7976931348623157e308",
+                                      "-0.0",
+                                      "000016.000",
+                                      "1000000"};
     for (const std::string_view text : texts) {
         SCOPED_TRACE(text);
         ASSERT_TRUE(StrictDecimal(text));
@@ -91,8 +99,8 @@ TEST(StrictNumbers, HintMegahertzForAValueThatLooksLikeHertz) {
         double value;
         std::optional<double> meant;
     } cases[] = {
-        {16000000, 16},       {11059200, 11.0592}, {100000, 0.1}, {20000000, 20},
-        {20000001, kNone},    {99999, kNone},      {21, kNone},   {16, kNone},
+        {16000000, 16},    {11059200, 11.0592}, {100000, 0.1}, {20000000, 20},
+        {20000001, kNone}, {99999, kNone},      {21, kNone},   {16, kNone},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(MegahertzMeantByHertz(c.value), c.meant) << c.value;
