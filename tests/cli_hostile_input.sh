@@ -29,8 +29,12 @@ yes '16 500000' | head -n 1000000 >million_pairs.txt
 { cat single_16.txt; echo; } >block_16.txt
 { cat single_16.txt; echo; cat single_20.txt; echo; } >blocks_16_20.txt
 printf 'Tosc (ns): 63\nTbit (\xC2\xB5s): 2.000\n' >nul_block_head.txt
-{ cat single_16.txt; echo; echo 'error: expected a CPU frequency and a baud rate'; echo; } \
-    >nul_blocks.txt
+# A NUL byte is no blank: "16\0" is no number, and its text is named as it stands.
+{
+    printf 'CPU_MHZ "16\0" is not a decimal number of MHz (such as 16 or 11.0592)\n\n'
+    echo 'error: expected a CPU frequency and a baud rate'
+    echo
+} >nul_blocks.txt
 printf 'Baudrate must be in range ]0;1.000.000]\n\n' >long_number_block.txt
 printf '[]\n' >empty_json.txt
 : >empty.txt
