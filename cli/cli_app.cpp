@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -475,7 +476,8 @@ constexpr const char* kFormatHelp = "text (default): the window's texts;\n"
 
 void DescribeCommandLine(CLI::App& app, CommandLine& line, OptionTexts& texts) {
     app.set_version_flag("--version", std::string(kProgramName) + " " + VQ_VERSION_TEXT);
-    app.footer(HelpFooter());
+    // Made only when the help is shown: a run that computes pays nothing for it.
+    app.footer(std::function<std::string()>(HelpFooter));
 
     CLI::Option* cpuOption = app.add_option(
         "CPU_MHZ", line.cpuText, "CPU frequency that clocks the CAN module,\nMHz, in ]0;20]");
