@@ -40,7 +40,8 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The windows' face; dpkg-shlibdeps cannot see a font.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-liberation)
+# The windows' face, which dpkg-shlibdeps cannot see, nor libcups, which printing loads only at
+# the first print.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation, libcups2")
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 include(CPack)

@@ -465,7 +465,7 @@ void MainWindowTest::printingWithoutAPrinterIsReported() {
     // CTest points CUPS_SERVER at a socket where no server listens.
     clickOn(control<QPushButton>("PrintMe"));
     QCOMPARE(reportedErrors_.size(), 1);
-    QVERIFY2(reportedErrors_.first().contains(QStringLiteral("No default printer")),
+    QVERIFY2(reportedErrors_.first().contains(QStringLiteral("print service does not answer")),
              qPrintable(reportedErrors_.first()));
     QVERIFY(form_->IsLoaded());
 }

@@ -1,6 +1,7 @@
 #include "runtime/forms/form.h"
 
 #include "runtime/forms/controls.h"
+#include "runtime/forms/printing.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -10,13 +11,9 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMessageBox>
-#include <QPainter>
-#include <QPrinter>
-#include <QPrinterInfo>
 #include <QSet>
 #include <QSpinBox>
 
-#include <algorithm>
 #include <memory>
 
 namespace vq::forms {
@@ -281,6 +278,8 @@ private:
     void Run(const Form::Handler& handler, std::int16_t KeyAscii) {
         try {
             handler.run(KeyAscii);
+        } catch (const PrintError& fault) {
+            form_.ReportError(window_.windowTitle(), fault);
         } catch (const std::exception& fault) {
             form_.ReportError(window_.windowTitle(), QString::fromUtf8(fault.what()));
         } catch (...) {
@@ -317,6 +316,18 @@ void Form::ReportError(const QString& caption, const QString& message) {
     // The message carries the caption of the window whose command failed (the window itself may
     // be unloaded by then).
     QMessageBox::critical(window_, caption, message);
+}
+
+void Form::SetPdfFileChooser(PdfFileChooser chooser) {
+    pdfFileChooser_ = std::move(chooser);
+}
+
+void Form::ReportError(const QString& caption, const PrintError& fault) {
+    if (errorReporter_) {
+        errorReporter_(QString::fromUtf8(fault.what()));
+        return;
+    }
+    ReportPrintError(window_, caption, fault, pdfFileChooser_ ? pdfFileChooser_ : ChoosePdfFile);
 }
 
 void Form::Load() {
@@ -371,33 +382,7 @@ void Form::Unload() {
 }
 
 void Form::PrintForm() {
-    if (window_ == nullptr) {
-        throw WindowError("The window is not loaded, so it cannot be printed.");
-    }
-    const QPrinterInfo defaultPrinter = QPrinterInfo::defaultPrinter();
-    if (defaultPrinter.isNull()) {
-        throw WindowError("No default printer is set up, so the window cannot be printed.");
-    }
-    const QPixmap image = window_->grab();
-    QPrinter printer(defaultPrinter, QPrinter::HighResolution);
-    printer.setDocName(window_->windowTitle());
-    QPainter painter;
-    if (!painter.begin(&printer)) {
-        throw WindowError("The printer \"" + defaultPrinter.printerName().toStdString() +
-                          "\" could not be started.");
-    }
-    // The window's image at its screen size (96 dots per inch), shrunk only if the page is
-    // smaller, at the top left of the printable area.
-    const QRectF page = printer.pageLayout().paintRectPixels(printer.resolution());
-    const double screenScale = printer.resolution() / (96.0 * image.devicePixelRatio());
-    const double scale =
-        std::min({screenScale, page.width() / image.width(), page.height() / image.height()});
-    painter.drawPixmap(QRectF(0, 0, image.width() * scale, image.height() * scale), image,
-                       QRectF(image.rect()));
-    if (!painter.end()) {
-        throw WindowError("The window could not be sent to the printer \"" +
-                          defaultPrinter.printerName().toStdString() + "\".");
-    }
+    PrintWindow(window_);
 }
 
 } // namespace vq::forms

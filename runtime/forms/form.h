@@ -31,6 +31,10 @@ public:
     using Error::Error;
 };
 
+// Asks the user where to save a PDF file, starting from `suggestedPath`; an empty text when the
+// user chooses none.
+using PdfFileChooser = std::function<QString(QWidget* parent, const QString& suggestedPath)>;
+
 enum class Event { Load, GotFocus, LostFocus, KeyPress, Click, DblClick, Change };
 
 // What the window system shows of a form's window around its controls, set up in the same way
@@ -62,6 +66,7 @@ template <class FormClass> struct EventBinding {
 };
 
 class EventDispatcher;
+class PrintError;
 
 class Form {
 public:
@@ -75,16 +80,20 @@ public:
     void Show(bool modal = false);
     // Closes the window and drops its controls; the next Show loads it anew.
     void Unload();
-    // Prints the window's image on the default printer.
+    // Prints the window's image on the default printer (runtime/forms/printing.h).
     void PrintForm();
 
     bool IsLoaded() const { return window_ != nullptr; }
     QWidget* Window() const { return window_; }
 
     // Where faults that escape a handler are reported; a message box over the window unless
-    // replaced (tests replace it to read the message without a blocking dialog).
+    // replaced (tests replace it to read the message without a blocking dialog). The box of a
+    // failed print also offers to save the window as a PDF file; a replaced reporter gets only
+    // the message.
     using ErrorReporter = std::function<void(const QString& message)>;
     void SetErrorReporter(ErrorReporter reporter);
+    // Asks where to save that PDF file; the file dialog unless replaced.
+    void SetPdfFileChooser(PdfFileChooser chooser);
 
 protected:
     template <class FormClass>
@@ -103,6 +112,7 @@ private:
 
     void Load();
     void ReportError(const QString& caption, const QString& message);
+    void ReportError(const QString& caption, const PrintError& fault);
     friend class EventDispatcher;
     friend class FormWindow;
 
@@ -111,6 +121,7 @@ private:
     QPointer<QWidget> window_;
     EventDispatcher* dispatcher_ = nullptr; // owned; exists while the window is loaded
     ErrorReporter errorReporter_;
+    PdfFileChooser pdfFileChooser_;
 };
 
 template <class FormClass>

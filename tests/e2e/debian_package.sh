@@ -51,10 +51,11 @@ for expected in \
     grep -qxF "$expected" <<<"$files" || fail "the package lacks $expected"
 done
 
-# Run-time dependencies come from the programs' linked libraries, plus the windows' face.
+# Run-time dependencies come from the programs' linked libraries, plus the windows' face and
+# the printing library that is loaded at the first print.
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for dependency in libc6 libqt6widgets6 libqt6svg6 libqt6printsupport6 fonts-liberation; do
+for dependency in libc6 libqt6widgets6 libqt6svg6 libcups2 fonts-liberation; do
     grep -qE "(^|, )$dependency( |,|$)" <<<"$depends" || fail "Depends lacks $dependency"
 done
 
