@@ -1,10 +1,12 @@
 // The search with its texts against the bare search arithmetic, for the start values, an input
 // with a half quantum and both window bounds, and an unreachable input.
 #include "engine/bit_timing.h"
+#include "engine/calculate_it.h"
 
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -12,14 +14,20 @@ namespace {
 // Keeps the texts the way the window's list does, reusing its storage between runs.
 class ListSink : public vq::engine::BitTimingSink {
 public:
-    void ClearList() override { lines_.clear(); }
-    void SetTosc(const std::string& caption) override { tosc_ = caption; }
-    void SetTbit(const std::string& caption) override { tbit_ = caption; }
-    void AddLine(std::string line) override { lines_.push_back(std::move(line)); }
+    void ClearList() override { count_ = 0; }
+    void SetTosc(std::string_view caption) override { tosc_.assign(caption); }
+    void SetTbit(std::string_view caption) override { tbit_.assign(caption); }
+    void AddLine(std::string_view line) override {
+        if (count_ == lines_.size()) {
+            lines_.emplace_back();
+        }
+        lines_[count_++].assign(line);
+    }
     void FocusCpuFreq() override { benchmark::DoNotOptimize(lines_.data()); }
 
 private:
     std::vector<std::string> lines_;
+    std::size_t count_ = 0;
     std::string tosc_;
     std::string tbit_;
 };

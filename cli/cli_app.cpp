@@ -7,6 +7,7 @@
 #include "engine/clock_finder.h"
 #include "engine/input_fields.h"
 #include "engine/result_texts.h"
+#include "engine/search_steps.h"
 #include "runtime/conversions.h"
 #include "runtime/errors.h"
 
@@ -334,8 +335,7 @@ std::optional<std::string> InvalidBtrMessage(std::uint16_t BTR) {
 // Only a CPU frequency so small that its period leaves the double range makes these overflow.
 double CheckedDecodeStep(double result, const char* step) {
     if (!std::isfinite(result)) {
-        throw ArithmeticFault(ArithmeticFault::Kind::Overflow, step,
-                              "The CPU frequency is too small to compute with.");
+        throw ArithmeticFault(ArithmeticFault::Kind::Overflow, {step, engine::kCpuTooSmall});
     }
     return result;
 }

@@ -2,6 +2,7 @@
 
 #include "cli/answer_formats.h"
 #include "engine/bit_timing.h"
+#include "engine/calculate_it.h"
 #include "engine/result_texts.h"
 
 #include <algorithm>
@@ -22,14 +23,14 @@ namespace {
 class LineSink final : public engine::BitTimingSink {
 public:
     void ClearList() override {}
-    void SetTosc(const std::string& caption) override {
+    void SetTosc(std::string_view caption) override {
         text->append("Tosc (ns): ").append(caption) += '\n';
     }
     // "\xC2\xB5" is µ (U+00B5) in UTF-8.
-    void SetTbit(const std::string& caption) override {
+    void SetTbit(std::string_view caption) override {
         text->append("Tbit (\xC2\xB5s): ").append(caption) += '\n';
     }
-    void AddLine(std::string line) override { text->append(line) += '\n'; }
+    void AddLine(std::string_view line) override { text->append(line) += '\n'; }
     void FocusCpuFreq() override {}
 
     std::string* text = nullptr;

@@ -8,16 +8,10 @@
 namespace vq::engine {
 namespace {
 
-using detail::Checked;
-using detail::Checked16;
-using detail::CheckedQuotient;
-
-constexpr const char* kTqNsStep = "the time quantum (tq)";
-constexpr const char* kErrorStep = "the baud rate error";
-constexpr const char* kPropStep = "the propagation segment";
-constexpr const char* kCpuTooSmall = detail::kCpuTooSmall;
-constexpr const char* kBaudTooSmall = detail::kBaudTooSmall;
-constexpr const char* kDelayTooLong = "The propagation delay is too long to compute with.";
+constexpr FaultStep kTqNsStep{"the time quantum (tq)", kCpuTooSmall};
+constexpr FaultStep kErrorStep{"the baud rate error", kBaudTooSmall};
+constexpr FaultStep kPropStep{"the propagation segment",
+                              "The propagation delay is too long to compute with."};
 
 // Two figures that differ by no more than this are equal for the choice: rounding noise must
 // never decide between settings.
@@ -29,10 +23,9 @@ std::int16_t PropagationQuanta(double t_prop_ns, double tq_ns) {
     if (t_prop_ns == 0.0) {
         return 0;
     }
-    const double quanta =
-        std::ceil(CheckedQuotient(t_prop_ns, tq_ns, kPropStep, kDelayTooLong) - 1e-9);
+    const double quanta = std::ceil(Checked(kPropStep, t_prop_ns / tq_ns) - 1e-9);
     if (quanta > INT16_MAX) {
-        throw ArithmeticFault(ArithmeticFault::Kind::Overflow, kPropStep, kDelayTooLong);
+        throw ArithmeticFault(ArithmeticFault::Kind::Overflow, kPropStep);
     }
     return static_cast<std::int16_t>(quanta);
 }
@@ -75,20 +68,17 @@ ProposalDetails DetailsOf(const Proposal& proposal, const SearchInputs& inputs, 
     }
     ProposalDetails details;
     details.proposal = proposal;
-    details.nb = Checked16(1 + proposal.NTseg1 + proposal.NTseg2, "Nb");
-    details.tq_ns = CheckedQuotient(2000.0 * static_cast<double>(proposal.BRP + 1),
-                                    inputs.CpuFreqValue, kTqNsStep, kCpuTooSmall);
+    details.nb = Checked16(kNbStep, 1 + proposal.NTseg1 + proposal.NTseg2);
+    details.tq_ns =
+        Checked(kTqNsStep, 2000.0 * static_cast<double>(proposal.BRP + 1) / inputs.CpuFreqValue);
     details.baudrate_real = proposal.BaudrateReal;
     details.baudrate_error_percent =
-        Checked(CheckedQuotient(details.baudrate_real - inputs.BaudrateValue, inputs.BaudrateValue,
-                                kErrorStep, kBaudTooSmall) *
-                    100.0,
-                kErrorStep, kBaudTooSmall);
+        BaudrateErrorPercent(details.baudrate_real, inputs.BaudrateValue);
     details.sp_real_percent =
         100.0 * static_cast<double>(1 + proposal.NTseg1) / static_cast<double>(details.nb);
     details.t_prop_ns = t_prop_ns;
     details.prop_seg_tq = PropagationQuanta(t_prop_ns, details.tq_ns);
-    details.ps1_tq = Checked16(proposal.NTseg1 - details.prop_seg_tq, kPropStep);
+    details.ps1_tq = Checked16(kPropStep, proposal.NTseg1 - details.prop_seg_tq);
     details.ps2_tq = proposal.NTseg2;
     if (details.ps1_tq < 1) {
         return details;
@@ -105,10 +95,7 @@ ProposalDetails DetailsOf(const Proposal& proposal, const SearchInputs& inputs, 
 }
 
 double BaudrateErrorPercent(double BaudrateReal, double BaudrateValue) {
-    return Checked(
-        CheckedQuotient(BaudrateReal - BaudrateValue, BaudrateValue, kErrorStep, kBaudTooSmall) *
-            100.0,
-        kErrorStep, kBaudTooSmall);
+    return Checked(kErrorStep, (BaudrateReal - BaudrateValue) / BaudrateValue * 100.0);
 }
 
 double TolerancePercent(const ProposalDetails& details, int sjw) {
@@ -127,9 +114,9 @@ std::uint16_t BtrWithSjw(std::int16_t BTR, int sjw) {
     if (sjw < 1 || sjw > kSjwMaxTq) {
         throw InvalidArgument("The SJW must be from 1 to 4 quanta.");
     }
-    constexpr unsigned kSjwBits = 0x00C0U;
-    return static_cast<std::uint16_t>((static_cast<unsigned>(BTR) & ~kSjwBits) |
-                                      (static_cast<unsigned>(sjw - 1) << 6));
+    BtrFields fields = DecodeBtr(static_cast<std::uint16_t>(BTR));
+    fields.SJW = static_cast<std::int16_t>(sjw - 1);
+    return static_cast<std::uint16_t>(EncodeBtr(fields));
 }
 
 double RoundTripDelayNs(double busLengthM, double nodeDelayNs) {

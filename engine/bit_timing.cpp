@@ -1,85 +1,13 @@
 #include "engine/bit_timing.h"
 
-#include "engine/result_texts.h"
+#include "runtime/errors.h"
 
-#include <array>
+#include <string>
 
-namespace vq::engine {
-namespace detail {
+namespace vq::engine::detail {
 
-void RaiseFloatingPointFault(double result, const char* step, const char* cause) {
-    throw ArithmeticFault(std::isnan(result) ? ArithmeticFault::Kind::InvalidOperation
-                                             : ArithmeticFault::Kind::Overflow,
-                          step, cause);
+void RaiseInputOutOfRange(const InputField& field) {
+    throw InvalidArgument(std::string(field.rangeMessage));
 }
 
-void RaiseIntegerOverflow(const char* step) {
-    throw ArithmeticFault(ArithmeticFault::Kind::Overflow, step);
-}
-
-} // namespace detail
-
-namespace {
-
-// Turns what the search finds into window effects. The Tq text is the same on every line of
-// one prescaler value, and the real baud rate text on every line with the same quanta per bit,
-// so each is written once per prescaler value and reused.
-class TextVisitor {
-public:
-    TextVisitor(BitTimingSink& sink, double& BaudrateReal)
-        : sink_(sink)
-        , BaudrateReal_(BaudrateReal) {}
-
-    void OscillatorPeriod(double ToscValue) { sink_.SetTosc(ToscText(ToscValue)); }
-    void BitTime(double TbitValue) { sink_.SetTbit(TbitText(TbitValue)); }
-
-    void Found(const Proposal& proposal) {
-        if (proposal.BRP != textsBRP_) {
-            textsBRP_ = proposal.BRP;
-            tqText_ = FixedDecimalText(proposal.Tq, 0);
-            baudrateTexts_[0].Nb = baudrateTexts_[1].Nb = 0;
-        }
-        BaudrateReal_ = proposal.BaudrateReal;
-        sink_.AddLine(ProposalLine(proposal, BaudrateRealText(proposal), tqText_));
-    }
-
-private:
-    // One prescaler value has at most two quanta-per-bit counts (two when TsegTotal ends in
-    // one half), so two remembered texts cover it.
-    struct BaudrateText {
-        std::int16_t Nb = 0;
-        std::string text;
-    };
-
-    const std::string& BaudrateRealText(const Proposal& proposal) {
-        for (BaudrateText& entry : baudrateTexts_) {
-            if (entry.Nb == proposal.Nb) {
-                return entry.text;
-            }
-        }
-        BaudrateText& entry = baudrateTexts_[baudrateTexts_[0].Nb == 0 ? 0 : 1];
-        entry.Nb = proposal.Nb;
-        entry.text = FixedDecimalText(proposal.BaudrateReal, 0);
-        return entry.text;
-    }
-
-    BitTimingSink& sink_;
-    double& BaudrateReal_;
-    std::int16_t textsBRP_ = -1;
-    std::string tqText_;
-    std::array<BaudrateText, 2> baudrateTexts_;
-};
-
-} // namespace
-
-void Calculate_it(double CpuFreqValue, double BaudrateValue, double& BaudrateReal,
-                  BitTimingSink& sink) {
-    sink.ClearList();
-    TextVisitor visitor(sink, BaudrateReal);
-    if (SearchBitTimings(CpuFreqValue, BaudrateValue, visitor) == 0) {
-        sink.AddLine(std::string(kUnreachableLine));
-    }
-    sink.FocusCpuFreq();
-}
-
-} // namespace vq::engine
+} // namespace vq::engine::detail

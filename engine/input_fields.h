@@ -19,6 +19,11 @@ inline constexpr InputField kCpuFreqField{"CPU frequency", "MHz", 20.0,
 inline constexpr InputField kBaudrateField{"baud rate", "Bd", 1000000.0,
                                            "Baudrate must be in range ]0;1.000.000]", 7};
 
+// Whether `value` lies in the field's range ]0; upperBound]; NaN does not.
+constexpr bool InRange(const InputField& field, double value) {
+    return value > 0 && value <= field.upperBound;
+}
+
 struct CheckedInput {
     double value; // the leading number of the text, 0 when it holds none
     bool inRange; // value in ]0; upperBound]

@@ -2,11 +2,11 @@
 
 #include "runtime/conversions.h"
 #include "runtime/errors.h"
+
 #include "runtime/short_copy.h"
 
-#include <array>
 #include <charconv>
-#include <cstring>
+#include <span>
 
 namespace vq::engine {
 
@@ -31,76 +31,64 @@ std::string TbitText(double TbitValue) {
     return FixedDecimalText(TbitValue, "0.000");
 }
 
-std::string ProposalLine(const Proposal& proposal) {
-    return ProposalLine(proposal, FixedDecimalText(proposal.BaudrateReal, "0"),
-                        FixedDecimalText(proposal.Tq, "0"));
-}
-
 namespace {
 
-// Writes pieces one after the other into a text sized beforehand; the separators are literals
-// whose length the compiler knows, so their copies need no call.
-class PieceWriter {
+// Writes pieces one after the other into a fixed buffer, each checked against the room left.
+class BoundedWriter {
 public:
-    explicit PieceWriter(char* position)
-        : position_(position) {}
+    explicit BoundedWriter(std::span<char> text)
+        : text_(text) {}
 
-    template <std::size_t N> void Put(const char (&literal)[N]) {
-        std::memcpy(position_, literal, N - 1);
-        position_ += N - 1;
+    BoundedWriter& operator<<(std::string_view piece) {
+        position_ = CopyPiece(Room(piece.size()), piece);
+        return *this;
     }
-    void Put(std::string_view piece) { position_ = CopyPiece(position_, piece); }
+    BoundedWriter& operator<<(std::int16_t value) {
+        char* end = Room(kInt16Digits);
+        position_ = std::to_chars(end, end + kInt16Digits, value).ptr;
+        return *this;
+    }
+    // Four upper-case hexadecimal digits, which is HexFormat(value, 4) for 0..FFFF.
+    BoundedWriter& Hex4(std::uint16_t value) {
+        constexpr std::string_view kHexDigits = "0123456789ABCDEF";
+        char* digits = Room(4);
+        for (int index = 3; index >= 0; --index, value >>= 4) {
+            digits[index] = kHexDigits[value & 0xFU];
+        }
+        position_ = digits + 4;
+        return *this;
+    }
+    std::string_view written() const {
+        return {text_.data(), static_cast<std::size_t>(position_ - text_.data())};
+    }
 
 private:
-    char* position_;
-};
+    static constexpr std::size_t kInt16Digits = 6; // "-32768"
 
-struct IntegerDigits {
-    explicit IntegerDigits(std::int16_t value)
-        : end(std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr) {}
-    std::string_view text() const {
-        return {digits.data(), static_cast<std::size_t>(end - digits.data())};
+    // The position to write `size` characters at, once they are known to fit.
+    char* Room(std::size_t size) {
+        if (size > static_cast<std::size_t>(text_.data() + text_.size() - position_)) [[unlikely]] {
+            throw Error("A list line is longer than its buffer.");
+        }
+        return position_;
     }
-    // More room than an int16 needs, so that the compiler's bounds checks see that the
-    // fixed-size copies of CopyPiece stay inside.
-    std::array<char, 16> digits{};
-    char* end;
+
+    std::span<char> text_;
+    char* position_ = text_.data();
 };
 
 } // namespace
 
-std::string ProposalLine(const Proposal& proposal, std::string_view baudrateRealText,
-                         std::string_view tqText) {
-    const std::string btrText = HexFormat(proposal.BTR, 4);
-    const std::string spText = FixedDecimalText(proposal.SP, 2);
-    const IntegerDigits nb(proposal.Nb);
-    const IntegerDigits ntseg1(proposal.NTseg1);
-    const IntegerDigits ntseg2(proposal.NTseg2);
-
-    constexpr std::size_t kSeparatorsLength =
-        sizeof("->   BTR=") + sizeof("   Baudrate real=") + sizeof("   SP=") + sizeof("   Nb=") +
-        sizeof("   NTseg1=") + sizeof("   NTseg2=") + sizeof("   (Tq=") + sizeof(" ns).") - 8;
-    std::string line(kSeparatorsLength + btrText.size() + baudrateRealText.size() + spText.size() +
-                         nb.text().size() + ntseg1.text().size() + ntseg2.text().size() +
-                         tqText.size(),
-                     ' ');
-    PieceWriter writer(line.data());
-    writer.Put("->   BTR=");
-    writer.Put(btrText);
-    writer.Put("   Baudrate real=");
-    writer.Put(baudrateRealText);
-    writer.Put("   SP=");
-    writer.Put(spText);
-    writer.Put("   Nb=");
-    writer.Put(nb.text());
-    writer.Put("   NTseg1=");
-    writer.Put(ntseg1.text());
-    writer.Put("   NTseg2=");
-    writer.Put(ntseg2.text());
-    writer.Put("   (Tq=");
-    writer.Put(tqText);
-    writer.Put(" ns).");
-    return line;
+std::string_view ProposalLineWriter::Write(const Proposal& proposal,
+                                           std::string_view baudrateRealText,
+                                           std::string_view tqText) {
+    BoundedWriter line(text_);
+    line << "->   BTR=";
+    line.Hex4(static_cast<std::uint16_t>(proposal.BTR));
+    line << "   Baudrate real=" << baudrateRealText << "   SP=" << FixedDecimalText(proposal.SP, 2)
+         << "   Nb=" << proposal.Nb << "   NTseg1=" << proposal.NTseg1
+         << "   NTseg2=" << proposal.NTseg2 << "   (Tq=" << tqText << " ns).";
+    return line.written();
 }
 
 } // namespace vq::engine

@@ -1,12 +1,15 @@
-// The texts the search puts into the main window, character by character.
+// The texts the search puts into the main window, character by character:
 //
-//   Tosc:  "63"        (ns, whole)           Tbit: "2.000"  (µs, three decimals)
-//   line:  "->   BTR=7600   Baudrate real=500000   SP=50.00   Nb=16   NTseg1=7   NTseg2=8   (Tq=125
-//   ns)." none:  "Baudrate unreachable"
+//   Tosc caption (ns, whole):            63
+//   Tbit caption (µs, three decimals):   2.000
+//   a list line, one per proposal:
+//   ->   BTR=7600   Baudrate real=500000   SP=50.00   Nb=16   NTseg1=7   NTseg2=8   (Tq=125 ns).
+//   the only line when there is none:    Baudrate unreachable
 #pragma once
 
 #include "engine/bit_timing.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -23,11 +26,20 @@ std::string HexFormat(const std::int32_t& InputValue, const std::int16_t& Format
 
 std::string ToscText(double ToscValue);
 std::string TbitText(double TbitValue);
-std::string ProposalLine(const Proposal& proposal);
 
-// The same line with the texts of its real baud rate and time quantum already written, for
-// callers that reuse them across the lines of one prescaler value.
-std::string ProposalLine(const Proposal& proposal, std::string_view baudrateRealText,
-                         std::string_view tqText);
+// Writes list lines one at a time into one buffer that every line reuses.
+class ProposalLineWriter {
+public:
+    // The list line of `proposal`, valid until the next call. The texts of its real baud rate
+    // and time quantum come written, since they repeat over the lines of one prescaler value.
+    std::string_view Write(const Proposal& proposal, std::string_view baudrateRealText,
+                           std::string_view tqText);
+
+private:
+    // Every piece is checked against the room left. The longest line stays far below this:
+    // its numbers are bounded by the double range (a time quantum of 1.8e308 ns has 309
+    // digits), the rest is under 100 characters.
+    std::array<char, 512> text_{};
+};
 
 } // namespace vq::engine

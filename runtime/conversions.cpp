@@ -363,7 +363,7 @@ std::string FixedDecimalText(double value, int decimals) {
     if (!std::isfinite(value)) {
         throw ArithmeticFault(std::isnan(value) ? ArithmeticFault::Kind::InvalidOperation
                                                 : ArithmeticFault::Kind::Overflow,
-                              "a number's text");
+                              {"a number's text", {}});
     }
     const double magnitude = std::fabs(value);
     if (magnitude >= 1.0 && magnitude < 1e15) {
@@ -394,9 +394,9 @@ std::string HexText(std::int32_t value) {
     return std::string(first, buffer.end());
 }
 
-std::int16_t RoundHalfEven(double value, std::string_view step) {
+std::int16_t RoundHalfEven(double value, const FaultStep& step) {
     if (std::isnan(value)) {
-        throw ArithmeticFault(ArithmeticFault::Kind::InvalidOperation, std::string(step));
+        throw ArithmeticFault(ArithmeticFault::Kind::InvalidOperation, step);
     }
     double rounded = std::floor(value);
     const double fraction = value - rounded;
@@ -405,7 +405,7 @@ std::int16_t RoundHalfEven(double value, std::string_view step) {
     }
     if (!(rounded >= std::numeric_limits<std::int16_t>::min() &&
           rounded <= std::numeric_limits<std::int16_t>::max())) {
-        throw ArithmeticFault(ArithmeticFault::Kind::Overflow, std::string(step));
+        throw ArithmeticFault(ArithmeticFault::Kind::Overflow, step);
     }
     return static_cast<std::int16_t>(rounded);
 }

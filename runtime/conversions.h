@@ -3,6 +3,8 @@
 // text carries a thousands separator. Texts are UTF-8.
 #pragma once
 
+#include "runtime/errors.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -39,9 +41,9 @@ std::string IntegerText(std::int32_t value);
 std::string HexText(std::int32_t value);
 
 // Nearest integer, exact halves to the even neighbour (2.5 gives 2, -0.5 gives 0). Throws
-// ArithmeticFault(Overflow) when the result lies outside the signed 16-bit range or the
-// value is NaN; `step` names the computation in that message.
-std::int16_t RoundHalfEven(double value, std::string_view step = "a whole number");
+// ArithmeticFault, Overflow when the result lies outside the signed 16-bit range and
+// InvalidOperation for NaN; `step` is the computation that message names.
+std::int16_t RoundHalfEven(double value, const FaultStep& step = {"a whole number", {}});
 
 // "True" or "False".
 std::string BoolText(bool value);

@@ -1,35 +1,23 @@
 #include "runtime/errors.h"
 
 namespace vq {
-namespace {
 
-std::string describe(ArithmeticFault::Kind kind, const std::string& step,
-                     const std::string& cause) {
-    std::string what;
-    switch (kind) {
-    case ArithmeticFault::Kind::Overflow:
-        what = "Arithmetic overflow";
-        break;
-    case ArithmeticFault::Kind::DivisionByZero:
-        what = "Division by zero";
-        break;
-    case ArithmeticFault::Kind::InvalidOperation:
-        what = "Invalid arithmetic operation";
-        break;
+std::string ArithmeticFaultSentence(ArithmeticFault::Kind kind, const FaultStep& step) {
+    std::string sentence = kind == ArithmeticFault::Kind::Overflow ? "Arithmetic overflow"
+                                                                   : "Invalid arithmetic operation";
+    sentence += " while computing ";
+    sentence += step.name;
+    sentence += '.';
+    if (!step.cause.empty()) {
+        sentence += ' ';
+        sentence += step.cause;
     }
-    what += " while computing " + step + ".";
-    if (!cause.empty()) {
-        what += " " + cause;
-    }
-    return what;
+    return sentence;
 }
 
-} // namespace
-
-ArithmeticFault::ArithmeticFault(Kind kind, std::string step, std::string cause)
-    : Error(describe(kind, step, cause))
+ArithmeticFault::ArithmeticFault(Kind kind, const FaultStep& step)
+    : Error(ArithmeticFaultSentence(kind, step))
     , kind_(kind)
-    , step_(std::move(step))
-    , cause_(std::move(cause)) {}
+    , step_(step.name) {}
 
 } // namespace vq

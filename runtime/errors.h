@@ -1,10 +1,11 @@
-// The faults this program raises. Each one carries a sentence that can be shown to the user as
-// it stands; exactly one place (the window layer's event filter, or the command line's main)
-// turns a fault into a message, everything below it only throws.
+// The faults this program raises. Code below the user interface only throws them; the place
+// that serves the user turns one into a message: the window layer's event handler runner
+// shows what() in a message box, and the command line writes it to standard error.
 #pragma once
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace vq {
 
@@ -13,28 +14,37 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// A numeric step that left the range of its type: a floating-point overflow, a division by
-// zero, an invalid operation (NaN), or an integer beyond 16 bits.
+// What was being computed when an arithmetic fault struck, in the words of its message: the
+// step ("the bit time (Tbit)") and, when an input is to blame, which one ("The baud rate is
+// too small to compute with."), else nothing.
+struct FaultStep {
+    std::string_view name;
+    std::string_view cause;
+};
+
+// A numeric step that left the range of its type: a floating-point overflow, an invalid
+// operation (NaN), or an integer beyond 16 bits.
 class ArithmeticFault : public Error {
 public:
-    enum class Kind { Overflow, DivisionByZero, InvalidOperation };
+    enum class Kind { Overflow, InvalidOperation };
 
-    // `step` names what was being computed ("the bit time (Tbit)"); `cause` says in plain
-    // words which input made it fail ("The baud rate is too small to compute with.").
-    ArithmeticFault(Kind kind, std::string step, std::string cause = {});
+    // what() is ArithmeticFaultSentence(kind, step).
+    ArithmeticFault(Kind kind, const FaultStep& step);
 
     Kind kind() const noexcept { return kind_; }
     const std::string& step() const noexcept { return step_; }
-    const std::string& cause() const noexcept { return cause_; }
 
 private:
     Kind kind_;
     std::string step_;
-    std::string cause_;
 };
 
-// A conversion or text operation called with an argument it cannot take, such as a negative
-// repeat count or a text that is not "True" or "False".
+// The one sentence that reports an arithmetic fault: "Arithmetic overflow while computing the
+// bit time (Tbit). The baud rate is too small to compute with."
+std::string ArithmeticFaultSentence(ArithmeticFault::Kind kind, const FaultStep& step);
+
+// An argument a function cannot take: an input outside the range the search is defined for, a
+// negative repeat count, a text that is not "True" or "False".
 class InvalidArgument : public Error {
 public:
     using Error::Error;

@@ -219,7 +219,7 @@ TEST(RoundHalfEven, RoundsTiesToTheEvenNeighbour) {
 TEST(RoundHalfEven, RaisesOverflowBeyondSixteenBits) {
     for (double value : {32767.5, 32768.0, -32769.0, 1e300, kInfinity, -kInfinity}) {
         try {
-            (void)vq::RoundHalfEven(value, "the test value");
+            (void)vq::RoundHalfEven(value, {"the test value", {}});
             ADD_FAILURE() << value << " did not overflow";
         } catch (const ArithmeticFault& fault) {
             EXPECT_EQ(fault.kind(), ArithmeticFault::Kind::Overflow) << value;

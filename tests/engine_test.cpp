@@ -1,4 +1,5 @@
 #include "engine/bit_timing.h"
+#include "engine/calculate_it.h"
 #include "engine/input_fields.h"
 #include "engine/result_texts.h"
 
@@ -21,9 +22,13 @@ public:
     std::vector<std::string> effects;
 
     void ClearList() override { effects.push_back("clear"); }
-    void SetTosc(const std::string& caption) override { effects.push_back("Tosc " + caption); }
-    void SetTbit(const std::string& caption) override { effects.push_back("Tbit " + caption); }
-    void AddLine(std::string line) override { effects.push_back(std::move(line)); }
+    void SetTosc(std::string_view caption) override {
+        effects.push_back("Tosc " + std::string(caption));
+    }
+    void SetTbit(std::string_view caption) override {
+        effects.push_back("Tbit " + std::string(caption));
+    }
+    void AddLine(std::string_view line) override { effects.emplace_back(line); }
     void FocusCpuFreq() override { effects.push_back("focus CpuFreq"); }
 };
 

@@ -1,7 +1,6 @@
 #include "ui/main_window/form1.h"
 
-#include "engine/bit_timing.h"
-#include "engine/result_texts.h"
+#include "engine/calculate_it.h"
 #include "runtime/conversions.h"
 
 #include <QClipboard>
@@ -54,9 +53,9 @@ public:
         : form_(form) {}
 
     void ClearList() override { form_.List1->Clear(); }
-    void SetTosc(const std::string& caption) override { form_.Tosc->SetCaption(caption); }
-    void SetTbit(const std::string& caption) override { form_.Tbit->SetCaption(caption); }
-    void AddLine(std::string line) override { form_.List1->AddItem(line); }
+    void SetTosc(std::string_view caption) override { form_.Tosc->SetCaption(caption); }
+    void SetTbit(std::string_view caption) override { form_.Tbit->SetCaption(caption); }
+    void AddLine(std::string_view line) override { form_.List1->AddItem(line); }
     void FocusCpuFreq() override { form_.CpuFreq->SetFocus(); }
 
 private:

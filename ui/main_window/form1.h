@@ -67,9 +67,9 @@ private:
     // The inputs of the run whose lines List1 shows; empty while it shows none.
     std::optional<engine::SearchInputs> listedInputs_;
 
-    double BaudrateReal = 0.0;
-    double CpuFreqValue = 0.0;
-    double BaudrateValue = 0.0;
+    double BaudrateReal = 0.0;  // Bd, the real baud rate of the last listed proposal
+    double CpuFreqValue = 0.0;  // MHz, as last read from CpuFreq
+    double BaudrateValue = 0.0; // Bd, as last read from Baudrate
 
     forms::TextBox* CpuFreq = nullptr;
     forms::TextBox* Baudrate = nullptr;
