@@ -10,7 +10,7 @@ void PrepareApplication() {
     QApplication::setApplicationName(QStringLiteral("vq824t-bit-timing"));
     // No application display name: Qt would append it to every window's title in the window
     // system, and the windows' captions are to stand as they are.
-    QApplication::setApplicationVersion(QString::fromLatin1(kVersionText));
+    QApplication::setApplicationVersion(QStringLiteral(VQ_VERSION_TEXT));
     QApplication::setDesktopFileName(QStringLiteral(VQ_APPLICATION_ID));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     // The icon's pixel sizes are drawn from its SVG at build time; each is read only when the

@@ -10,8 +10,6 @@
 
 namespace vq::app {
 
-inline constexpr const char* kVersionText = "1.00";
-
 using forms::Event;
 using ui::BitTimingDetails;
 using ui::Form1;
