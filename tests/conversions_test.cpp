@@ -106,8 +106,9 @@ TEST_P(ShortDecimalTextTest, WritesTheFewestDigitsThatReadBack) {
     const auto text = vq::ShortDecimalText(GetParam().value);
     EXPECT_EQ(text, GetParam().expected);
     if (std::isfinite(GetParam().value)) {
-        // A passed input check writes this text back into its box; it must read back the same.
-        EXPECT_EQ(vq::LeadingNumber(text), vq::LeadingNumber(GetParam().expected));
+        // A passed input check writes this text back into its box, and the next check reads it
+        // again: the text must read back as a value that gives the same text.
+        EXPECT_EQ(vq::ShortDecimalText(vq::LeadingNumber(text)), text);
     }
 }
 

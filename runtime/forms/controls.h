@@ -56,9 +56,9 @@ QFont SansSerifFont(double points, bool italic = false, bool underline = false);
 void DrawFlatBorder(QWidget& surface, const QColor& colour);
 
 // A single-line text box with the flat appearance: a plain one-line border, no sunken frame.
-// The typed-length limit applies to typing and pasting only: a text
-// the program writes is shown whole (".5" rewritten as "0.5" in a two-character box) and can
-// be read back as it stands.
+// The typed-length limit applies to typing and pasting only: a text the program writes is
+// shown whole (".5" rewritten as "0.5" in a two-character box) and can be read back as it
+// stands.
 class TextBox : public QLineEdit {
     Q_OBJECT
 public:
