@@ -4,10 +4,6 @@
 
 namespace vq::engine {
 
-bool InRange(const InputField& field, double value) {
-    return value > 0 && value <= field.upperBound;
-}
-
 CheckedInput CheckInput(const InputField& field, std::string_view text) {
     const double value = LeadingNumber(text);
     return {value, InRange(field, value)};

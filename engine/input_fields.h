@@ -29,9 +29,6 @@ struct CheckedInput {
     bool inRange; // value in ]0; upperBound]
 };
 
-// Whether `value` lies in the field's range ]0; upperBound].
-bool InRange(const InputField& field, double value);
-
 // Reads the leading number of `text` and tests it against the field's range. A number beyond
 // the double range reads as infinity and fails the upper bound; one too small reads as 0 and
 // fails the lower bound.
