@@ -20,6 +20,7 @@ test_packages=(
     locales
     at-spi2-core python3-pyatspi dbus-bin
     desktop-file-utils appstream groff-base file
+    clang libclang-rt-14-dev
 )
 bench_packages=(
     libbenchmark-dev libx11-dev xvfb xauth

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what testing needs, builds everything with the tests into build/, and runs every test;
-# then the same tests built with AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/).
+# then the same tests built with AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/),
+# and each fuzz target for a few seconds (build-fuzz/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # Ninja for a new build folder: it finds a current build in a fraction of a second.
@@ -16,3 +17,6 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVQ_SANITIZE=ON -DVQ
 cmake --build build-asan --parallel "$(nproc)"
 source tests/sanitizer_options.sh
 ctest --test-dir build-asan --output-on-failure --parallel "$(nproc)"
+
+bash fuzz/build.sh
+ctest --test-dir build-fuzz --output-on-failure

@@ -1,0 +1,213 @@
+// --batch in each format on any input, against a replay: the input is cut into lines and
+// fields here, independently, and each pair is run again as a command of its own. The batch
+// must give each pair exactly that command's results and messages, in input order, one block
+// (text) or the rows (csv, json) per pair, a message for every line that is no pair, and the
+// largest status of its lines.
+#include "cli/cli_app.h"
+#include "fuzz/fuzz_check.h"
+#include "fuzz/run_cli.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using vq::fuzz::Check;
+using vq::fuzz::CliRun;
+using vq::fuzz::RunCommandLine;
+
+struct Line {
+    std::size_t number = 0;
+    std::vector<std::string> fields;
+};
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\f' || c == '\v';
+}
+
+// The lines that hold a field: a UTF-8 byte-order mark at the start is skipped, and LF, CR LF
+// and a lone CR each end a line.
+std::vector<Line> LinesWithFields(std::string_view input) {
+    if (input.starts_with("\xEF\xBB\xBF")) {
+        input.remove_prefix(3);
+    }
+    std::vector<Line> lines;
+    std::size_t number = 0;
+    while (!input.empty()) {
+        const std::size_t end = std::min(input.find_first_of("\r\n"), input.size());
+        Line line{++number, {}};
+        const std::string_view text = input.substr(0, end);
+        for (std::size_t i = 0; i < text.size();) {
+            if (isBlank(text[i])) {
+                ++i;
+                continue;
+            }
+            std::size_t fieldEnd = i;
+            while (fieldEnd < text.size() && !isBlank(text[fieldEnd])) {
+                ++fieldEnd;
+            }
+            line.fields.emplace_back(text.substr(i, fieldEnd - i));
+            i = fieldEnd;
+        }
+        if (!line.fields.empty()) {
+            lines.push_back(std::move(line));
+        }
+        const bool crLf = input.substr(end).starts_with("\r\n");
+        input.remove_prefix(std::min(end + (crLf ? 2 : 1), input.size()));
+    }
+    return lines;
+}
+
+bool IsPair(const Line& line) {
+    return line.fields.size() == 2;
+}
+
+// A NUL byte cannot travel in an argument, so such a pair has no command to compare with.
+bool Replayable(const Line& line) {
+    return IsPair(line) && line.fields[0].find('\0') == std::string::npos &&
+           line.fields[1].find('\0') == std::string::npos;
+}
+
+CliRun RunPair(const std::string& format, const Line& line) {
+    // "--" so that a field such as "-5" is a value, not an option.
+    return RunCommandLine({"--format", format, "--", line.fields[0], line.fields[1]}, "");
+}
+
+// Takes the first line of `text` (with its line end) off and returns it.
+std::string_view TakeLine(std::string_view& text) {
+    const std::size_t end = std::min(text.find('\n'), text.size() - 1) + 1;
+    const std::string_view line = text.substr(0, end);
+    text.remove_prefix(end);
+    return line;
+}
+
+void CheckText(const std::vector<Line>& lines, const CliRun& batch) {
+    std::string_view out = batch.out;
+    for (const Line& line : lines) {
+        const std::string where = "line " + std::to_string(line.number);
+        if (Replayable(line)) {
+            const CliRun single = RunPair("text", line);
+            const std::string block = single.out + single.err + "\n";
+            Check(out.starts_with(block), "a text block is the pair's own output",
+                  where + ":\n" + block + "batch:\n" + std::string(out.substr(0, block.size())));
+            out.remove_prefix(block.size());
+        } else {
+            // No empty line inside a block: its end is the first empty line.
+            const std::size_t end = out.find("\n\n");
+            Check(end != std::string_view::npos && end > 0, "every line gets a block", where);
+            Check(IsPair(line) || out.substr(0, end).find('\n') == std::string_view::npos,
+                  "a line that is no pair gets one message", where);
+            out.remove_prefix(end + 2);
+        }
+    }
+    Check(out.empty(), "nothing after the last block", std::string(out.substr(0, 200)));
+    Check(batch.err.empty(), "text messages stay in their blocks", batch.err);
+}
+
+void CheckRecords(const std::string& format, const std::vector<Line>& lines, const CliRun& batch) {
+    std::string_view err = batch.err;
+    std::string rows;
+    nlohmann::json records = nlohmann::json::array();
+    bool replayedAll = true;
+    for (const Line& line : lines) {
+        const std::string prefix = "line " + std::to_string(line.number) + ": ";
+        if (!Replayable(line)) {
+            replayedAll = replayedAll && !IsPair(line);
+            if (!IsPair(line)) {
+                Check(TakeLine(err).starts_with(prefix), "a line that is no pair gets a message",
+                      prefix);
+            } else {
+                while (err.starts_with(prefix)) {
+                    TakeLine(err);
+                }
+            }
+            continue;
+        }
+        const CliRun single = RunPair(format, line);
+        std::string_view messages = single.err;
+        while (!messages.empty()) {
+            // The line number stands where a single command writes "error: ".
+            std::string_view message = TakeLine(messages);
+            if (message.starts_with("error: ")) {
+                message.remove_prefix(7);
+            }
+            const std::string expected = prefix + std::string(message);
+            Check(TakeLine(err) == expected, "each message of a pair, behind its line number",
+                  expected);
+        }
+        if (format == "csv") {
+            std::string_view singleRows = single.out;
+            TakeLine(singleRows); // the header
+            rows += singleRows;
+        } else {
+            for (const nlohmann::json& record : nlohmann::json::parse(single.out)) {
+                records.push_back(record);
+            }
+        }
+    }
+    Check(err.empty(), "no message beyond those of the lines", std::string(err.substr(0, 200)));
+
+    if (format == "csv") {
+        std::string_view out = batch.out;
+        const std::string header(TakeLine(out));
+        const CliRun reference = RunCommandLine({"--format", "csv", "16", "500000"}, "");
+        Check(reference.out.starts_with(header), "the batch starts with the csv header", header);
+        if (replayedAll) {
+            Check(out == rows, "the csv rows are the pairs' own rows, in order");
+        }
+    } else {
+        const nlohmann::json parsed = nlohmann::json::parse(batch.out, nullptr, false);
+        Check(parsed.is_array(), "the json output is an array", batch.out.substr(0, 200));
+        if (replayedAll) {
+            Check(parsed == records, "the json records are the pairs' own records, in order");
+        }
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // Every pair is replayed as a command of its own, which costs far more than the batch; longer
+    // inputs only hold more lines of the same kinds.
+    constexpr std::size_t kLongestInput = 1024;
+    if (size > kLongestInput) {
+        return 0;
+    }
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    const std::vector<Line> lines = LinesWithFields(input);
+
+    for (const std::string format : {"text", "csv", "json"}) {
+        const CliRun batch = RunCommandLine({"--batch", "--format", format}, input);
+        // A pair that cannot be replayed may have given any status.
+        int expectedStatus = vq::cli::kStatusOk;
+        bool statusKnown = true;
+        for (const Line& line : lines) {
+            if (Replayable(line)) {
+                expectedStatus = std::max(expectedStatus, RunPair(format, line).status);
+            } else if (IsPair(line)) {
+                statusKnown = false;
+            } else {
+                expectedStatus = std::max(expectedStatus, vq::cli::kStatusRejected);
+            }
+        }
+        Check(statusKnown ? batch.status == expectedStatus : batch.status >= expectedStatus,
+              "the batch status is the largest of its lines",
+              format + ": " + std::to_string(batch.status) + " instead of " +
+                  std::to_string(expectedStatus));
+        // Lines and fields do not depend on where the reads of the input end.
+        const CliRun pieces = RunCommandLine({"--batch", "--format", format}, input, 1 + size % 7);
+        Check(pieces.status == batch.status && pieces.out == batch.out && pieces.err == batch.err,
+              "the batch reads the same in small pieces", format);
+        if (format == "text") {
+            CheckText(lines, batch);
+        } else {
+            CheckRecords(format, lines, batch);
+        }
+    }
+    return 0;
+}
