@@ -64,7 +64,8 @@ row() {
 }
 # AddressSanitizer reserves terabytes of address space: a sanitizer build runs the rows with a
 # memory limit without it.
-if nm "$btr" 2>/dev/null | grep -q __asan_init; then
+# (grep -c reads all of nm's output: grep -q would end the pipe early and fail it under pipefail)
+if [[ $(nm "$btr" 2>/dev/null | grep -c __asan_init) -gt 0 ]]; then
     limit_memory=:
 else
     limit_memory='ulimit -v'
