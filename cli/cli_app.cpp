@@ -4,6 +4,7 @@
 #include "cli/pair_reader.h"
 #include "cli/result_writers.h"
 #include "cli/strict_number.h"
+#include "engine/btr_register.h"
 #include "engine/clock_finder.h"
 #include "engine/input_fields.h"
 #include "engine/result_texts.h"
@@ -310,14 +311,15 @@ std::optional<std::uint16_t> ParseBtrHex(std::string_view text) {
 
 // Why the module cannot take `BTR`, or nothing when it can.
 std::optional<std::string> InvalidBtrMessage(std::uint16_t BTR) {
+    const engine::BtrFields fields = engine::DecodeBtr(BTR);
     std::vector<std::string_view> reasons;
-    if ((BTR & 0x8000) != 0) {
+    if ((BTR & engine::kBtrReservedMask) != 0) {
         reasons.push_back("bit 15 must be 0");
     }
-    if (((BTR >> 8) & 0xF) == 0) {
+    if (fields.NTseg1 < engine::kNTseg1Min) {
         reasons.push_back("NTseg1 (bits 8-11, plus 1) must be at least 2");
     }
-    if (((BTR >> 12) & 0x7) == 0) {
+    if (fields.NTseg2 < engine::kNTseg2Min) {
         reasons.push_back("NTseg2 (bits 12-14, plus 1) must be at least 2");
     }
     if (reasons.empty()) {
@@ -330,14 +332,6 @@ std::optional<std::string> InvalidBtrMessage(std::uint16_t BTR) {
         message += reasons[index];
     }
     return message;
-}
-
-// Only a CPU frequency so small that its period leaves the double range makes these overflow.
-double CheckedDecodeStep(double result, const char* step) {
-    if (!std::isfinite(result)) {
-        throw ArithmeticFault(ArithmeticFault::Kind::Overflow, {step, engine::kCpuTooSmall});
-    }
-    return result;
 }
 
 int RunDecode(std::uint16_t BTR, std::string_view cpuText, bool asTyped, Output& out, Output& err) {
@@ -354,24 +348,25 @@ int RunDecode(std::uint16_t BTR, std::string_view cpuText, bool asTyped, Output&
         return kStatusRejected;
     }
 
-    const std::int32_t BRP = BTR & 0x3F;
-    const std::int32_t SJW = (BTR >> 6) & 0x3;
-    const std::int32_t NTseg1 = ((BTR >> 8) & 0xF) + 1;
-    const std::int32_t NTseg2 = ((BTR >> 12) & 0x7) + 1;
-    const std::int32_t Nb = 1 + NTseg1 + NTseg2;
-    const std::int32_t quantumPeriods = 2 * (BRP + 1);
-    std::string text = "BTR: " + engine::HexFormat(BTR, 4) + "\nBRP: " + IntegerText(BRP) +
-                       "\nSJW: " + IntegerText(SJW) + "\nNTseg1: " + IntegerText(NTseg1) +
-                       "\nNTseg2: " + IntegerText(NTseg2) + "\nNb: " + IntegerText(Nb) + '\n';
+    const engine::BtrFields fields = engine::DecodeBtr(BTR);
+    const std::int32_t Nb = 1 + fields.NTseg1 + fields.NTseg2;
+    std::string text =
+        "BTR: " + engine::HexFormat(BTR, 4) + "\nBRP: " + IntegerText(fields.BRP) +
+        "\nSJW: " + IntegerText(fields.SJW) + "\nNTseg1: " + IntegerText(fields.NTseg1) +
+        "\nNTseg2: " + IntegerText(fields.NTseg2) + "\nNb: " + IntegerText(Nb) + '\n';
     // The fields stay written when the computation below faults.
     out.Write(text);
 
-    const double ToscValue =
-        CheckedDecodeStep((1.0 / *cpu) * 1000.0, "the oscillator period (Tosc)");
-    const double Tq =
-        CheckedDecodeStep(static_cast<double>(quantumPeriods) * ToscValue, "the time quantum (Tq)");
-    const double BaudrateReal = *cpu * 1000000.0 / static_cast<double>(Nb * quantumPeriods);
-    const double SP = static_cast<double>(1 + NTseg1) / static_cast<double>(Nb) * 100.0;
+    // The steps of the search, with its fault checks; the sample point is the register's own,
+    // since there is no wanted rate to measure the bit against.
+    const std::int16_t D = engine::Checked16(engine::kTsegStep, (fields.BRP + 1) * 2);
+    const double ToscValue = engine::Checked(engine::kToscStep, (1.0 / *cpu) * 1000.0);
+    const double clockHz = engine::Checked(engine::kClockStep, *cpu * 1000000.0);
+    const double Tq = engine::Checked(engine::kTqStep, D * ToscValue);
+    const std::int16_t Q = engine::Checked16(engine::kBaudrateStep, Nb * D);
+    const double BaudrateReal = engine::Checked(engine::kBaudrateStep, clockHz / Q);
+    const double SP =
+        engine::Checked(engine::kSpStep, static_cast<double>(1 + fields.NTseg1) / Nb * 100.0);
     text = "Tq (ns): " + FixedDecimalText(Tq, "0") +
            "\nBaudrate real (Bd): " + FixedDecimalText(BaudrateReal, "0") +
            "\nSP (%): " + FixedDecimalText(SP, "0.00") + '\n';

@@ -6,10 +6,24 @@
 
 #include <array>
 #include <cstdint>
-#include <string>
+#include <string_view>
 
 namespace vq::engine {
 namespace {
+
+// A whole-number text kept for reuse, written without a string of its own.
+class NumberText {
+public:
+    void Write(double value) {
+        size_ = static_cast<std::size_t>(WriteFixedDecimalText(chars_.data(), value, 0) -
+                                         chars_.data());
+    }
+    std::string_view view() const { return {chars_.data(), size_}; }
+
+private:
+    std::array<char, kFixedDecimalTextMaxLength> chars_;
+    std::size_t size_ = 0;
+};
 
 // Turns what the search finds into window effects. Each line is written into one reused
 // buffer. The Tq text is the same on every line of one prescaler value, and the real baud rate
@@ -26,11 +40,11 @@ public:
     void Found(const Proposal& proposal) {
         if (proposal.BRP != textsBRP_) {
             textsBRP_ = proposal.BRP;
-            tqText_ = FixedDecimalText(proposal.Tq, 0);
+            tqText_.Write(proposal.Tq);
             baudrateTexts_[0].Nb = baudrateTexts_[1].Nb = 0;
         }
         BaudrateReal_ = proposal.BaudrateReal;
-        sink_.AddLine(lineWriter_.Write(proposal, BaudrateRealText(proposal), tqText_));
+        sink_.AddLine(lineWriter_.Write(proposal, BaudrateRealText(proposal), tqText_.view()));
     }
 
 private:
@@ -38,25 +52,25 @@ private:
     // one half), so two remembered texts cover it.
     struct BaudrateText {
         std::int16_t Nb = 0;
-        std::string text;
+        NumberText text;
     };
 
-    const std::string& BaudrateRealText(const Proposal& proposal) {
+    std::string_view BaudrateRealText(const Proposal& proposal) {
         for (BaudrateText& entry : baudrateTexts_) {
             if (entry.Nb == proposal.Nb) {
-                return entry.text;
+                return entry.text.view();
             }
         }
         BaudrateText& entry = baudrateTexts_[baudrateTexts_[0].Nb == 0 ? 0 : 1];
         entry.Nb = proposal.Nb;
-        entry.text = FixedDecimalText(proposal.BaudrateReal, 0);
-        return entry.text;
+        entry.text.Write(proposal.BaudrateReal);
+        return entry.text.view();
     }
 
     BitTimingSink& sink_;
     double& BaudrateReal_;
     std::int16_t textsBRP_ = -1;
-    std::string tqText_;
+    NumberText tqText_;
     std::array<BaudrateText, 2> baudrateTexts_;
     ProposalLineWriter lineWriter_;
 };

@@ -33,6 +33,17 @@ std::string TbitText(double TbitValue) {
 
 namespace {
 
+// A number written as FixedDecimalText(value, decimals).
+struct Fixed {
+    double value;
+    int decimals;
+};
+
+// Four upper-case hexadecimal digits, which is HexFormat(value, 4) for 0..FFFF.
+struct Hex4 {
+    std::uint16_t value;
+};
+
 // Writes pieces one after the other into a fixed buffer, each checked against the room left.
 class BoundedWriter {
 public:
@@ -44,15 +55,30 @@ public:
         return *this;
     }
     BoundedWriter& operator<<(std::int16_t value) {
-        char* end = Room(kInt16Digits);
-        position_ = std::to_chars(end, end + kInt16Digits, value).ptr;
+        char* digits = Room(kInt16Digits);
+        if (value >= 0 && value < 100) {
+            // The segment lengths and quanta per bit of a line: one or two digits, written
+            // without the general conversion.
+            const auto number = static_cast<unsigned>(value);
+            if (number >= 10) {
+                *digits++ = static_cast<char>('0' + number / 10);
+            }
+            *digits++ = static_cast<char>('0' + number % 10);
+            position_ = digits;
+        } else {
+            position_ = std::to_chars(digits, digits + kInt16Digits, value).ptr;
+        }
         return *this;
     }
-    // Four upper-case hexadecimal digits, which is HexFormat(value, 4) for 0..FFFF.
-    BoundedWriter& Hex4(std::uint16_t value) {
+    BoundedWriter& operator<<(Fixed number) {
+        position_ =
+            WriteFixedDecimalText(Room(kFixedDecimalTextMaxLength), number.value, number.decimals);
+        return *this;
+    }
+    BoundedWriter& operator<<(Hex4 number) {
         constexpr std::string_view kHexDigits = "0123456789ABCDEF";
         char* digits = Room(4);
-        for (int index = 3; index >= 0; --index, value >>= 4) {
+        for (unsigned value = number.value, index = 4; index-- > 0; value >>= 4) {
             digits[index] = kHexDigits[value & 0xFU];
         }
         position_ = digits + 4;
@@ -83,9 +109,8 @@ std::string_view ProposalLineWriter::Write(const Proposal& proposal,
                                            std::string_view baudrateRealText,
                                            std::string_view tqText) {
     BoundedWriter line(text_);
-    line << "->   BTR=";
-    line.Hex4(static_cast<std::uint16_t>(proposal.BTR));
-    line << "   Baudrate real=" << baudrateRealText << "   SP=" << FixedDecimalText(proposal.SP, 2)
+    line << "->   BTR=" << Hex4{static_cast<std::uint16_t>(proposal.BTR)}
+         << "   Baudrate real=" << baudrateRealText << "   SP=" << Fixed{proposal.SP, 2}
          << "   Nb=" << proposal.Nb << "   NTseg1=" << proposal.NTseg1
          << "   NTseg2=" << proposal.NTseg2 << "   (Tq=" << tqText << " ns).";
     return line.written();

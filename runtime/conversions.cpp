@@ -68,8 +68,9 @@ constexpr std::array<std::uint64_t, 20> kPow10Integer = [] {
 // The two-stage rounding done exactly in integers, for 1 <= |value| < 1E15. The value is
 // m * 2^e exactly; m * 10^p (p = 14 - floor(log10 |value|)) shifted right by -e with round half
 // to even is precisely the 15-significant-digit decimal; that integer is then rounded to the
-// wanted decimals with halves away from zero.
-std::string fixedDecimalTextExact(double value, int decimals) {
+// wanted decimals with halves away from zero. Writes the text at `destination` and returns the
+// position after it.
+char* writeFixedDecimalExact(char* destination, double value, int decimals) {
     const bool negative = value < 0;
     const double magnitude = std::fabs(value);
 
@@ -92,33 +93,47 @@ std::string fixedDecimalTextExact(double value, int decimals) {
     if (binaryExponent >= 0) {
         significant = static_cast<std::uint64_t>(scaled << binaryExponent);
     } else {
+        // |value| >= 1 puts the shift in 1..52, so the bits shifted out fit 64 bits.
         const int shift = -binaryExponent;
-        const Uint128 remainder = scaled & ((Uint128{1} << shift) - 1);
-        const Uint128 half = Uint128{1} << (shift - 1);
+        const std::uint64_t remainder =
+            static_cast<std::uint64_t>(scaled) & ((std::uint64_t{1} << shift) - 1);
+        const std::uint64_t half = std::uint64_t{1} << (shift - 1);
         significant = static_cast<std::uint64_t>(scaled >> shift);
         if (remainder > half || (remainder == half && (significant & 1) != 0)) {
             ++significant;
         }
     }
 
-    std::uint64_t rounded = significant;
-    int trailingZeros = 0;
+    // The value times 10^decimals, rounded, split at the point. Both parts stay below 10^16.
+    std::uint64_t integerPart = 0;
+    std::uint64_t fractionPart = 0;
     if (decimals >= scale) {
-        trailingZeros = decimals - scale;
+        // All 15 digits are kept; the decimals beyond them are zeros.
+        integerPart = significant / kPow10Integer[scale];
+        fractionPart = significant % kPow10Integer[scale] * kPow10Integer[decimals - scale];
     } else {
         const std::uint64_t divisor = kPow10Integer[scale - decimals];
-        rounded = significant / divisor;
+        std::uint64_t rounded = significant / divisor;
         if ((significant % divisor) * 2 >= divisor) {
             ++rounded;
         }
+        integerPart = rounded / kPow10Integer[decimals];
+        fractionPart = rounded % kPow10Integer[decimals];
     }
 
-    std::array<char, 48> digits{};
-    char* end = std::to_chars(digits.data(), digits.data() + 24, rounded).ptr;
-    end = std::fill_n(end, trailingZeros, '0');
-    return layoutFixed(
-        negative, std::string_view(digits.data(), static_cast<std::size_t>(end - digits.data())),
-        decimals);
+    // |value| >= 1, so the integer part is never zero and the sign always stands.
+    if (negative) {
+        *destination++ = '-';
+    }
+    destination = std::to_chars(destination, destination + 20, integerPart).ptr;
+    if (decimals > 0) {
+        *destination++ = '.';
+        for (int place = decimals; place > 0; --place, fractionPart /= 10) {
+            destination[place - 1] = static_cast<char>('0' + fractionPart % 10);
+        }
+        destination += decimals;
+    }
+    return destination;
 }
 
 struct ScientificDigits {
@@ -356,7 +371,7 @@ std::string ShortDecimalText(double value) {
     return text;
 }
 
-std::string FixedDecimalText(double value, int decimals) {
+char* WriteFixedDecimalText(char* destination, double value, int decimals) {
     if (decimals < 0 || decimals > kMaxDecimals) {
         throw InvalidArgument("A number can be written with 0 to 15 decimals only.");
     }
@@ -367,9 +382,14 @@ std::string FixedDecimalText(double value, int decimals) {
     }
     const double magnitude = std::fabs(value);
     if (magnitude >= 1.0 && magnitude < 1e15) {
-        return fixedDecimalTextExact(value, decimals);
+        return writeFixedDecimalExact(destination, value, decimals);
     }
-    return detail::FixedDecimalTextGeneral(value, decimals);
+    return CopyPiece(destination, detail::FixedDecimalTextGeneral(value, decimals));
+}
+
+std::string FixedDecimalText(double value, int decimals) {
+    std::array<char, kFixedDecimalTextMaxLength> text;
+    return std::string(text.data(), WriteFixedDecimalText(text.data(), value, decimals));
 }
 
 std::string FixedDecimalText(double value, std::string_view pattern) {

@@ -5,6 +5,7 @@
 
 #include "runtime/errors.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -32,6 +33,15 @@ std::string FixedDecimalText(double value, std::string_view pattern);
 
 // The same rounding with the number of decimals given directly (0 to 15).
 std::string FixedDecimalText(double value, int decimals);
+
+// The longest text of FixedDecimalText: a sign, the 309 integer digits of the largest double,
+// a point and 15 decimals.
+inline constexpr std::size_t kFixedDecimalTextMaxLength = 326;
+
+// FixedDecimalText(value, decimals) written at `destination`, which has room for
+// kFixedDecimalTextMaxLength characters; returns the position after it. For texts assembled
+// in one buffer without a string per number.
+char* WriteFixedDecimalText(char* destination, double value, int decimals);
 
 // Decimal digits, a "-" for negative values, no leading blank.
 std::string IntegerText(std::int32_t value);

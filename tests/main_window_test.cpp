@@ -45,7 +45,9 @@ private:
     QWindow* window() const { return form_->Window()->windowHandle(); }
     template <class T> T* control(const char* name) const {
         auto* widget = form_->Window()->findChild<T*>(QString::fromLatin1(name));
-        Q_ASSERT(widget != nullptr);
+        if (widget == nullptr) {
+            qFatal("the main window has no control %s", name);
+        }
         return widget;
     }
     QLineEdit* box(const char* name) const { return control<QLineEdit>(name); }
