@@ -105,9 +105,10 @@ template <class Visit> void VisitRecordFields(const ProposalRecord& record, Visi
 // ("400000", "0.00001") when they fit in 32 characters, else with an exponent; a whole number in
 // digits; the register value as four hexadecimal digits in quotes.
 //
-// Most values repeat from one record to the next (the inputs; the prescaler, time quantum and
-// real baud rate of one prescaler value): each field keeps its last value with its text, and the
-// text of the fields before the first that changed stays in place from the record before.
+// Finding a double's shortest text costs far more than the rest of a record, and most values
+// recur: the inputs and the prescaler's values over the records of a pair, the real sample
+// point and the tolerance of a segment split over the whole batch. So each double's text is
+// remembered by the value's bits in a table of recent values.
 class FieldsText {
 public:
     // With `markFloatingPoint`, a double without a decimal point or an exponent gets ".0", so
@@ -117,84 +118,68 @@ public:
     FieldsText(Lead lead, bool markFloatingPoint, std::string_view absent)
         : markFloatingPoint_(markFloatingPoint)
         , absent_(absent) {
+        if (absent.size() > kLongestValue) {
+            throw std::length_error("the text of an absent value is too long");
+        }
         VisitRecordFields(ProposalRecord{}, [&](std::string_view name, auto) {
-            Field field;
-            field.lead = lead(name, fields_.size());
-            if (field.lead.size() + kLongestValue > field.text.size()) {
+            const std::string text = lead(name, leads_.size());
+            Piece piece;
+            if (text.size() > piece.text.size()) {
                 throw std::length_error("the lead of the record field " + std::string(name) +
                                         " is too long");
             }
-            std::copy(field.lead.begin(), field.lead.end(), field.text.begin());
-            fields_.push_back(std::move(field));
+            piece.size = text.size();
+            std::copy(text.begin(), text.end(), piece.text.begin());
+            leads_.push_back(piece);
         });
     }
 
     // The text of `record`'s fields, valid until the next call.
     std::string_view Of(const ProposalRecord& record) {
-        std::size_t index = 0;
-        bool keptSoFar = true;
+        char* position = bytes_.data();
+        std::size_t field = 0;
         VisitRecordFields(record, [&](std::string_view, auto value) {
-            Field& field = fields_[index++];
-            const std::uint64_t bits = Bits(value);
-            if (field.textLength == 0 || field.lastValue != bits) {
-                field.lastValue = bits;
-                char* const valueBegin = field.text.data() + field.lead.size();
-                field.textLength =
-                    static_cast<std::size_t>(WriteValue(valueBegin, value) - field.text.data());
-            } else if (keptSoFar) {
-                return;
+            // Room for the whole of a lead's and a value's buffers, which are copied whole.
+            if (static_cast<std::size_t>(bytes_.data() + bytes_.size() - position) <
+                2 * sizeof(Piece::text)) [[unlikely]] {
+                throw std::length_error("a record is longer than " + std::to_string(bytes_.size()) +
+                                        " characters");
             }
-            if (keptSoFar) {
-                keptSoFar = false;
-                size_ = index == 1 ? 0 : fields_[index - 2].end;
-            }
-            Put(field);
-            field.end = size_;
+            position = Put(position, leads_[field++]);
+            position = WriteValue(position, value);
         });
-        if (keptSoFar) {
-            size_ = fields_.back().end;
-        }
-        return {bytes_.data(), size_};
+        return {bytes_.data(), static_cast<std::size_t>(position - bytes_.data())};
     }
 
 private:
     static constexpr std::size_t kLongestValue = 34; // 32 digits and ".0"
-    using FieldText = std::array<char, 64>;
 
-    struct Field {
-        std::string lead;
-        FieldText text{};          // the lead, then the last value's text
-        std::size_t textLength{};  // 0 while no value is written
-        std::uint64_t lastValue{}; // the last value, as its bits
-        std::size_t end{};         // where the field ends in the record's text
+    // A short text in a buffer that is always copied whole: a fixed-size copy is a few moves,
+    // where a copy of the text's own length is a library call.
+    struct Piece {
+        std::array<char, 40> text{};
+        std::size_t size = 0;
     };
 
-    // A fixed-size copy, which the compiler turns into a few moves instead of a call; the
-    // capacity is checked before it.
-    void Put(const Field& field) {
-        if (size_ + field.text.size() > bytes_.size()) [[unlikely]] {
-            throw std::length_error("a record is longer than " + std::to_string(bytes_.size()) +
-                                    " characters");
-        }
-        std::memcpy(bytes_.data() + size_, field.text.data(), field.text.size());
-        size_ += field.textLength;
+    static char* Put(char* first, const Piece& piece) {
+        std::memcpy(first, piece.text.data(), piece.text.size());
+        return first + piece.size;
     }
 
-    static std::uint64_t Bits(double value) { return std::bit_cast<std::uint64_t>(value); }
-    static std::uint64_t Bits(std::int16_t value) { return static_cast<std::uint16_t>(value); }
-    static std::uint64_t Bits(RegisterValue value) { return static_cast<std::uint16_t>(value.BTR); }
-    static std::uint64_t Bits(bool value) { return value ? 1 : 0; }
-    // Every present value has bits of its own: an absent double is a signalling NaN, which no
-    // computation gives; other absent values lie above every 16-bit pattern.
-    template <class T> static std::uint64_t Bits(const std::optional<T>& value) {
-        if (value) {
-            return Bits(*value);
+    // A double's text, looked up among the remembered ones first.
+    char* WriteValue(char* first, double value) {
+        const auto bits = std::bit_cast<std::uint64_t>(value);
+        RememberedText& remembered = remembered_[(bits * 0x9E3779B97F4A7C15ULL) >> kSlotShift];
+        if (remembered.piece.size == 0 || remembered.bits != bits) {
+            remembered.bits = bits;
+            remembered.piece.size = static_cast<std::size_t>(
+                DoubleText(remembered.piece.text.data(), value) - remembered.piece.text.data());
         }
-        return std::is_same_v<T, double> ? 0x7FF4000000000000ULL : 0x10000ULL;
+        return Put(first, remembered.piece);
     }
 
-    // Each writes at most kLongestValue characters at `first` and returns their end.
-    char* WriteValue(char* first, double value) const {
+    // Writes at most kLongestValue characters at `first` and returns their end.
+    char* DoubleText(char* first, double value) const {
         std::to_chars_result written =
             std::to_chars(first, first + 32, value, std::chars_format::fixed);
         if (written.ec != std::errc()) {
@@ -219,7 +204,7 @@ private:
         return std::copy(text.begin(), text.end(), first);
     }
 
-    template <class T> char* WriteValue(char* first, const std::optional<T>& value) const {
+    template <class T> char* WriteValue(char* first, const std::optional<T>& value) {
         if (value) {
             return WriteValue(first, *value);
         }
@@ -227,18 +212,25 @@ private:
     }
 
     static char* WriteValue(char* first, RegisterValue value) {
-        const std::string digits = engine::HexFormat(value.BTR, 4);
         *first++ = '"';
-        first = std::copy(digits.begin(), digits.end(), first);
+        first = engine::WriteHexFormat4(first, static_cast<std::uint16_t>(value.BTR));
         *first++ = '"';
         return first;
     }
 
+    struct RememberedText {
+        std::uint64_t bits = 0;
+        Piece piece; // size 0 while nothing is remembered here
+    };
+    // 1024 slots hold every value that recurs over a batch with room to spare.
+    static constexpr int kSlotShift = 64 - 10;
+
     bool markFloatingPoint_;
     std::string_view absent_;
-    std::vector<Field> fields_;
-    std::array<char, 2048> bytes_;
-    std::size_t size_ = 0;
+    std::vector<Piece> leads_;
+    std::vector<RememberedText> remembered_ = std::vector<RememberedText>(1 << (64 - kSlotShift));
+    // Each field takes at most a lead's and a value's buffer, both copied whole.
+    std::array<char, std::size(kRecordFields) * 2 * sizeof(Piece::text)> bytes_;
 };
 
 // Runs the search and works out the details of its proposals first, since which one is

@@ -39,7 +39,7 @@ struct Fixed {
     int decimals;
 };
 
-// Four upper-case hexadecimal digits, which is HexFormat(value, 4) for 0..FFFF.
+// The register's four hexadecimal digits, WriteHexFormat4.
 struct Hex4 {
     std::uint16_t value;
 };
@@ -76,12 +76,7 @@ public:
         return *this;
     }
     BoundedWriter& operator<<(Hex4 number) {
-        constexpr std::string_view kHexDigits = "0123456789ABCDEF";
-        char* digits = Room(4);
-        for (unsigned value = number.value, index = 4; index-- > 0; value >>= 4) {
-            digits[index] = kHexDigits[value & 0xFU];
-        }
-        position_ = digits + 4;
+        position_ = WriteHexFormat4(Room(4), number.value);
         return *this;
     }
     std::string_view written() const {

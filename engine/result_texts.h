@@ -24,6 +24,16 @@ inline constexpr std::string_view kUnreachableLine = "Baudrate unreachable";
 // HexFormat(255, 1) "".
 std::string HexFormat(const std::int32_t& InputValue, const std::int16_t& FormatLength);
 
+// HexFormat(value, 4), the register's text, written at `destination` without a string; returns
+// the position after its four digits.
+inline char* WriteHexFormat4(char* destination, std::uint16_t value) {
+    constexpr std::string_view kHexDigits = "0123456789ABCDEF";
+    for (int index = 3; index >= 0; --index, value >>= 4) {
+        destination[index] = kHexDigits[value & 0xFU];
+    }
+    return destination + 4;
+}
+
 std::string ToscText(double ToscValue);
 std::string TbitText(double TbitValue);
 
