@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QImage>
+#include <QPixmap>
+#include <QResource>
 #include <QStyleFactory>
 
 namespace vq::app {
@@ -13,11 +16,18 @@ void PrepareApplication() {
     QApplication::setApplicationVersion(QStringLiteral(VQ_VERSION_TEXT));
     QApplication::setDesktopFileName(QStringLiteral(VQ_APPLICATION_ID));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    // The icon's pixel sizes are drawn from its SVG at build time; each is read only when the
-    // window system first asks for that size.
+    // The icon's pixel sizes come drawn from its SVG at build time, as raw pixels: a PNG would
+    // have Qt look through its image format plugins before the first window can map.
     QIcon icon;
     for (const int size : {16, 32, 48}) {
-        icon.addFile(QStringLiteral(":/vq824t/icon/%1.png").arg(size), QSize(size, size));
+        const QByteArray pixels =
+            QResource(QStringLiteral(":/vq824t/icon/%1.argb").arg(size)).uncompressedData();
+        if (pixels.size() != qsizetype{4} * size * size) {
+            qWarning("The %d px window icon is missing from the program.", size);
+            continue;
+        }
+        icon.addPixmap(QPixmap::fromImage(QImage(reinterpret_cast<const uchar*>(pixels.constData()),
+                                                 size, size, QImage::Format_ARGB32_Premultiplied)));
     }
     QApplication::setWindowIcon(icon);
 }
