@@ -285,6 +285,7 @@ void DetailsWindowTest::everyControlHasAnAccessibleNameAndThePictureADescription
     QWidget* picture = detailsControl<QWidget>("Picture");
     QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(picture);
     QVERIFY(reader != nullptr);
+    QCOMPARE(reader->role(), QAccessible::Graphic);
     QCOMPARE(reader->text(QAccessible::Name), QStringLiteral("Picture of one bit"));
     QCOMPARE(reader->text(QAccessible::Description),
              QStringLiteral("One bit of 16 time quanta of 125.00 ns: 1 synchronisation, 0 "

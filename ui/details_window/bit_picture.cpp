@@ -2,6 +2,8 @@
 
 #include "runtime/conversions.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -56,10 +58,24 @@ QString Description(const engine::ProposalDetails& details, int sjw) {
     return QString::fromStdString(text);
 }
 
+// Screen readers announce the picture as an image (a plain widget would be a "client" area),
+// with its name and description.
+QAccessibleInterface* AccessiblePicture(const QString& className, QObject* object) {
+    if (className == QLatin1String(BitPicture::staticMetaObject.className()) &&
+        object->isWidgetType()) {
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Graphic);
+    }
+    return nullptr;
+}
+
 } // namespace
 
 BitPicture::BitPicture(QWidget* parent)
     : QWidget(parent) {
+    [[maybe_unused]] static const bool accessibleAsImage = [] {
+        QAccessible::installFactory(AccessiblePicture);
+        return true;
+    }();
     setAccessibleName(QStringLiteral("Picture of one bit"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
