@@ -139,12 +139,6 @@ public:
         char* position = bytes_.data();
         std::size_t field = 0;
         VisitRecordFields(record, [&](std::string_view, auto value) {
-            // Room for the whole of a lead's and a value's buffers, which are copied whole.
-            if (static_cast<std::size_t>(bytes_.data() + bytes_.size() - position) <
-                2 * sizeof(Piece::text)) [[unlikely]] {
-                throw std::length_error("a record is longer than " + std::to_string(bytes_.size()) +
-                                        " characters");
-            }
             position = Put(position, leads_[field++]);
             position = WriteValue(position, value);
         });
