@@ -3,47 +3,14 @@
 // counted, so start-up and the first run (which sizes the sink's storage) stay out.
 //
 //   engine_instructions texts|bare CPU_MHZ BAUD_BD RUNS
-#include "engine/bit_timing.h"
-#include "engine/calculate_it.h"
+#include "bench/engine_runs.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 #include <string_view>
-#include <vector>
 
-namespace {
-
-// Keeps the lines the way the window's list does, reusing its storage between runs.
-class ListSink : public vq::engine::BitTimingSink {
-public:
-    void ClearList() override { count_ = 0; }
-    void SetTosc(std::string_view caption) override { tosc_.assign(caption); }
-    void SetTbit(std::string_view caption) override { tbit_.assign(caption); }
-    void AddLine(std::string_view line) override {
-        if (count_ == lines_.size()) {
-            lines_.emplace_back();
-        }
-        lines_[count_++].assign(line);
-    }
-    void FocusCpuFreq() override {}
-    std::size_t count() const { return count_; }
-
-private:
-    std::vector<std::string> lines_;
-    std::size_t count_ = 0;
-    std::string tosc_;
-    std::string tbit_;
-};
-
-struct ArithmeticOnly {
-    double sum = 0;
-    void OscillatorPeriod(double ToscValue) { sum += ToscValue; }
-    void BitTime(double TbitValue) { sum += TbitValue; }
-    void Found(const vq::engine::Proposal& p) { sum += p.SP + p.Tq + p.BaudrateReal + p.BTR; }
-};
-
-} // namespace
+using vq::bench::ArithmeticOnly;
+using vq::bench::ListSink;
 
 __attribute__((noinline)) std::size_t RepeatTexts(ListSink& sink, double cpuFreqMHz,
                                                   double baudrateBd, int runs) {
