@@ -4,6 +4,7 @@
 #include "engine/bit_timing.h"
 #include "engine/calculate_it.h"
 #include "engine/result_texts.h"
+#include "runtime/shortest_decimal.h"
 
 #include <algorithm>
 #include <array>
@@ -174,8 +175,7 @@ private:
 
     // Writes at most kLongestValue characters at `first` and returns their end.
     char* DoubleText(char* first, double value) const {
-        std::to_chars_result written =
-            std::to_chars(first, first + 32, value, std::chars_format::fixed);
+        std::to_chars_result written = ShortestFixedText(first, first + 32, value);
         if (written.ec != std::errc()) {
             written = std::to_chars(first, first + 32, value);
         }

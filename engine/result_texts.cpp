@@ -55,19 +55,7 @@ public:
         return *this;
     }
     BoundedWriter& operator<<(std::int16_t value) {
-        char* digits = Room(kInt16Digits);
-        if (value >= 0 && value < 100) {
-            // The segment lengths and quanta per bit of a line: one or two digits, written
-            // without the general conversion.
-            const auto number = static_cast<unsigned>(value);
-            if (number >= 10) {
-                *digits++ = static_cast<char>('0' + number / 10);
-            }
-            *digits++ = static_cast<char>('0' + number % 10);
-            position_ = digits;
-        } else {
-            position_ = std::to_chars(digits, digits + kInt16Digits, value).ptr;
-        }
+        position_ = WriteIntegerText(Room(kIntegerRoom), value);
         return *this;
     }
     BoundedWriter& operator<<(Fixed number) {
@@ -84,7 +72,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t kInt16Digits = 6; // "-32768"
+    static constexpr std::size_t kIntegerRoom = 11; // what WriteIntegerText may need
 
     // The position to write `size` characters at, once they are known to fit.
     char* Room(std::size_t size) {

@@ -397,9 +397,8 @@ std::string FixedDecimalText(double value, std::string_view pattern) {
 }
 
 std::string IntegerText(std::int32_t value) {
-    std::array<char, 16> buffer{};
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-    return std::string(buffer.data(), result.ptr);
+    std::array<char, 11> buffer;
+    return std::string(buffer.data(), WriteIntegerText(buffer.data(), value));
 }
 
 std::string HexText(std::int32_t value) {

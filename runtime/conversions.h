@@ -5,6 +5,7 @@
 
 #include "runtime/errors.h"
 
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -45,6 +46,21 @@ char* WriteFixedDecimalText(char* destination, double value, int decimals);
 
 // Decimal digits, a "-" for negative values, no leading blank.
 std::string IntegerText(std::int32_t value);
+
+// IntegerText(value) written at `destination`, which has room for 11 characters; returns the
+// position after it. Numbers below 100, the segment lengths and counts of a setting, take a
+// short way.
+inline char* WriteIntegerText(char* destination, std::int32_t value) {
+    if (value >= 0 && value < 100) {
+        const auto number = static_cast<unsigned>(value);
+        if (number >= 10) {
+            *destination++ = static_cast<char>('0' + number / 10);
+        }
+        *destination++ = static_cast<char>('0' + number % 10);
+        return destination;
+    }
+    return std::to_chars(destination, destination + 11, value).ptr;
+}
 
 // Upper-case hexadecimal digits, no prefix, no leading zeros ("0" for zero). A negative
 // value is written as its 32-bit two's complement.
