@@ -4,7 +4,6 @@
 #include "engine/bit_timing.h"
 #include "engine/calculate_it.h"
 #include "engine/result_texts.h"
-#include "runtime/shortest_decimal.h"
 
 #include <algorithm>
 #include <array>
@@ -175,7 +174,8 @@ private:
 
     // Writes at most kLongestValue characters at `first` and returns their end.
     char* DoubleText(char* first, double value) const {
-        std::to_chars_result written = ShortestFixedText(first, first + 32, value);
+        std::to_chars_result written =
+            std::to_chars(first, first + 32, value, std::chars_format::fixed);
         if (written.ec != std::errc()) {
             written = std::to_chars(first, first + 32, value);
         }

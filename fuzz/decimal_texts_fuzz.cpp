@@ -5,12 +5,10 @@
 #include "fuzz/fuzz_check.h"
 #include "runtime/conversions.h"
 #include "runtime/errors.h"
-#include "runtime/shortest_decimal.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <bit>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -158,25 +156,6 @@ void CheckFixedDecimalText(double value, int decimals, const std::string& patter
     }
 }
 
-// The record texts' shortest decimal against the library's, character for character, with
-// room for 32 characters and with too little room.
-void CheckShortestFixedText(double value) {
-    for (const std::ptrdiff_t room : {32, 8}) {
-        char text[32];
-        char expected[32];
-        const std::to_chars_result written = vq::ShortestFixedText(text, text + room, value);
-        const std::to_chars_result library =
-            std::to_chars(expected, expected + room, value, std::chars_format::fixed);
-        Check(written.ec == library.ec &&
-                  (written.ec != std::errc() ||
-                   std::string_view(text, written.ptr) == std::string_view(expected, library.ptr)),
-              "ShortestFixedText writes what std::to_chars writes",
-              Exact(value) + ": " +
-                  (written.ec == std::errc() ? std::string(text, written.ptr) : "too long") +
-                  " in " + std::to_string(room));
-    }
-}
-
 void CheckRoundHalfEven(double value) {
     // nearbyint rounds in the default mode, to nearest with halves to even.
     const double expected = std::nearbyint(value);
@@ -217,12 +196,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string pattern = input.ConsumeRemainingBytesAsString();
 
     CheckShortDecimalText(value);
-    CheckShortestFixedText(value);
-    // The same bits as a value in the range that takes the exact route (1/32 to 2^50).
-    const auto bits = std::bit_cast<std::uint64_t>(value);
-    CheckShortestFixedText(std::ldexp(std::bit_cast<double>((bits & 0x800FFFFFFFFFFFFFULL) |
-                                                            0x3FF0000000000000ULL),
-                                      static_cast<int>((bits >> 52) % 56) - 5));
     CheckFixedDecimalText(value, decimals, pattern);
     CheckRoundHalfEven(value);
     CheckIntegerTexts(integer, length);

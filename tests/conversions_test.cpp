@@ -1,18 +1,14 @@
 #include "runtime/conversions.h"
 #include "runtime/conversions_detail.h"
 #include "runtime/errors.h"
-#include "runtime/shortest_decimal.h"
 
 #include <gtest/gtest.h>
 
-#include <bit>
-#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <limits>
 #include <random>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -261,52 +257,6 @@ TEST(RepeatCharAndTextLength, CountCharacters) {
     EXPECT_EQ(vq::TextLength(""), 0);
     EXPECT_EQ(vq::TextLength("500000"), 6);
     EXPECT_EQ(vq::TextLength("2) Tbit (\u00B5s):"), 13);
-}
-
-// The record texts' shortest decimal must be the library's to the character, including where
-// the library gives up for lack of room. The values: the edges of the exact route, powers of
-// two (where the spacing of doubles changes) and of ten with their neighbours, the sample
-// points and ratios the search produces, and a seeded sweep over the whole range.
-TEST(ShortestFixedText, WritesWhatTheLibraryWrites) {
-    std::vector<double> values = {0.03125,   0.0312499999999999965,
-                                  1e15,      999999999999999.875,
-                                  0.1,       0.5,
-                                  87.5,      66.66666666666667,
-                                  1e-300,    5e-324,
-                                  0.0,       -0.0,
-                                  1e300,     kInfinity,
-                                  -kInfinity};
-    for (int exponent = -6; exponent <= 53; ++exponent) {
-        for (const double base : {std::ldexp(1.0, exponent), std::pow(10.0, exponent / 3)}) {
-            values.insert(values.end(),
-                          {base, std::nextafter(base, 0.0), std::nextafter(base, kInfinity)});
-        }
-    }
-    std::mt19937_64 random(20261215);
-    for (int index = 0; index < 200000; ++index) {
-        const double fraction = static_cast<double>(random() >> 11) / 9007199254740992.0;
-        values.push_back(std::ldexp(1.0 + fraction, static_cast<int>(random() % 60) - 7));
-        values.push_back(100.0 * static_cast<double>(2 + random() % 16) /
-                         static_cast<double>(5 + random() % 20));
-        values.push_back(std::bit_cast<double>(random()));
-    }
-    for (const double magnitude : values) {
-        for (const double value : {magnitude, -magnitude}) {
-            for (const std::ptrdiff_t room : {32, 6}) {
-                char text[32];
-                char expected[32];
-                const auto written = vq::ShortestFixedText(text, text + room, value);
-                const auto library =
-                    std::to_chars(expected, expected + room, value, std::chars_format::fixed);
-                ASSERT_EQ(written.ec, library.ec) << value << " in " << room;
-                if (written.ec == std::errc()) {
-                    ASSERT_EQ(std::string_view(text, written.ptr),
-                              std::string_view(expected, library.ptr))
-                        << "in " << room;
-                }
-            }
-        }
-    }
 }
 
 } // namespace
