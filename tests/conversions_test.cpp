@@ -160,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(FixedDecimalText, ExactRouteAgreesWithTheGeneralRoute) {
     std::mt19937_64 random(824);
     std::uniform_real_distribution<double> exponent(0.0, 15.0);
-    std::uniform_int_distribution<int> decimals(0, 6);
+    std::uniform_int_distribution<int> decimals(0, 15);
     for (int i = 0; i < 200000; ++i) {
         const double value = std::pow(10.0, exponent(random)) * (i % 2 == 0 ? 1 : -1);
         const int places = decimals(random);
