@@ -9,6 +9,7 @@ import sys
 import time
 
 import pyatspi
+from gi.repository import GLib
 
 APPLICATION = "vq824t-bit-timing"
 
@@ -44,8 +45,12 @@ def application():
 
 def window(app, role, name):
     for candidate in children(app):
-        if described(candidate) == (role, name):
-            return candidate
+        try:
+            if described(candidate) == (role, name):
+                return candidate
+        except GLib.GError:
+            # A window that closes between the listing and the question is gone: not it.
+            continue
     return None
 
 
