@@ -3,7 +3,8 @@
 # round by round so that all three see the same machine state. Prints each format's median
 # wall-clock and processor time, and csv and json as ratios of text (goal: each within 1 s for
 # 42,000 pairs, csv and json each at most 2.0 x text). On a busy machine the processor time is
-# the steadier figure.
+# the steadier figure; the instructions that callgrind counts over the first 2,000 pairs, printed
+# last, are steadier still.
 #   cli_batch_bench.sh BUILD_DIR [PAIRS [ROUNDS]]
 # PAIRS 42000 (the default) reads bench/batch_pairs_42000.txt; another count writes that many
 # pairs from the same seed (bench/batch_pairs.awk) into a scratch file first.
@@ -47,3 +48,17 @@ for format in csv json; do
         -v fc="$(median "${cpu[$format]}")" -v tc="$(median "${cpu[text]}")" -v name="$format" \
         'BEGIN {printf "ratio %s / text: %.2f; %.2f (goal: at most 2.00)\n", name, fw / tw, fc / tc}'
 done
+
+if command -v valgrind >/dev/null; then
+    head -n 2000 "$input" >"$scratch/pairs_2000.txt"
+    declare -A instructions
+    for format in "${formats[@]}"; do
+        valgrind --tool=callgrind --callgrind-out-file="$scratch/callgrind.out" "$program" --batch \
+            --format "$format" <"$scratch/pairs_2000.txt" >/dev/null 2>"$scratch/callgrind.log" || true
+        instructions[$format]=$(sed -n 's/.*Collected : \([0-9]*\).*/\1/p' "$scratch/callgrind.log")
+    done
+    awk -v t="${instructions[text]}" -v c="${instructions[csv]}" -v j="${instructions[json]}" 'BEGIN {
+        printf "instructions over the first 2,000 pairs: text %d, csv %d (%.2f x), json %d (%.2f x)\n",
+            t, c, c / t, j, j / t
+    }'
+fi
