@@ -33,11 +33,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               run.status == vq::cli::kStatusFault,
           "the exit status is one of the table", std::to_string(run.status) + command);
     Check(!run.out.empty() || !run.err.empty(), "every run says something", command);
-    // The help text is left out: CLI11 lists the options that exclude each other in the order
-    // of their addresses on the heap, which differs between two runs in one process.
+    // CLI11 keeps the options that exclude each other in the order of their addresses on the
+    // heap, which differs between two runs in one process (a program runs once per process):
+    // so the help text, which lists them, is left out, and of several exclusions broken at
+    // once either may be the one named.
     const vq::fuzz::CliRun again = vq::fuzz::RunCommandLine(arguments, input);
     const bool help = run.out.find("Usage: ") != std::string::npos;
-    Check(again.status == run.status && again.err == run.err && (help || again.out == run.out),
+    const auto exclusion = [](const std::string& err) {
+        return err.find(" excludes ") != std::string::npos;
+    };
+    const bool sameError = again.err == run.err || (exclusion(run.err) && exclusion(again.err));
+    Check(again.status == run.status && sameError && (help || again.out == run.out),
           "the same command gives the same answer",
           command + "\nfirst " + std::to_string(run.status) + ":\n" + run.out + run.err +
               "\nthen " + std::to_string(again.status) + ":\n" + again.out + again.err);
