@@ -105,7 +105,7 @@ template <class Visit> void VisitRecordFields(const ProposalRecord& record, Visi
 // ("400000", "0.00001") when they fit in 32 characters, else with an exponent; a whole number in
 // digits; the register value as four hexadecimal digits in quotes.
 //
-// Finding a double's shortest text costs far more than the rest of a record, and most values
+// Finding a double's shortest text costs more than any other part of a record, and most values
 // recur: the inputs and the prescaler's values over the records of a pair, the real sample
 // point and the tolerance of a segment split over the whole batch. So each double's text is
 // remembered by the value's bits in a table of recent values.
