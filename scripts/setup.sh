@@ -19,7 +19,7 @@ test_packages=(
     cups cups-client printer-driver-cups-pdf poppler-utils
     locales
     at-spi2-core python3-pyatspi dbus-bin
-    desktop-file-utils appstream groff-base file
+    desktop-file-utils appstream groff-base file lintian bash-completion
     clang libclang-rt-14-dev
 )
 bench_packages=(

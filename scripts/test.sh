@@ -7,7 +7,9 @@ cd "$(dirname "$0")/.."
 # Ninja for a new build folder: it finds a current build in a fraction of a second.
 export CMAKE_GENERATOR=${CMAKE_GENERATOR:-Ninja}
 bash scripts/setup.sh test
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON >/dev/null
+# The packaging test needs the command line linked dynamically, also in a folder configured
+# when the static link was the default.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DVQ_STATIC_CLI=OFF >/dev/null
 cmake --build build --parallel "$(nproc)"
 ctest --test-dir build --output-on-failure --parallel "$(nproc)"
 

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Builds the Debian package with CPack, lists its files, unpacks it into a scratch root and
-# runs both programs from there: the command line's version, and the window in a real X server
-# with its icon sizes. Also validates the unpacked desktop entry, metainfo and manual pages.
+# Builds the Debian package with CPack, lists its files, checks it with lintian, unpacks it into
+# a scratch root and runs both programs from there: the command line's version and bash
+# completion, and the window in a real X server with its icon sizes. Also validates the unpacked
+# desktop entry, metainfo and manual pages.
 #   debian_package.sh BUILD_DIR APPLICATION_ID VERSION_TEXT
 set -euo pipefail
 
+here=$(cd "$(dirname "$0")" && pwd)
 build=$(realpath "$1")
 id=$2
 version_text=$3
@@ -47,7 +49,9 @@ for expected in \
     "./usr/share/icons/hicolor/48x48/apps/$id.png" \
     ./usr/share/man/man1/vq824t-bit-timing.1.gz \
     ./usr/share/man/man1/vq824t-btr.1.gz \
-    ./usr/share/doc/vq824t-bit-timing/copyright; do
+    ./usr/share/bash-completion/completions/vq824t-btr \
+    ./usr/share/doc/vq824t-bit-timing/copyright \
+    ./usr/share/doc/vq824t-bit-timing/changelog.gz; do
     grep -qxF "$expected" <<<"$files" || fail "the package lacks $expected"
 done
 
@@ -55,17 +59,26 @@ done
 # the printing library that is loaded at the first print.
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for dependency in libc6 libqt6widgets6 libqt6svg6 libcups2 fonts-liberation; do
-    grep -qE "(^|, )$dependency( |,|$)" <<<"$depends" || fail "Depends lacks $dependency"
+for dependency in libc6 libstdc++6 libqt6widgets6 libqt6svg6 libcups2 fonts-liberation \
+    qt6-wayland; do
+    [[ ", $depends," =~ ", $dependency"[\ ,] ]] || fail "Depends lacks $dependency"
 done
+package_version=$(dpkg-deb -f "$deb" Version)
+[[ $package_version == "$version_text" ]] ||
+    fail "the package's version is $package_version, the programs' $version_text"
+
+# Debian's own checks of a package, errors and warnings both (the information tags are shown).
+lintian --fail-on error,warning --display-info "$deb" || fail "lintian: see above"
 
 root=$scratch/root
 dpkg-deb -x "$deb" "$root"
 
 desktop-file-validate "$root/usr/share/applications/$id.desktop" ||
     fail "desktop entry not valid"
-appstreamcli validate --no-net "$root/usr/share/metainfo/$id.metainfo.xml" ||
-    fail "metainfo not valid"
+# Not even a pedantic note: each that appstreamcli gives can be mended.
+notes=$(appstreamcli validate --no-net --pedantic "$root/usr/share/metainfo/$id.metainfo.xml") ||
+    fail "metainfo not valid: $notes"
+grep -q 'Validation was successful\.$' <<<"$notes" || fail "metainfo notes: $notes"
 # The metainfo together with the desktop entry and icons it refers to.
 appstreamcli validate-tree --no-net "$root" || fail "installed tree not valid"
 for page in "$root"/usr/share/man/man1/*.1.gz; do
@@ -73,8 +86,16 @@ for page in "$root"/usr/share/man/man1/*.1.gz; do
     [[ -z $warnings ]] || fail "$(basename "$page"): $warnings"
 done
 
+# Linked dynamically, so that glibc's and libstdc++'s security updates reach it.
+needed=$(readelf --dynamic "$root/usr/bin/vq824t-btr" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+for library in libc.so.6 libstdc++.so.6; do
+    grep -qxF "$library" <<<"$needed" || fail "vq824t-btr does not link $library: '$needed'"
+done
 version=$("$root/usr/bin/vq824t-btr" --version)
 [[ $version == "vq824t-btr $version_text" ]] || fail "vq824t-btr --version printed '$version'"
+newest=$(zcat "$root/usr/share/doc/vq824t-bit-timing/changelog.gz" | head -n 1)
+[[ $newest == "vq824t-bit-timing ($version_text) "* ]] || fail "the changelog begins '$newest'"
+bash "$here/bash_completion.sh" "$root/usr" || fail "bash completion"
 
 export XDG_RUNTIME_DIR=$scratch/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
