@@ -3,13 +3,18 @@
 # a scratch root and runs both programs from there: the command line's version and bash
 # completion, and the window in a real X server with its icon sizes. Also validates the unpacked
 # desktop entry, metainfo and manual pages.
-#   debian_package.sh BUILD_DIR APPLICATION_ID VERSION_TEXT
+#   debian_package.sh BUILD_DIR APPLICATION_ID VERSION_TEXT [--with-lintian|--without-lintian]
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(realpath "$1")
 id=$2
 version_text=$3
+lintian=${4:---with-lintian}
+if [[ $lintian != --with-lintian && $lintian != --without-lintian ]]; then
+    echo "debian_package.sh: unknown option $lintian" >&2
+    exit 2
+fi
 
 if [[ -z ${INSIDE_XVFB:-} ]]; then
     INSIDE_XVFB=1 exec xvfb-run --auto-servernum --server-args="-screen 0 1024x768x24" \
@@ -68,7 +73,9 @@ package_version=$(dpkg-deb -f "$deb" Version)
     fail "the package's version is $package_version, the programs' $version_text"
 
 # Debian's own checks of a package, errors and warnings both (the information tags are shown).
-lintian --fail-on error,warning --display-info "$deb" || fail "lintian: see above"
+if [[ $lintian == --with-lintian ]]; then
+    lintian --fail-on error,warning --display-info "$deb" || fail "lintian: see above"
+fi
 
 root=$scratch/root
 dpkg-deb -x "$deb" "$root"
