@@ -83,7 +83,12 @@ class PrintTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { vq::app::PrepareApplication(); }
+    void initTestCase() {
+        vq::app::PrepareApplication();
+        // A steady text cursor: a blinking one would make two images of the window differ by
+        // the moment each is taken, now that the print ends later than the click.
+        QApplication::setCursorFlashTime(0);
+    }
     void init();
     void cleanup();
 
@@ -155,21 +160,32 @@ bool PrintTest::printMainWindowLeavesItAsItWas() {
                 return !vq::forms::PrintUnderWay() &&
                        window->findChildren<QProgressDialog*>().isEmpty();
             },
-            kPrintEndsMs) ||
-        !form1_->IsLoaded()) {
+            kPrintEndsMs)) {
+        qWarning("the print did not end");
+        return false;
+    }
+    if (!form1_->IsLoaded()) {
+        qWarning("the print unloaded the window");
         return false;
     }
     // After a message box, a window manager gives the activation back; the offscreen platform
     // has none, so the test does.
     form1_->Window()->activateWindow();
-    return QTest::qWaitForWindowActive(form1_->Window()) &&
-           form1_->Window()->grab().toImage() == before;
+    if (!QTest::qWaitForWindowActive(form1_->Window())) {
+        qWarning("the window was not active again");
+        return false;
+    }
+    if (form1_->Window()->grab().toImage() != before) {
+        qWarning("the window looks different after the print");
+        return false;
+    }
+    return true;
 }
 
 QString PrintTest::printMainWindowReportsAFault() {
     showCalculatedMainWindow();
     if (!printMainWindowLeavesItAsItWas()) {
-        return QStringLiteral("(the print did not end, or it changed the window)");
+        return QStringLiteral("(see the warning above)");
     }
     Log(reportedErrors_);
     return reportedErrors_.size() == 1
@@ -205,6 +221,7 @@ void PrintTest::aStoppedQueueHoldsTheJobWithANotice() {
     showCalculatedMainWindow();
     button(*form1_, "PrintMe")->click();
     QTRY_VERIFY_WITH_TIMEOUT(!vq::forms::PrintUnderWay(), kPrintEndsMs);
+    Log(reportedErrors_);
     QCOMPARE(reportedErrors_, QStringList());
     const QStringList notices = ShownPrintWindows();
     qInfo("shown: %s", qPrintable(notices.join(QLatin1Char('\n'))));

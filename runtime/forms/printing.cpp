@@ -53,6 +53,8 @@ QProgressDialog* NewProgressWindow(QWidget* window, const QString& title) {
     progress->setAccessibleName(text::ProgressTitle(title));
     progress->setWindowTitle(text::ProgressTitle(title));
     progress->setWindowModality(Qt::NonModal);
+    // The user may go on typing in the printed window meanwhile.
+    progress->setAttribute(Qt::WA_ShowWithoutActivating);
     progress->setAttribute(Qt::WA_DeleteOnClose);
     progress->setAutoClose(false);
     progress->setAutoReset(false);

@@ -199,7 +199,9 @@ lpadmin -d "$failing_queue"
 lpadmin -d "$queue"
 
 echo "== server stopped during a print"
-QT_QPA_PLATFORM=xcb PRINT_SERVER_PID=$cupsd_pid \
+# On a session bus of its own, as a desktop has one: without it, the X platform's attempt to
+# reach one leaves memory that the sanitizer build reports as leaked.
+QT_QPA_PLATFORM=xcb PRINT_SERVER_PID=$cupsd_pid dbus-run-session -- \
     "$print_test" aStoppedServerIsReportedWhileTheWindowAnswers &
 test_pid=$!
 window=$(timeout 20 xdotool search --sync --onlyvisible --name '^VQ824T - Bit Timing - V2$' |
