@@ -98,6 +98,7 @@ private slots:
     void aRefusedJobIsReportedAndItsPageCanBeSaved();
     void aJobAbortedByThePrinterIsReported();
     void aStoppedServerIsReportedWhileTheWindowAnswers();
+    void cancelEndsAStalledPrintWithoutAMessage();
     void anUploadBrokenOffIsReported();
     void theServerGoingAwayBetweenTwoPrintsIsReported();
     void noServerIsReported();
@@ -288,6 +289,25 @@ void PrintTest::aStoppedServerIsReportedWhileTheWindowAnswers() {
     QCOMPARE(reportedErrors_.size(), 1);
     QVERIFY2(reportedErrors_.first().contains(QStringLiteral("did not answer within")),
              qPrintable(reportedErrors_.first()));
+    QCOMPARE(ShownPrintWindows(), QStringList());
+}
+
+// Cancel in the print window ends the print at once: had it waited for the bound, the stalled
+// server would have been reported.
+void PrintTest::cancelEndsAStalledPrintWithoutAMessage() {
+    const pid_t server = Given("PRINT_SERVER_PID").toInt();
+    showCalculatedMainWindow();
+    QCOMPARE(kill(server, SIGSTOP), 0);
+    button(*form1_, "PrintMe")->click();
+    QProgressDialog* progress = nullptr;
+    QTRY_VERIFY((progress = form1_->Window()->findChild<QProgressDialog*>()) != nullptr &&
+                progress->isVisible());
+    QPushButton* cancel = progress->findChild<QPushButton*>();
+    QVERIFY2(cancel != nullptr, "the print window has a Cancel button");
+    cancel->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!vq::forms::PrintUnderWay(), kPrintEndsMs);
+    QCOMPARE(kill(server, SIGCONT), 0);
+    QCOMPARE(reportedErrors_, QStringList());
     QCOMPARE(ShownPrintWindows(), QStringList());
 }
 

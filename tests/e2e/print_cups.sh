@@ -11,7 +11,8 @@
 #   queue stopped:      the job is held in the queue, with a notice and no fault
 #   job aborted:        the failing queue's backend fails: the aborted job is reported
 #   server stopped:     SIGSTOP during a print, in Xvfb: the window answers every _NET_WM_PING
-#                       meanwhile and the user is told when the wait's bound has passed
+#                       meanwhile and the user is told when the wait's bound has passed; once
+#                       more, where Cancel ends the print at once without a message
 #   upload broken off:  a relay kills the server in the middle of the page: reported, and after
 #                       the server restarts no job of it is pending, held or processing
 #   server goes away:   between two prints of one run; the second print is reported
@@ -225,6 +226,8 @@ wait "$test_pid" || fail "reporting a stopped server"
 echo "the window answered $pings pings, the slowest after $slowest ms"
 ((pings >= 2 * wait_seconds)) || fail "only $pings pings were answered"
 [[ -z $(lpstat -o) ]] || fail "a job is queued: $(lpstat -o)"
+PRINT_SERVER_PID=$cupsd_pid "$print_test" cancelEndsAStalledPrintWithoutAMessage ||
+    fail "cancelling a print on a stopped server"
 
 echo "== upload broken off"
 relay_socket=$server_root/relay.sock
