@@ -214,6 +214,7 @@ slowest=0
 while kill -0 "$test_pid" 2>/dev/null; do
     if answer=$("$window_probe" ping "$window" 2000); then
         pings=$((pings + 1))
+        ((pings == 8)) && import -window root "$output/print_window_waiting.png"
         ((${answer%.*} > slowest)) && slowest=${answer%.*}
     elif kill -0 "$test_pid" 2>/dev/null && xdotool getwindowname "$window" >/dev/null 2>&1; then
         kill -CONT "$cupsd_pid"
@@ -254,4 +255,4 @@ stop_server
 echo "== no server"
 "$print_test" noServerIsReported || fail "printing without a server"
 
-echo "printing checked on $queue; pages in $output"
+echo "printing checked on $queue; pages and the print window in $output"
