@@ -466,8 +466,8 @@ void MainWindowTest::listMenuCopies() {
 void MainWindowTest::printingWithoutAPrinterIsReported() {
     // CTest points CUPS_SERVER at a socket where no server listens.
     clickOn(control<QPushButton>("PrintMe"));
-    QCOMPARE(reportedErrors_.size(), 1);
-    QVERIFY2(reportedErrors_.first().contains(QStringLiteral("print service does not answer")),
+    QTRY_COMPARE(reportedErrors_.size(), 1);
+    QVERIFY2(reportedErrors_.first().contains(QStringLiteral("no print service is running")),
              qPrintable(reportedErrors_.first()));
     QVERIFY(form_->IsLoaded());
 }

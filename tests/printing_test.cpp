@@ -3,6 +3,7 @@
 // function that answers as the user would.
 #include "runtime/forms/controls.h"
 #include "runtime/forms/form.h"
+#include "runtime/forms/printing.h"
 
 #include <QApplication>
 #include <QFile>
@@ -126,7 +127,9 @@ void PrintingTest::theFailedPrintOffersAPdfFile() {
     BoxAnswers answers(buttons);
     form.Window()->findChild<QPushButton*>(QStringLiteral("PrintMe"))->click();
 
-    QCOMPARE(answers.texts.size(), boxes);
+    // The print ends on its own thread; its fault arrives afterwards.
+    QTRY_COMPARE(answers.texts.size(), boxes);
+    QTRY_VERIFY(!vq::forms::PrintUnderWay());
     // CTest points CUPS_SERVER at a socket where no server listens.
     QVERIFY2(answers.texts.first().startsWith(QStringLiteral("The window cannot be printed")),
              qPrintable(answers.texts.first()));

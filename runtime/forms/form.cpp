@@ -382,7 +382,9 @@ void Form::Unload() {
 }
 
 void Form::PrintForm() {
-    PrintWindow(window_);
+    const QString caption = window_ != nullptr ? window_->windowTitle() : QString();
+    PrintWindow(window_, &printReports_,
+                [this, caption](const PrintError& fault) { ReportError(caption, fault); });
 }
 
 } // namespace vq::forms

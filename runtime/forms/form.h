@@ -80,7 +80,8 @@ public:
     void Show(bool modal = false);
     // Closes the window and drops its controls; the next Show loads it anew.
     void Unload();
-    // Prints the window's image on the default printer (runtime/forms/printing.h).
+    // Prints the window's image on the default printer (runtime/forms/printing.h). Returns at
+    // once; a failure is reported when the print ends, as a fault of a handler is.
     void PrintForm();
 
     bool IsLoaded() const { return window_ != nullptr; }
@@ -122,6 +123,8 @@ private:
     EventDispatcher* dispatcher_ = nullptr; // owned; exists while the window is loaded
     ErrorReporter errorReporter_;
     PdfFileChooser pdfFileChooser_;
+    // Prints report their failures through this form while it exists.
+    QObject printReports_;
 };
 
 template <class FormClass>

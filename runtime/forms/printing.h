@@ -1,10 +1,12 @@
 // Printing a window's image, and the PDF file that stands in for the print when it fails.
 //
 // The image is laid out on one PDF page (the default printer's paper and printable area) and
-// that page goes to the default CUPS queue as a job of its own. CUPS's answer to the job tells
-// success from failure: a queue can change between any check and the job, and a refused job
-// must not pass for a printed one. CUPS is loaded at the first print, so a run that never
-// prints never maps it. A job that reaches a stopped queue is held there, which is success.
+// that page goes to the default CUPS queue as a job of its own, on the print thread
+// (runtime/forms/print_service.h), so the window goes on answering while the print service is
+// slow or stalled. A small window beside the printed one shows the print while it lasts and
+// offers Cancel. CUPS's account of the job tells success from failure: the job must be reported
+// completed, or held in a stopped queue (which is not a fault); a refused, broken-off or aborted
+// job is reported with its cause and the offer to save the page as a PDF file.
 #pragma once
 
 #include "runtime/forms/form.h"
@@ -13,9 +15,11 @@
 #include <QPageLayout>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <string>
 
+class QObject;
 class QWidget;
 
 namespace vq::forms {
@@ -40,10 +44,19 @@ private:
     std::shared_ptr<const Document> document_;
 };
 
+// Reports a failed print; called on the GUI thread once the print has ended.
+using PrintFaultReporter = std::function<void(const PrintError& fault)>;
+
 // Prints the window's image, as it shows now, on the default printer as one page named after
-// the window's title. A WindowError if the window is not loaded, a PrintError if the job does
-// not reach the printer's queue.
-void PrintWindow(QWidget* window);
+// the window's title, and returns at once. A print asked for while another one is under way
+// waits for it. A failure goes to `reportFault` if `reportContext` still exists then; an outcome
+// that is no fault but not a plain success either (held in a stopped queue, still waiting when
+// following it ended) is said in the small print window, which then stays until closed. A
+// WindowError at once if the window is not loaded.
+void PrintWindow(QWidget* window, QObject* reportContext, PrintFaultReporter reportFault);
+
+// Whether a print of this run has not yet ended.
+bool PrintUnderWay();
 
 // Writes `image` onto one PDF page laid out as a print lays it out; a WindowError if the file
 // cannot be written. Nothing is left at `path` then.

@@ -1,19 +1,34 @@
 #!/usr/bin/env bash
 # Printing through a real CUPS server, started here on a private socket and stopped at the end.
 # Its queue prints into a cups-pdf instance of its own (its own configuration file and output
-# folder), so the machine's cups-pdf set-up is neither read nor changed. Each case puts the
-# queue into a state and runs test functions of PRINT_TEST in a fresh process:
-#   printing works:     both windows print without a message; two PDF pages with ink arrive
-#   queue rejecting:    the refused job is reported with CUPS's reason and nothing is queued;
-#                       the PDF file offered instead holds the page that printing makes
-#   queue stopped:      both jobs are held in the queue, without a message
+# folder), so the machine's cups-pdf set-up is neither read nor changed. A second queue's
+# backend fails every job. Each case puts the queue or the server into a state and runs test
+# functions of PRINT_TEST in a fresh process:
+#   printing works:     both windows print without a message, the second print waiting for the
+#                       first; two PDF pages with ink arrive
+#   queue rejecting:    the refused job is reported with the queue's own reason and nothing is
+#                       queued; the PDF file offered instead holds the page that printing makes
+#   queue stopped:      the job is held in the queue, with a notice and no fault
+#   job aborted:        the failing queue's backend fails: the aborted job is reported
+#   server stopped:     SIGSTOP during a print, in Xvfb: the window answers every _NET_WM_PING
+#                       meanwhile and the user is told when the wait's bound has passed; once
+#                       more, where Cancel ends the print at once without a message
+#   upload broken off:  a relay kills the server in the middle of the page: reported, and after
+#                       the server restarts no job of it is pending, held or processing
 #   server goes away:   between two prints of one run; the second print is reported
 #   no server:          the print is reported
-#   print_cups.sh PRINT_TEST OUTPUT_DIR
+# The waits on the print service are shortened to WAIT_SECONDS through the environment.
+#   print_cups.sh PRINT_TEST WINDOW_PROBE OUTPUT_DIR
 set -euo pipefail
 
+if [[ -z ${INSIDE_XVFB:-} ]]; then
+    INSIDE_XVFB=1 exec xvfb-run --auto-servernum --server-args="-screen 0 1024x768x24" \
+        "$0" "$@"
+fi
+
 print_test=$1
-output=$2
+window_probe=$2
+output=$3
 mkdir -p "$output"
 rm -f "$output"/printed_*.pdf "$output"/printed_*.png "$output"/saved_*
 
@@ -44,12 +59,30 @@ stop_server() {
 trap 'stop_server; rm -rf "$server_root" "$instance_conf"' EXIT
 
 chmod 755 "$server_root"
-mkdir -p "$server_root"/{spool,cache,state,log,ppd,tmp,pdf,pdf-spool}
+mkdir -p "$server_root"/{spool,cache,state,log,ppd,tmp,pdf,pdf-spool,bin/backend}
+# The server's programs are the system's, with one backend more that fails every job.
+for part in /usr/lib/cups/*; do
+    [[ $(basename "$part") == backend ]] || ln -s "$part" "$server_root/bin/"
+done
+ln -s /usr/lib/cups/backend/cups-pdf "$server_root/bin/backend/"
+cat >"$server_root/bin/backend/vq824t-failing" <<'BACKEND'
+#!/bin/sh
+if [ $# -eq 0 ]; then
+    echo 'direct vq824t-failing "Unknown" "A printer that fails every job"'
+    exit 0
+fi
+echo "ERROR: this test printer fails every job" >&2
+exit 1
+BACKEND
+chmod 755 "$server_root/bin/backend/vq824t-failing"
 chmod 1777 "$server_root/tmp"
 cat >"$server_root/cupsd.conf" <<CONF
 Listen $server_root/cups.sock
 LogLevel info
 ErrorPolicy abort-job
+# Queues and jobs are written at once, so that a server killed in the upload case restarts with
+# the queues as they were.
+DirtyCleanInterval 0
 Browsing No
 WebInterface No
 <Location />
@@ -64,6 +97,7 @@ WebInterface No
 CONF
 cat >"$server_root/cups-files.conf" <<CONF
 ServerRoot $server_root
+ServerBin $server_root/bin
 RequestRoot $server_root/spool
 CacheDir $server_root/cache
 StateDir $server_root/state
@@ -83,8 +117,11 @@ Grp root
 Label 2
 CONF
 
-export CUPS_SERVER=$server_root/cups.sock
+server_socket=$server_root/cups.sock
+export CUPS_SERVER=$server_socket
 export QT_QPA_PLATFORM=offscreen
+wait_seconds=3
+export VQ_PRINT_WAIT_SECONDS=$wait_seconds
 # CUPS words its reasons in the language of the client's locale; the test reads them in English.
 export LC_ALL=C.UTF-8
 
@@ -116,6 +153,8 @@ ink_of() {
 start_server
 queue=VQ824T-test-PDF
 lpadmin -p "$queue" -v "cups-pdf:/$instance" -P /usr/share/ppd/cups-pdf/CUPS-PDF_noopt.ppd -E
+failing_queue=VQ824T-test-failing
+lpadmin -p "$failing_queue" -v vq824t-failing:/ -E 2>/dev/null
 lpadmin -d "$queue"
 
 echo "== printing works"
@@ -134,9 +173,10 @@ for page in 1 2; do
 done
 
 echo "== queue rejecting"
-cupsreject "$queue"
-SAVED_PDF=$output/saved_refused.pdf "$print_test" aRefusedJobIsReportedAndItsPageCanBeSaved ||
-    fail "reporting a refused job"
+reject_reason="Out of paper in tray 2 (test)"
+cupsreject -r "$reject_reason" "$queue"
+SAVED_PDF=$output/saved_refused.pdf REJECT_REASON=$reject_reason \
+    "$print_test" aRefusedJobIsReportedAndItsPageCanBeSaved || fail "reporting a refused job"
 [[ -z $(lpstat -o "$queue") ]] || fail "a refused job is queued: $(lpstat -o "$queue")"
 (($(jobs_in all) == 2)) || fail "a refused job reached the queue"
 # The offered file holds the page that printing makes: the main window, printed first above.
@@ -148,10 +188,64 @@ cupsaccept "$queue"
 
 echo "== queue stopped"
 cupsdisable "$queue"
-"$print_test" bothWindowsPrintWithoutAMessage || fail "printing on a stopped queue"
-(($(jobs_in not-completed) == 2)) || fail "expected 2 held jobs, found $(jobs_in not-completed)"
+"$print_test" aStoppedQueueHoldsTheJobWithANotice || fail "printing on a stopped queue"
+(($(jobs_in not-completed) == 1)) || fail "expected 1 held job, found $(jobs_in not-completed)"
 cancel -a "$queue"
 cupsenable "$queue"
+
+echo "== job aborted"
+lpadmin -d "$failing_queue"
+"$print_test" aJobAbortedByThePrinterIsReported || fail "reporting an aborted job"
+[[ -z $(lpstat -o "$failing_queue") ]] || fail "the failed job is queued: $(lpstat -o)"
+lpadmin -d "$queue"
+
+echo "== server stopped during a print"
+# On a session bus of its own, as a desktop has one: without it, the X platform's attempt to
+# reach one leaves memory that the sanitizer build reports as leaked.
+QT_QPA_PLATFORM=xcb PRINT_SERVER_PID=$cupsd_pid dbus-run-session -- \
+    "$print_test" aStoppedServerIsReportedWhileTheWindowAnswers &
+test_pid=$!
+window=$(timeout 20 xdotool search --sync --onlyvisible --name '^VQ824T - Bit Timing - V2$' |
+    head -n 1)
+[[ -n $window ]] || fail "the main window of the test did not appear"
+pings=0
+slowest=0
+# A ping that finds the window gone at the end of the test is no fault.
+while kill -0 "$test_pid" 2>/dev/null; do
+    if answer=$("$window_probe" ping "$window" 2000); then
+        pings=$((pings + 1))
+        ((pings == 8)) && import -window root "$output/print_window_waiting.png"
+        ((${answer%.*} > slowest)) && slowest=${answer%.*}
+    elif kill -0 "$test_pid" 2>/dev/null && xdotool getwindowname "$window" >/dev/null 2>&1; then
+        kill -CONT "$cupsd_pid"
+        kill "$test_pid"
+        fail "the window did not answer a ping within 2 s while the server was stopped"
+    fi
+    sleep 0.1
+done
+wait "$test_pid" || fail "reporting a stopped server"
+echo "the window answered $pings pings, the slowest after $slowest ms"
+((pings >= 2 * wait_seconds)) || fail "only $pings pings were answered"
+[[ -z $(lpstat -o) ]] || fail "a job is queued: $(lpstat -o)"
+PRINT_SERVER_PID=$cupsd_pid "$print_test" cancelEndsAStalledPrintWithoutAMessage ||
+    fail "cancelling a print on a stopped server"
+
+echo "== upload broken off"
+relay_socket=$server_root/relay.sock
+/usr/bin/python3 "$(dirname "$0")/cups_relay.py" "$relay_socket" "$server_socket" "$cupsd_pid" &
+relay_pid=$!
+for _ in $(seq 50); do
+    [[ -S $relay_socket ]] && break
+    sleep 0.1
+done
+CUPS_SERVER=$relay_socket "$print_test" anUploadBrokenOffIsReported ||
+    { kill "$relay_pid"; fail "reporting an upload broken off"; }
+kill "$relay_pid"
+wait "$relay_pid" 2>/dev/null || true
+wait "$cupsd_pid" 2>/dev/null || true
+cupsd_pid=
+start_server
+[[ -z $(lpstat -o) ]] || fail "after the restart a job is queued: $(lpstat -o)"
 
 echo "== server goes away between two prints"
 PRINT_SERVER_PID=$cupsd_pid "$print_test" theServerGoingAwayBetweenTwoPrintsIsReported ||
@@ -161,4 +255,4 @@ stop_server
 echo "== no server"
 "$print_test" noServerIsReported || fail "printing without a server"
 
-echo "printing checked on $queue; pages in $output"
+echo "printing checked on $queue; pages and the print window in $output"
