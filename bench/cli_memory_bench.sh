@@ -18,7 +18,8 @@ peak() {
     local label=$1
     shift
     /usr/bin/time -f '%M %e' -o "$scratch/usage" "$@" >/dev/null 2>"$scratch/err" || true
-    read -r kilobytes seconds <"$scratch/usage"
+    # The last line: GNU time puts "Command exited with non-zero status N" before it.
+    read -r kilobytes seconds < <(tail -n 1 "$scratch/usage")
     printf '  %-44s %8.1f MB %7.2f s  %s\n' "$label" "$(awk "BEGIN { print $kilobytes / 1024 }")" \
         "$seconds" "$(head -c 60 "$scratch/err" | head -n 1)"
 }
