@@ -351,8 +351,10 @@ int RunBatch(Input& in, Output& out, Output& err, Format format, bool asTyped,
                 AppendComplaints(text, outcome, "", "error: ");
                 text += '\n';
             } else {
-                const std::string linePrefix = "line " + std::to_string(line.number) + ": ";
-                AppendComplaints(messages, outcome, linePrefix, linePrefix);
+                if (outcome.status != kStatusOk) {
+                    const std::string linePrefix = "line " + std::to_string(line.number) + ": ";
+                    AppendComplaints(messages, outcome, linePrefix, linePrefix);
+                }
                 // An empty line after each pair's C, as after each text block.
                 text += format == Format::C && text.size() > textBefore ? "\n" : "";
             }

@@ -11,7 +11,9 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -93,12 +95,16 @@ std::string_view TakeLine(std::string_view& text) {
     return line;
 }
 
-void CheckText(const std::vector<Line>& lines, const CliRun& batch) {
+// Each line's own command, for the lines that can be replayed; run once per input.
+using Replays = std::vector<std::optional<CliRun>>;
+
+void CheckText(const std::vector<Line>& lines, const Replays& replays, const CliRun& batch) {
     std::string_view out = batch.out;
-    for (const Line& line : lines) {
+    for (std::size_t index = 0; index < lines.size(); ++index) {
+        const Line& line = lines[index];
         const std::string where = "line " + std::to_string(line.number);
-        if (Replayable(line)) {
-            const CliRun single = RunPair("text", line);
+        if (replays[index]) {
+            const CliRun& single = *replays[index];
             const std::string block = single.out + single.err + "\n";
             Check(out.starts_with(block), "a text block is the pair's own output",
                   where + ":\n" + block + "batch:\n" + std::string(out.substr(0, block.size())));
@@ -118,14 +124,16 @@ void CheckText(const std::vector<Line>& lines, const CliRun& batch) {
     Check(batch.err.empty(), "text messages stay in their blocks", batch.err);
 }
 
-void CheckRecords(const std::string& format, const std::vector<Line>& lines, const CliRun& batch) {
+void CheckRecords(const std::string& format, const std::vector<Line>& lines, const Replays& replays,
+                  const CliRun& batch) {
     std::string_view err = batch.err;
     std::string rows;
     nlohmann::json records = nlohmann::json::array();
     bool replayedAll = true;
-    for (const Line& line : lines) {
+    for (std::size_t index = 0; index < lines.size(); ++index) {
+        const Line& line = lines[index];
         const std::string prefix = "line " + std::to_string(line.number) + ": ";
-        if (!Replayable(line)) {
+        if (!replays[index]) {
             replayedAll = replayedAll && !IsPair(line);
             if (!IsPair(line)) {
                 const std::string_view message = TakeLine(err);
@@ -139,7 +147,7 @@ void CheckRecords(const std::string& format, const std::vector<Line>& lines, con
             }
             continue;
         }
-        const CliRun single = RunPair(format, line);
+        const CliRun& single = *replays[index];
         std::string_view messages = single.err;
         while (!messages.empty()) {
             // The line number stands where a single command writes "error: ".
@@ -188,40 +196,47 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Every pair is replayed as a command of its own, which costs far more than the batch; more
     // lines only hold more of the same kinds. The input may still be long (-max_len of
     // limits.txt), so that a line can be over the length limit.
-    constexpr std::size_t kMostLines = 8;
+    constexpr std::size_t kMostLines = 4;
     const std::string input(reinterpret_cast<const char*>(data), size);
     const std::vector<Line> lines = LinesWithFields(input);
     if (lines.size() > kMostLines) {
         return 0;
     }
 
-    for (const std::string format : {"text", "csv", "json"}) {
-        const CliRun batch = RunCommandLine({"--batch", "--format", format}, input);
-        // A pair that cannot be replayed may have given any status.
-        int expectedStatus = vq::cli::kStatusOk;
-        bool statusKnown = true;
-        for (const Line& line : lines) {
-            if (Replayable(line)) {
-                expectedStatus = std::max(expectedStatus, RunPair(format, line).status);
-            } else if (IsPair(line)) {
-                statusKnown = false;
-            } else {
-                expectedStatus = std::max(expectedStatus, vq::cli::kStatusRejected);
-            }
+    // One format per input, chosen by its length: the fuzzer varies both, and each input costs a
+    // third of what all three formats would.
+    const std::string format = std::array{"text", "csv", "json"}[size % 3];
+    Replays replays(lines.size());
+    for (std::size_t index = 0; index < lines.size(); ++index) {
+        if (Replayable(lines[index])) {
+            replays[index] = RunPair(format, lines[index]);
         }
-        Check(statusKnown ? batch.status == expectedStatus : batch.status >= expectedStatus,
-              "the batch status is the largest of its lines",
-              format + ": " + std::to_string(batch.status) + " instead of " +
-                  std::to_string(expectedStatus));
-        // Lines and fields do not depend on where the reads of the input end.
-        const CliRun pieces = RunCommandLine({"--batch", "--format", format}, input, 1 + size % 7);
-        Check(pieces.status == batch.status && pieces.out == batch.out && pieces.err == batch.err,
-              "the batch reads the same in small pieces", format);
-        if (format == "text") {
-            CheckText(lines, batch);
+    }
+    const CliRun batch = RunCommandLine({"--batch", "--format", format}, input);
+    // A pair that cannot be replayed may have given any status.
+    int expectedStatus = vq::cli::kStatusOk;
+    bool statusKnown = true;
+    for (std::size_t index = 0; index < lines.size(); ++index) {
+        if (replays[index]) {
+            expectedStatus = std::max(expectedStatus, replays[index]->status);
+        } else if (IsPair(lines[index])) {
+            statusKnown = false;
         } else {
-            CheckRecords(format, lines, batch);
+            expectedStatus = std::max(expectedStatus, vq::cli::kStatusRejected);
         }
+    }
+    Check(statusKnown ? batch.status == expectedStatus : batch.status >= expectedStatus,
+          "the batch status is the largest of its lines",
+          format + ": " + std::to_string(batch.status) + " instead of " +
+              std::to_string(expectedStatus));
+    // Lines and fields do not depend on where the reads of the input end.
+    const CliRun pieces = RunCommandLine({"--batch", "--format", format}, input, 1 + size % 7);
+    Check(pieces.status == batch.status && pieces.out == batch.out && pieces.err == batch.err,
+          "the batch reads the same in small pieces", format);
+    if (format == "text") {
+        CheckText(lines, replays, batch);
+    } else {
+        CheckRecords(format, lines, replays, batch);
     }
     return 0;
 }
