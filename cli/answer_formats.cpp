@@ -38,6 +38,12 @@ constexpr Column kTableColumns[] = {
     {"SJW max", 2}, {"Tolerance %", 2}, {"Margin %", 2},
 };
 
+// The register value beside a tolerance and margin: the one with the SJW they assume, the
+// largest; SJW bits 0 where the setting has no tolerance.
+std::uint16_t ShownRegister(const engine::ProposalDetails& details) {
+    return details.btr_sjw_max.value_or(static_cast<std::uint16_t>(details.proposal.BTR));
+}
+
 bool NoMargin(const engine::ProposalDetails& details) {
     return details.usable() && *details.margin_percent <= 0.0;
 }
@@ -47,7 +53,7 @@ void AppendTableRow(std::string& text, const engine::ProposalDetails& details, b
     text += NoMargin(details) ? '!' : ' ';
     const std::string absent = "-";
     const std::string cells[] = {
-        engine::RegisterHexText(static_cast<std::uint16_t>(details.proposal.BTR)),
+        engine::RegisterHexText(ShownRegister(details)),
         FixedDecimalText(details.baudrate_real, 0),
         TwoDecimals(details.baudrate_error_percent),
         TwoDecimals(details.sp_real_percent),
@@ -95,6 +101,7 @@ struct ClockRecord {
     std::optional<double> error;
     std::optional<double> samplePoint;
     std::optional<double> margin;
+    std::optional<std::string> btrSjwMax;
 };
 
 ClockRecord ClockRecordOf(const engine::ClockFit& fit, const engine::RateChoice& choice) {
@@ -107,6 +114,7 @@ ClockRecord ClockRecordOf(const engine::ClockFit& fit, const engine::RateChoice&
         record.error = choice.setting->baudrate_error_percent;
         record.samplePoint = choice.setting->sp_real_percent;
         record.margin = choice.setting->margin_percent;
+        record.btrSjwMax = engine::HexFormat(*choice.setting->btr_sjw_max, 4);
     }
     return record;
 }
@@ -162,7 +170,7 @@ void AppendTable(std::string& text, const PairRecords& records,
     for (std::size_t index = 0; index < records.shown.size(); ++index) {
         AppendTableRow(text, records.shown[index], records.recommended == index);
     }
-    text += "* recommended, ! margin at or below 0\n";
+    text += "BTR with SJW = SJW max; * recommended, ! margin at or below 0\n";
 }
 
 bool AppendCDefinitions(std::string& text, std::string& complaints, const PairRecords& records,
@@ -212,7 +220,7 @@ void AppendRateChoice(std::string& text, const engine::RateChoice& choice) {
     }
     const engine::ProposalDetails& details = *choice.setting;
     text.append("BTR ")
-        .append(engine::RegisterHexText(static_cast<std::uint16_t>(details.proposal.BTR)))
+        .append(engine::RegisterHexText(ShownRegister(details)))
         .append(", error ")
         .append(engine::TrimmedDecimalText(details.baudrate_error_percent))
         .append(" %, SP ")
@@ -232,74 +240,83 @@ void AppendStandardRates(std::string& text, std::span<const engine::RateChoice> 
     }
 }
 
-void AppendClockLines(std::string& text, std::span<const engine::ClockFit> fits) {
-    for (const engine::ClockFit& fit : fits) {
-        text.append(ShortDecimalText(fit.CpuFreqValue)).append(" MHz: ");
-        for (std::size_t index = 0; index < fit.rates.size(); ++index) {
-            text += index == 0 ? "" : "; ";
-            AppendRateChoice(text, fit.rates[index]);
-        }
-        text += '\n';
+void AppendClockLine(std::string& text, const engine::ClockFit& fit) {
+    text.append(ShortDecimalText(fit.CpuFreqValue)).append(" MHz: ");
+    for (std::size_t index = 0; index < fit.rates.size(); ++index) {
+        text += index == 0 ? "" : "; ";
+        AppendRateChoice(text, fit.rates[index]);
     }
+    text += '\n';
 }
 
-void AppendClockCsv(std::string& text, std::span<const engine::ClockFit> fits) {
+void AppendClockCsvHeader(std::string& text) {
     for (const RecordField& field : kClockRecordFields) {
         text.append(&field == kClockRecordFields ? "" : ",").append(field.name);
     }
     text += '\n';
+}
+
+void AppendClockCsvRecords(std::string& text, const engine::ClockFit& fit) {
+    const auto appendRegister = [&text](const std::optional<std::string>& value) {
+        if (value) {
+            text.append(1, '"').append(*value) += '"';
+        }
+    };
     const auto appendOptional = [&text](const std::optional<double>& value) {
         text += ',';
         if (value) {
             AppendShortest(text, *value);
         }
     };
-    for (const engine::ClockFit& fit : fits) {
-        for (const engine::RateChoice& choice : fit.rates) {
-            const ClockRecord record = ClockRecordOf(fit, choice);
-            AppendShortest(text, fit.CpuFreqValue);
-            text += fit.servesEveryRate ? ",true" : ",false";
-            appendOptional(record.largestError);
-            text += ',';
-            AppendShortest(text, choice.BaudrateValue);
-            text += ',';
-            if (record.btr) {
-                text.append(1, '"').append(*record.btr) += '"';
-            }
-            appendOptional(record.error);
-            appendOptional(record.samplePoint);
-            appendOptional(record.margin);
-            text += '\n';
-        }
+    for (const engine::RateChoice& choice : fit.rates) {
+        const ClockRecord record = ClockRecordOf(fit, choice);
+        AppendShortest(text, fit.CpuFreqValue);
+        text += fit.servesEveryRate ? ",true" : ",false";
+        appendOptional(record.largestError);
+        text += ',';
+        AppendShortest(text, choice.BaudrateValue);
+        text += ',';
+        appendRegister(record.btr);
+        appendOptional(record.error);
+        appendOptional(record.samplePoint);
+        appendOptional(record.margin);
+        text += ',';
+        appendRegister(record.btrSjwMax);
+        text += '\n';
     }
 }
 
-void AppendClockJson(std::string& text, std::span<const engine::ClockFit> fits) {
-    bool first = true;
-    for (const engine::ClockFit& fit : fits) {
-        for (const engine::RateChoice& choice : fit.rates) {
-            const ClockRecord record = ClockRecordOf(fit, choice);
-            text += first ? "[\n" : ",\n";
-            first = false;
-            text += "{\"cpu_mhz\":";
-            AppendJsonNumber(text, fit.CpuFreqValue);
-            text += fit.servesEveryRate ? ",\"serves_every_rate\":true"
-                                        : ",\"serves_every_rate\":false";
-            text += ",\"largest_error_percent\":";
-            AppendJsonNumber(text, record.largestError);
-            text += ",\"baud_bd\":";
-            AppendJsonNumber(text, choice.BaudrateValue);
-            text += ",\"btr\":";
-            text += record.btr ? "\"" + *record.btr + "\"" : "null";
-            text += ",\"baudrate_error_percent\":";
-            AppendJsonNumber(text, record.error);
-            text += ",\"sp_real_percent\":";
-            AppendJsonNumber(text, record.samplePoint);
-            text += ",\"margin_percent\":";
-            AppendJsonNumber(text, record.margin);
-            text += '}';
-        }
+void AppendClockJsonRecords(std::string& text, const engine::ClockFit& fit, bool& first) {
+    const auto appendRegister = [&text](const std::optional<std::string>& value) {
+        text += value ? "\"" + *value + "\"" : "null";
+    };
+    for (const engine::RateChoice& choice : fit.rates) {
+        const ClockRecord record = ClockRecordOf(fit, choice);
+        text += first ? "[\n" : ",\n";
+        first = false;
+        text += "{\"cpu_mhz\":";
+        AppendJsonNumber(text, fit.CpuFreqValue);
+        text +=
+            fit.servesEveryRate ? ",\"serves_every_rate\":true" : ",\"serves_every_rate\":false";
+        text += ",\"largest_error_percent\":";
+        AppendJsonNumber(text, record.largestError);
+        text += ",\"baud_bd\":";
+        AppendJsonNumber(text, choice.BaudrateValue);
+        text += ",\"btr\":";
+        appendRegister(record.btr);
+        text += ",\"baudrate_error_percent\":";
+        AppendJsonNumber(text, record.error);
+        text += ",\"sp_real_percent\":";
+        AppendJsonNumber(text, record.samplePoint);
+        text += ",\"margin_percent\":";
+        AppendJsonNumber(text, record.margin);
+        text += ",\"btr_sjw_max\":";
+        appendRegister(record.btrSjwMax);
+        text += '}';
     }
+}
+
+void AppendClockJsonEnd(std::string& text, bool first) {
     text += first ? "[]\n" : "\n]\n";
 }
 

@@ -35,14 +35,15 @@ void CollectPairRecords(const engine::SearchInputs& inputs, const engine::Choice
 // "0 ns (not given: tolerances are upper bounds)".
 std::string AssumedDelayText(const engine::ChoiceOptions& options, bool delayGiven);
 
-// An aligned table of at most 100 columns:
+// An aligned table of at most 100 columns; the BTR column holds the register value at the
+// largest SJW, which the tolerance and margin assume (SJW bits 0 where there is none):
 //
 //   CPU 16 MHz, wanted 500000 Bd, sample point aimed at 87.5 %
 //   Propagation delay assumed: 0 ns (not given: tolerances are upper bounds)
 //      BTR   Rate (Bd)  Error %  Real SP %  Nb NTseg1 NTseg2  Tq (ns)  SJW max  Tolerance %  Margin
 //      %
-//   *  0x7600   500000     0.00      50.00  16      7      8      125 4         1.25      1.25
-//   * recommended, ! margin at or below 0
+//   *  0x76C0   500000     0.00      50.00  16      7      8      125 4         1.25      1.25
+//   BTR with SJW = SJW max; * recommended, ! margin at or below 0
 //
 // or "Baudrate unreachable" after the two header lines when no record is shown.
 void AppendTable(std::string& text, const PairRecords& records,
@@ -57,7 +58,8 @@ void AppendTable(std::string& text, const PairRecords& records,
 bool AppendCDefinitions(std::string& text, std::string& complaints, const PairRecords& records,
                         std::optional<int> sjw, bool all);
 
-// One rate's choice in words: "500000 Bd: BTR 0x7600, error 0 %, SP 87.50 %, margin 1.25 %"
+// One rate's choice in words, with the register value at the largest SJW, which the margin
+// assumes: "500000 Bd: BTR 0x1C40, error 0 %, SP 87.50 %, margin 0.49 %"
 // (a margin at or below 0 ends in " (no margin)"), or "... Bd: unreachable" / "... Bd: no usable
 // setting".
 void AppendRateChoice(std::string& text, const engine::RateChoice& choice);
@@ -65,13 +67,17 @@ void AppendRateChoice(std::string& text, const engine::RateChoice& choice);
 // The recommended setting for each rate of `choices`, one line each.
 void AppendStandardRates(std::string& text, std::span<const engine::RateChoice> choices);
 
-// One line per clock: "16 MHz: " and its rates' choices joined by "; ".
-void AppendClockLines(std::string& text, std::span<const engine::ClockFit> fits);
+// The clock finder's ranking, one clock at a time so that a long ranking is written in pieces.
+// As lines: "16 MHz: " and its rates' choices joined by "; ".
+void AppendClockLine(std::string& text, const engine::ClockFit& fit);
 
-// One record per clock and rate, in the ranked order of the clocks; the fields are those of
-// kClockRecordFields.
-void AppendClockCsv(std::string& text, std::span<const engine::ClockFit> fits);
-void AppendClockJson(std::string& text, std::span<const engine::ClockFit> fits);
+// As records, one per clock and rate, with the fields of kClockRecordFields: a CSV header, then
+// each clock's rows; or a JSON array, `first` true until the first record is written, closed by
+// AppendClockJsonEnd.
+void AppendClockCsvHeader(std::string& text);
+void AppendClockCsvRecords(std::string& text, const engine::ClockFit& fit);
+void AppendClockJsonRecords(std::string& text, const engine::ClockFit& fit, bool& first);
+void AppendClockJsonEnd(std::string& text, bool first);
 
 inline constexpr RecordField kClockRecordFields[] = {
     {"cpu_mhz", "MHz", "the clock"},
@@ -82,6 +88,7 @@ inline constexpr RecordField kClockRecordFields[] = {
     {"baudrate_error_percent", "%", "its real rate's error"},
     {"sp_real_percent", "%", "its real sample point"},
     {"margin_percent", "%", "its tolerance minus |error|"},
+    {"btr_sjw_max", "", "register value at the SJW the margin assumes"},
 };
 
 } // namespace vq::cli

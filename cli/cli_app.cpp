@@ -3,6 +3,7 @@
 #include "cli/answer_formats.h"
 #include "cli/pair_reader.h"
 #include "cli/result_writers.h"
+#include "cli/shown_text.h"
 #include "cli/strict_number.h"
 #include "engine/btr_register.h"
 #include "engine/clock_finder.h"
@@ -23,11 +24,13 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <new>
 #include <optional>
 #include <span>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vq::cli {
@@ -35,6 +38,10 @@ namespace {
 
 constexpr std::string_view kProgramName = "vq824t-btr";
 constexpr std::string_view kNotAPairMessage = "expected a CPU frequency and a baud rate";
+// The size of the pieces in which long results are written.
+constexpr std::size_t kWriteSize = 65536;
+// The most characters of a line of CLI11's usage messages, which quote arguments whole.
+constexpr std::size_t kLongestParseMessageLine = 160;
 
 constexpr std::string_view kExamplesHelp =
     "Examples:\n"
@@ -79,12 +86,36 @@ constexpr std::string_view kExitStatusHelp =
     "     stays written\n"
     "  4  input or output failure: standard input could not be read, or the\n"
     "     results could not be written (a closed pipe ends quietly)\n"
+    "  5  out of memory; what was found before stays written\n"
     "With --batch: the largest status a single pair would have given (a line\n"
     "that is not two fields counts as 2), or 4 after a failed read or write. A\n"
     "UTF-8 byte-order mark at the start is skipped; LF, CR LF and CR all end a\n"
     "line. With --format text or table, a pair's messages are part of its block\n"
     "on standard output; with csv, json or c they go to standard error as\n"
-    "\"line N: <message>\".";
+    "\"line N: <message>\".\n";
+
+// The bounds that keep every run's time and memory small, from the values that set them.
+std::string LimitsHelp() {
+    const auto number = [](auto value) { return std::to_string(value); };
+    return "Limits:\n"
+           "  --batch     a line longer than " +
+           number(kLongestLine) +
+           " bytes is skipped with the\n"
+           "              message \"too long\" (status 2)\n"
+           "  --clocks    at most " +
+           number(engine::kMostClockChoices) +
+           " choices, clocks x rates\n"
+           "  --as-typed  as many characters as the window's boxes take: " +
+           number(engine::kCpuFreqField.typedLengthLimit) +
+           " of\n"
+           "              CPU_MHZ, " +
+           number(engine::kBaudrateField.typedLengthLimit) +
+           " of BAUD_BD\n"
+           "  messages    quote at most " +
+           number(kQuotedCharacters) +
+           " characters of a text given, control\n"
+           "              bytes written as \\xHH (\\0 for NUL)\n";
+}
 
 // One line per field: name, unit and meaning in columns.
 void AppendFieldLines(std::string& text, std::span<const RecordField> fields) {
@@ -118,7 +149,7 @@ std::string HelpFooter() {
         text.append(" ").append(clockText);
         lineLength += 1 + clockText.size();
     }
-    text.append("\n\n").append(kExitStatusHelp);
+    text.append("\n\n").append(kExitStatusHelp).append(LimitsHelp());
     return text;
 }
 
@@ -162,22 +193,50 @@ struct PairOutcome {
     std::optional<std::string> error;       // why the search failed or the line is no pair
 };
 
+// The name of the argument that gives `field`, as the usage names it.
+std::string_view ArgumentName(const engine::InputField& field) {
+    return &field == &engine::kCpuFreqField ? "CPU_MHZ" : "BAUD_BD";
+}
+
 std::string NotANumberMessage(const engine::InputField& field, std::string_view text) {
     const bool isCpu = &field == &engine::kCpuFreqField;
-    return std::string(isCpu ? "CPU_MHZ \"" : "BAUD_BD \"")
-        .append(text)
+    return std::string(ArgumentName(field))
+        .append(" \"")
+        .append(ShownText(text))
         .append(isCpu ? "\" is not a decimal number of MHz (such as 16 or 11.0592)"
                       : "\" is not a decimal number of Bd (such as 500000, 500k or 1M)");
 }
 
+// "CPU_MHZ 21 is out of range ]0;20]"; read as typed, also the value the text gave:
+// "CPU_MHZ 0.5 reads as 0 (the box takes 2 characters), out of range ]0;20]".
+std::string OutOfRangeMessage(const engine::InputField& field, std::string_view text,
+                              std::optional<double> typedValue) {
+    std::string message = std::string(ArgumentName(field)) + ' ' + ShownText(text);
+    if (typedValue && text != ShortDecimalText(*typedValue)) {
+        message += " reads as " + ShortDecimalText(*typedValue);
+        if (text.size() > static_cast<std::size_t>(field.typedLengthLimit)) {
+            message += " (the box takes " + std::to_string(field.typedLengthLimit) + " characters)";
+        }
+        message += ',';
+    } else {
+        message += " is";
+    }
+    return message + " out of range ]0;" + ShortDecimalText(field.upperBound) + ']';
+}
+
 // Reads one input of a pair: strictly (the whole text one number) or, `asTyped`, as the
-// window's box does. Adds the complaints to `outcome` and gives the value when it is in range.
+// window's box does: only as many characters as the box takes, then the number at their
+// start. Adds the complaints to `outcome` and gives the value when it is in range.
 std::optional<double> ReadInput(const engine::InputField& field, std::string_view text,
                                 bool asTyped, PairOutcome& outcome) {
     const bool isCpu = &field == &engine::kCpuFreqField;
     std::optional<double> value;
     if (asTyped) {
-        value = engine::CheckInput(field, text).value;
+        // The number at the start of the text is ASCII, so a cut after so many bytes reads the
+        // same number as a cut after so many characters.
+        value = engine::CheckInput(field,
+                                   text.substr(0, static_cast<std::size_t>(field.typedLengthLimit)))
+                    .value;
     } else {
         value = isCpu ? StrictDecimal(text) : StrictBaudRate(text);
         if (!value) {
@@ -188,7 +247,7 @@ std::optional<double> ReadInput(const engine::InputField& field, std::string_vie
     if (engine::InRange(field, *value)) {
         return value;
     }
-    outcome.rangeMessages.emplace_back(field.rangeMessage);
+    outcome.rangeMessages.push_back(OutOfRangeMessage(field, text, asTyped ? value : std::nullopt));
     if (const std::optional<double> megahertz = MegahertzMeantByHertz(*value);
         isCpu && !asTyped && megahertz) {
         outcome.rangeMessages.push_back("the CPU frequency is in MHz: did you mean " +
@@ -244,51 +303,74 @@ int RunSingle(std::string_view cpuText, std::string_view baudText, bool asTyped,
 }
 
 // Every line with a field is one pair and gets its results or its messages; a bad line never
-// ends the run, a failed read or write does. The pairs' texts are collected and written in
-// pieces of about kWriteSize bytes, and before each read that may wait for more input, so that
-// a program that feeds pairs one at a time gets each one's results at once.
+// ends the run, a failed read or write does. The pairs' texts and messages are collected and
+// written in pieces of about kWriteSize bytes, and before each read that may wait for more
+// input, so that a program that feeds pairs one at a time gets each one's results at once.
 int RunBatch(Input& in, Output& out, Output& err, Format format, bool asTyped,
              ResultWriter& writer) {
-    constexpr std::size_t kWriteSize = 65536;
+    // Text and table blocks hold their pair's messages; the other formats are documents that
+    // a program reads, so the messages go to standard error with their line numbers.
+    const bool messagesInBlocks = format == Format::Text || format == Format::Table;
     std::string text;
+    std::string messages;
+    const auto writeCollected = [&] {
+        for (auto [output, collected] : {std::pair{&out, &text}, std::pair{&err, &messages}}) {
+            if (!collected->empty()) {
+                output->Write(*collected);
+                collected->clear();
+            }
+        }
+    };
     writer.Start(text);
     int status = kStatusOk;
     PairReader reader(in);
     PairLine line;
-    for (;;) {
-        if (text.size() >= kWriteSize || (!text.empty() && !reader.HasBufferedInput())) {
-            out.Write(text);
-            text.clear();
-        }
-        try {
+    try {
+        for (;;) {
+            if (text.size() + messages.size() >= kWriteSize ||
+                (!(text.empty() && messages.empty()) && !reader.HasBufferedInput())) {
+                writeCollected();
+            }
             if (!reader.Next(line)) {
                 break;
             }
-        } catch (const InputOutputFailure&) {
-            // The results of the pairs read before the failure stay written.
-            out.Write(text);
-            throw;
+            const std::size_t textBefore = text.size();
+            PairOutcome outcome;
+            if (line.tooLong) {
+                outcome.status = kStatusRejected;
+                outcome.error =
+                    "too long: a line may hold " + std::to_string(kLongestLine) + " bytes; skipped";
+            } else if (line.IsPair()) {
+                outcome = SearchPair(line.fields[0], line.fields[1], asTyped, writer, text);
+            } else {
+                outcome.status = kStatusRejected;
+                outcome.error = std::string(kNotAPairMessage);
+            }
+            status = std::max(status, outcome.status);
+            if (messagesInBlocks) {
+                AppendComplaints(text, outcome, "", "error: ");
+                text += '\n';
+            } else {
+                if (outcome.status != kStatusOk) {
+                    const std::string linePrefix = "line " + std::to_string(line.number) + ": ";
+                    AppendComplaints(messages, outcome, linePrefix, linePrefix);
+                }
+                // An empty line after each pair's C, as after each text block.
+                text += format == Format::C && text.size() > textBefore ? "\n" : "";
+            }
         }
-        PairOutcome outcome;
-        if (line.IsPair()) {
-            outcome = SearchPair(line.fields[0], line.fields[1], asTyped, writer, text);
-        } else {
-            outcome.status = kStatusRejected;
-            outcome.error = std::string(kNotAPairMessage);
+    } catch (const InputOutputFailure& failure) {
+        // The results and messages of the lines before a failed read stay written.
+        if (failure.direction() == InputOutputFailure::Direction::Read) {
+            writeCollected();
         }
-        status = std::max(status, outcome.status);
-        if (format == Format::Text || format == Format::Table || format == Format::C) {
-            AppendComplaints(text, outcome, "", "error: ");
-            text += '\n';
-        } else if (outcome.status != kStatusOk) {
-            const std::string linePrefix = "line " + std::to_string(line.number) + ": ";
-            std::string complaints;
-            AppendComplaints(complaints, outcome, linePrefix, linePrefix);
-            err.Write(complaints);
-        }
+        throw;
+    } catch (const std::bad_alloc&) {
+        writeCollected();
+        throw;
     }
     writer.Finish(text);
-    out.Write(text);
+    writeCollected();
     return status;
 }
 
@@ -402,9 +484,28 @@ double OptionNumber(const char* option, const std::string& text, Accept accept,
                     std::string_view what) {
     const std::optional<double> value = StrictDecimal(text);
     if (!value || !accept(*value)) {
-        throw CLI::ValidationError(option, std::string(what) + ": " + text);
+        throw CLI::ValidationError(option, std::string(what) + ": " + ShownText(text));
     }
     return *value;
+}
+
+// The clocks of --clock-range FROM TO STEP.
+std::vector<double> ReadClockRange(const std::vector<std::string>& texts) {
+    double bounds[3] = {};
+    for (std::size_t index = 0; index < 3; ++index) {
+        bounds[index] = OptionNumber(
+            "--clock-range", texts[index], [](double value) { return std::isfinite(value); },
+            "FROM, TO and STEP must be decimal numbers of MHz");
+    }
+    if (!engine::InRange(engine::kCpuFreqField, bounds[0]) ||
+        !engine::InRange(engine::kCpuFreqField, bounds[1])) {
+        throw CLI::ValidationError("--clock-range", "FROM and TO must lie in ]0;20] MHz");
+    }
+    try {
+        return engine::ClockRange(bounds[0], bounds[1], bounds[2]);
+    } catch (const InvalidArgument& invalid) {
+        throw CLI::ValidationError("--clock-range", invalid.what());
+    }
 }
 
 void ReadOptionTexts(const OptionTexts& texts, const CLI::App& app, CommandLine& line) {
@@ -436,29 +537,24 @@ void ReadOptionTexts(const OptionTexts& texts, const CLI::App& app, CommandLine&
         if (!value || !engine::InRange(engine::kBaudrateField, *value)) {
             throw CLI::ValidationError("--clocks", "RATE must be a baud rate in ]0;1000000] "
                                                    "(such as 500000 or 500k): " +
-                                                       rate);
+                                                       ShownText(rate));
         }
         line.clockRatesBd.push_back(*value);
     }
     if (texts.clockRange.empty()) {
         line.clocksMhz.assign(engine::kCommonClocksMhz.begin(), engine::kCommonClocksMhz.end());
-        return;
+    } else {
+        line.clocksMhz = ReadClockRange(texts.clockRange);
     }
-    double bounds[3] = {};
-    for (std::size_t index = 0; index < 3; ++index) {
-        bounds[index] = OptionNumber(
-            "--clock-range", texts.clockRange[index],
-            [](double value) { return std::isfinite(value); },
-            "FROM, TO and STEP must be decimal numbers of MHz");
-    }
-    if (!engine::InRange(engine::kCpuFreqField, bounds[0]) ||
-        !engine::InRange(engine::kCpuFreqField, bounds[1])) {
-        throw CLI::ValidationError("--clock-range", "FROM and TO must lie in ]0;20] MHz");
-    }
-    try {
-        line.clocksMhz = engine::ClockRange(bounds[0], bounds[1], bounds[2]);
-    } catch (const InvalidArgument& invalid) {
-        throw CLI::ValidationError("--clock-range", invalid.what());
+    const double choices =
+        static_cast<double>(line.clocksMhz.size()) * static_cast<double>(line.clockRatesBd.size());
+    if (choices > static_cast<double>(engine::kMostClockChoices)) {
+        throw CLI::ValidationError(
+            texts.clockRange.empty() ? "--clocks" : "--clock-range",
+            std::to_string(line.clocksMhz.size()) + " clocks x " +
+                std::to_string(line.clockRatesBd.size()) + " rates are more than the " +
+                std::to_string(engine::kMostClockChoices) +
+                " choices the clock finder makes: take fewer clocks (a larger STEP) or rates");
     }
 }
 
@@ -485,8 +581,8 @@ void DescribeCommandLine(CLI::App& app, CommandLine& line, OptionTexts& texts) {
         "read \"CPU_MHZ BAUD_BD\" pairs from standard\ninput, one per line; in text format "
         "each\npair's block ends with an empty line");
     app.add_flag("--as-typed", line.asTyped,
-                 "read CPU_MHZ and BAUD_BD as the window's\nboxes do (the number at the start "
-                 "of the\ntext, blanks skipped), not strictly");
+                 "read CPU_MHZ and BAUD_BD as the window's\nboxes do (as many characters as "
+                 "each box\ntakes, the number at their start, blanks\nskipped), not strictly");
     CLI::Option* formatOption =
         app.add_option("--format", line.format, kFormatHelp)
             ->check(CLI::IsMember({kTextFormat, kCsvFormat, kJsonFormat, kTableFormat, kCFormat}));
@@ -519,6 +615,7 @@ void DescribeCommandLine(CLI::App& app, CommandLine& line, OptionTexts& texts) {
                        "the clocks FROM + i * STEP up to TO, MHz,\ninstead of the common "
                        "crystals")
             ->expected(3)
+            ->allow_extra_args(false)
             ->type_name("FROM TO STEP");
     // The option takes what follows it, so that an argument too many is named below rather
     // than read as one of its two values.
@@ -550,7 +647,7 @@ void DescribeCommandLine(CLI::App& app, CommandLine& line, OptionTexts& texts) {
         if (!line.decode.empty() && !ParseBtrHex(line.decode[0])) {
             throw CLI::ValidationError("--decode", "BTR_HEX must be 1 to 4 hexadecimal digits, "
                                                    "with or without 0x: " +
-                                                       line.decode[0]);
+                                                       ShownText(line.decode[0]));
         }
         const bool clocks = clocksOption->count() != 0;
         if (!line.batch && line.decode.empty() && !clocks && cpuOption->count() == 0) {
@@ -596,6 +693,7 @@ int RunStandardRates(const CommandLine& line, Format format, Output& out, Output
     const std::optional<double> cpu =
         ReadInput(engine::kCpuFreqField, line.cpuText, line.asTyped, outcome);
     std::string text;
+    std::string rejections; // the rates whose setting cannot take --sjw
     if (cpu && format == Format::Text) {
         std::vector<engine::RateChoice> choices;
         for (const double rate : engine::kStandardBaudRates) {
@@ -608,7 +706,17 @@ int RunStandardRates(const CommandLine& line, Format format, Output& out, Output
         const std::unique_ptr<ResultWriter> writer = MakeResultWriter(format, options);
         writer->Start(text);
         for (const double rate : engine::kStandardBaudRates) {
-            writer->Search(*cpu, rate, text);
+            // A rate whose setting cannot take --sjw is named; the others are still written.
+            try {
+                writer->Search(*cpu, rate, text);
+            } catch (const RecordRejected& rejected) {
+                outcome.status = kStatusRejected;
+                rejections.append("error: ")
+                    .append(ShortDecimalText(rate))
+                    .append(" Bd: ")
+                    .append(rejected.what()) += '\n';
+                continue;
+            }
             text += format == Format::C ? "\n" : "";
         }
         writer->Finish(text);
@@ -616,22 +724,36 @@ int RunStandardRates(const CommandLine& line, Format format, Output& out, Output
         outcome.status = kStatusRejected;
     }
     out.Write(text);
-    std::string complaints;
+    std::string complaints = std::move(rejections);
     AppendComplaints(complaints, outcome, "", "error: ");
     err.Write(complaints);
     return outcome.status;
 }
 
+// The ranking is written in pieces of about kWriteSize bytes: the text never holds it whole.
 int RunClocks(const CommandLine& line, Format format, Output& out) {
     const std::vector<engine::ClockFit> fits =
         engine::RankClocks(line.clocksMhz, line.clockRatesBd, line.options.choice);
     std::string text;
     if (format == Format::Csv) {
-        AppendClockCsv(text, fits);
-    } else if (format == Format::Json) {
-        AppendClockJson(text, fits);
-    } else {
-        AppendClockLines(text, fits);
+        AppendClockCsvHeader(text);
+    }
+    bool first = true;
+    for (const engine::ClockFit& fit : fits) {
+        if (format == Format::Csv) {
+            AppendClockCsvRecords(text, fit);
+        } else if (format == Format::Json) {
+            AppendClockJsonRecords(text, fit, first);
+        } else {
+            AppendClockLine(text, fit);
+        }
+        if (text.size() >= kWriteSize) {
+            out.Write(text);
+            text.clear();
+        }
+    }
+    if (format == Format::Json) {
+        AppendClockJsonEnd(text, first);
     }
     out.Write(text);
     return kStatusOk;
@@ -676,7 +798,8 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, CommandLi
         const int status =
             app.exit(parseError, outText, errText) == 0 ? kStatusOk : kStatusRejected;
         out.Write(outText.str());
-        err.Write(errText.str());
+        // CLI11's messages quote the arguments whole: each line is shown as a quote is.
+        err.Write(ShownText(errText.str(), kLongestParseMessageLine, true));
         return status;
     }
 }
@@ -704,9 +827,13 @@ int RunToEnd(int argc, const char* const* argv, Input& in, Output& out, Output& 
         return RunCommand(line, in, out, err);
     } catch (const InputOutputFailure&) {
         throw;
+    } catch (const std::bad_alloc&) {
+        // Written without taking memory: what was written before stays, the message follows.
+        err.Write("error: out of memory\n");
+        return kStatusOutOfMemory;
     } catch (...) {
-        // An arithmetic fault of --decode, or a fault that no step expects (such as memory
-        // running out): what was written before stays, the message follows it.
+        // An arithmetic fault of --decode, or a fault that no step expects: what was written
+        // before stays, the message follows it.
         err.Write("error: " + CurrentFaultMessage() + '\n');
         return kStatusFault;
     }

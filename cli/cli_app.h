@@ -12,6 +12,7 @@ inline constexpr int kStatusOk = 0;                 // results listed, or "Baudr
 inline constexpr int kStatusRejected = 2;           // usage error, input out of range
 inline constexpr int kStatusFault = 3;              // the computation failed (arithmetic fault)
 inline constexpr int kStatusInputOutputFailure = 4; // the input or the output failed
+inline constexpr int kStatusOutOfMemory = 5;        // memory ran out
 
 // Runs the command line `argv` (argv[0] is the program name) with `in` as standard input, `out`
 // as standard output and `err` as standard error, and returns the exit status. Every fault ends

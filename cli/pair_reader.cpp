@@ -30,30 +30,52 @@ void PairReader::SkipByteOrderMark() {
     }
 }
 
+bool PairReader::NextByte(char& c) {
+    if (begin_ == end_ && !Fill()) {
+        ended_ = true;
+        return false;
+    }
+    c = buffer_[begin_++];
+    return true;
+}
+
+bool PairReader::EndsLine(char c) {
+    const bool restOfCrLf = c == '\n' && afterCarriageReturn_;
+    afterCarriageReturn_ = c == '\r';
+    return !restOfCrLf && (c == '\n' || c == '\r');
+}
+
 bool PairReader::Next(PairLine& line) {
     if (!started_) {
         started_ = true;
         SkipByteOrderMark();
     }
+    char c = 0;
+    if (skippingLongLine_) {
+        skippingLongLine_ = false;
+        while (NextByte(c) && !EndsLine(c)) {
+        }
+    }
     while (!ended_) {
         line.number = ++lineNumber_;
         line.fieldCount = 0;
+        line.tooLong = false;
         line.fields[0].clear();
         line.fields[1].clear();
         bool inField = false;
-        for (;;) {
-            if (begin_ == end_ && !Fill()) {
-                ended_ = true;
-                break;
-            }
-            const char c = buffer_[begin_++];
+        std::size_t length = 0;
+        while (NextByte(c)) {
             if (c == '\n' && afterCarriageReturn_) {
                 afterCarriageReturn_ = false;
                 continue;
             }
-            afterCarriageReturn_ = c == '\r';
-            if (c == '\n' || c == '\r') {
+            if (EndsLine(c)) {
                 break;
+            }
+            if (++length > kLongestLine) {
+                line.tooLong = true;
+                skippingLongLine_ = true;
+                return true;
             }
             if (IsBlank(c)) {
                 inField = false;

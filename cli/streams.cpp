@@ -58,6 +58,7 @@ std::size_t TextInput::Read(std::span<char> buffer) {
 }
 
 void TextOutput::Write(std::string_view bytes) {
+    ++writes;
     if (bytes.size() > capacity_ - text.size()) {
         throw InputOutputFailure(InputOutputFailure::Direction::Write, errorNumber_);
     }

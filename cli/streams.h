@@ -88,8 +88,9 @@ private:
     int errorNumber_;
 };
 
-// Keeps what is written in `text`. A write that does not fit into `capacity` bytes in all
-// stores nothing and fails with `errorNumber`, as a full device does (ENOSPC).
+// Keeps what is written in `text` and counts the writes, each of which would be a system call
+// for a file. A write that does not fit into `capacity` bytes in all stores nothing and fails
+// with `errorNumber`, as a full device does (ENOSPC).
 class TextOutput final : public Output {
 public:
     explicit TextOutput(std::size_t capacity = std::numeric_limits<std::size_t>::max(),
@@ -100,6 +101,7 @@ public:
     void Write(std::string_view bytes) override;
 
     std::string text;
+    std::size_t writes = 0;
 
 private:
     std::size_t capacity_;

@@ -17,17 +17,15 @@ constexpr FaultStep kPropStep{"the propagation segment",
 // never decide between settings.
 constexpr double kSameWithin = 1e-9;
 
-// ceil(t_prop / tq - 1e-9): the small term keeps an exact multiple of the quantum from
-// rounding up to one quantum more.
-std::int16_t PropagationQuanta(double t_prop_ns, double tq_ns) {
+// ceil(t_prop / tq - 1e-9), at most the `nb` quanta of the whole bit: the small term keeps an
+// exact multiple of the quantum from rounding up to one quantum more, and a delay longer than
+// the bit leaves no phase segment 1 whatever its length, so it is no fault.
+std::int16_t PropagationQuanta(double t_prop_ns, double tq_ns, std::int16_t nb) {
     if (t_prop_ns == 0.0) {
         return 0;
     }
-    const double quanta = std::ceil(Checked(kPropStep, t_prop_ns / tq_ns) - 1e-9);
-    if (quanta > INT16_MAX) {
-        throw ArithmeticFault(ArithmeticFault::Kind::Overflow, kPropStep);
-    }
-    return static_cast<std::int16_t>(quanta);
+    const double quanta = std::ceil(t_prop_ns / tq_ns - 1e-9);
+    return quanta < nb ? static_cast<std::int16_t>(quanta) : nb;
 }
 
 double ToleranceFraction(std::int16_t nb, std::int16_t ps1, std::int16_t ps2, int sjw) {
@@ -77,7 +75,7 @@ ProposalDetails DetailsOf(const Proposal& proposal, const SearchInputs& inputs, 
     details.sp_real_percent =
         100.0 * static_cast<double>(1 + proposal.NTseg1) / static_cast<double>(details.nb);
     details.t_prop_ns = t_prop_ns;
-    details.prop_seg_tq = PropagationQuanta(t_prop_ns, details.tq_ns);
+    details.prop_seg_tq = PropagationQuanta(t_prop_ns, details.tq_ns, details.nb);
     details.ps1_tq = Checked16(kPropStep, proposal.NTseg1 - details.prop_seg_tq);
     details.ps2_tq = proposal.NTseg2;
     if (details.ps1_tq < 1) {

@@ -40,7 +40,7 @@ struct ProposalDetails {
     double baudrate_error_percent = 0; // (baudrate_real - wanted) / wanted * 100
     double sp_real_percent = 0;        // 100 * (1 + NTseg1) / nb
     double t_prop_ns = 0;              // the round-trip propagation delay assumed
-    std::int16_t prop_seg_tq = 0;      // ceil(t_prop / tq_ns - 1e-9), 0 without a delay
+    std::int16_t prop_seg_tq = 0;      // ceil(t_prop / tq_ns - 1e-9), at most nb; 0 without a delay
     std::int16_t ps1_tq = 0;           // NTseg1 - prop_seg_tq; below 1 the bus cannot be served
     std::int16_t ps2_tq = 0;           // NTseg2
     // Present only when ps1_tq >= 1.

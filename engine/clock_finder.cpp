@@ -44,6 +44,11 @@ RateChoice ChooseSetting(const SearchInputs& inputs, const ChoiceOptions& option
 
 std::vector<ClockFit> RankClocks(std::span<const double> clocksMhz,
                                  std::span<const double> baudRates, const ChoiceOptions& options) {
+    if (static_cast<double>(clocksMhz.size()) * static_cast<double>(baudRates.size()) >
+        static_cast<double>(kMostClockChoices)) {
+        throw InvalidArgument("The clock finder makes at most " +
+                              std::to_string(kMostClockChoices) + " choices (clocks x rates).");
+    }
     std::vector<ClockFit> fits;
     fits.reserve(clocksMhz.size());
     for (const double clock : clocksMhz) {
@@ -79,9 +84,9 @@ std::vector<double> ClockRange(double fromMhz, double toMhz, double stepMhz) {
     }
     constexpr double kEndWithinSteps = 1e-9;
     const double steps = std::floor((toMhz - fromMhz) / stepMhz + kEndWithinSteps);
-    if (!(steps < static_cast<double>(kMostClocksInRange))) {
+    if (!(steps < static_cast<double>(kMostClockChoices))) {
         throw InvalidArgument("A clock range may hold at most " +
-                              std::to_string(kMostClocksInRange) + " clocks.");
+                              std::to_string(kMostClockChoices) + " clocks.");
     }
     const long long last = static_cast<long long>(steps);
     std::vector<double> clocks;

@@ -62,15 +62,19 @@ struct ClockFit {
                                     // rate has no setting
 };
 
-// Every clock of `clocksMhz` with its choices for `baudRates`, ranked as above.
+// The most choices (clocks times rates) that RankClocks makes: its time and memory grow with
+// their number, about 0.4 kB each.
+inline constexpr long long kMostClockChoices = 200000;
+
+// Every clock of `clocksMhz` with its choices for `baudRates`, ranked as above. Throws
+// InvalidArgument for more than kMostClockChoices choices.
 std::vector<ClockFit> RankClocks(std::span<const double> clocksMhz,
                                  std::span<const double> baudRates, const ChoiceOptions& options);
 
 // The clocks FROM + i * STEP (MHz) for i = 0, 1, ... up to TO; a last value within a billionth
 // of a step of TO is TO itself, so rounding never drops or nudges the end of the range.
 // Throws InvalidArgument unless STEP > 0 and FROM <= TO, or when the range holds more than
-// kMostClocksInRange clocks.
-inline constexpr long long kMostClocksInRange = 100000;
+// kMostClockChoices clocks (the choices for a single rate).
 std::vector<double> ClockRange(double fromMhz, double toMhz, double stepMhz);
 
 } // namespace vq::engine

@@ -26,11 +26,14 @@ std::string RegisterHexText(std::uint16_t BTR);
 std::string ToleranceSentence(const ProposalDetails& details, int sjw);
 
 // Paste-ready C for the register value with SJW `sjw`: a comment with the rate, its error, the
-// real sample point, Nb, Tq, the SJW and the tolerance at that SJW, then the register value,
-// its low byte (bits 0-7: SJW and BRP) and its high byte (bits 8-15: the time segments):
+// real sample point, Nb, Tq, the SJW, the tolerance at that SJW, the margin (flagged at or
+// below 0) and the propagation delay those assume, then the register value, its low byte
+// (bits 0-7: SJW and BRP) and its high byte (bits 8-15: the time segments):
 //
 //   /* VQ824T CAN bit timing at 16 MHz: 500000 Bd (0 % off 500000 Bd), sample point 50.00 %,
-//      Nb 16, Tq 125 ns, SJW 2, oscillator tolerance +/-1.25 % */
+//      Nb 16, Tq 125 ns, SJW 2, oscillator tolerance +/-1.25 %,
+//      margin 1.25 %,
+//      propagation delay assumed 0 ns (an upper bound for a real bus) */
 //   #define VQ824T_CAN_BTR 0x7640u
 //   #define VQ824T_CAN_BTR_LOW 0x40u  /* bits 0-7: SJW and BRP */
 //   #define VQ824T_CAN_BTR_HIGH 0x76u /* bits 8-15: time segments */

@@ -1,16 +1,19 @@
 // --batch in each format on any input, against a replay: the input is cut into lines and
 // fields here, independently, and each pair is run again as a command of its own. The batch
 // must give each pair exactly that command's results and messages, in input order, one block
-// (text) or the rows (csv, json) per pair, a message for every line that is no pair, and the
-// largest status of its lines.
+// (text) or the rows (csv, json) per pair, a message for every line that is no pair ("too long"
+// exactly for the lines over the length limit), and the largest status of its lines.
 #include "cli/cli_app.h"
+#include "cli/pair_reader.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/run_cli.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,14 +27,15 @@ using vq::fuzz::RunCommandLine;
 struct Line {
     std::size_t number = 0;
     std::vector<std::string> fields;
+    bool tooLong = false; // more than kLongestLine bytes: no fields are read
 };
 
 bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\f' || c == '\v';
 }
 
-// The lines that hold a field: a UTF-8 byte-order mark at the start is skipped, and LF, CR LF
-// and a lone CR each end a line.
+// The lines that hold a field or are too long: a UTF-8 byte-order mark at the start is skipped,
+// and LF, CR LF and a lone CR each end a line.
 std::vector<Line> LinesWithFields(std::string_view input) {
     if (input.starts_with("\xEF\xBB\xBF")) {
         input.remove_prefix(3);
@@ -40,8 +44,8 @@ std::vector<Line> LinesWithFields(std::string_view input) {
     std::size_t number = 0;
     while (!input.empty()) {
         const std::size_t end = std::min(input.find_first_of("\r\n"), input.size());
-        Line line{++number, {}};
-        const std::string_view text = input.substr(0, end);
+        Line line{++number, {}, end > vq::cli::kLongestLine};
+        const std::string_view text = line.tooLong ? std::string_view() : input.substr(0, end);
         for (std::size_t i = 0; i < text.size();) {
             if (isBlank(text[i])) {
                 ++i;
@@ -54,7 +58,7 @@ std::vector<Line> LinesWithFields(std::string_view input) {
             line.fields.emplace_back(text.substr(i, fieldEnd - i));
             i = fieldEnd;
         }
-        if (!line.fields.empty()) {
+        if (!line.fields.empty() || line.tooLong) {
             lines.push_back(std::move(line));
         }
         const bool crLf = input.substr(end).starts_with("\r\n");
@@ -64,7 +68,12 @@ std::vector<Line> LinesWithFields(std::string_view input) {
 }
 
 bool IsPair(const Line& line) {
-    return line.fields.size() == 2;
+    return !line.tooLong && line.fields.size() == 2;
+}
+
+// Whether a message of a line that is no pair says what it should.
+bool NamesTheLine(const Line& line, std::string_view message) {
+    return (message.find("too long") != std::string_view::npos) == line.tooLong;
 }
 
 // A NUL byte cannot travel in an argument, so such a pair has no command to compare with.
@@ -86,12 +95,16 @@ std::string_view TakeLine(std::string_view& text) {
     return line;
 }
 
-void CheckText(const std::vector<Line>& lines, const CliRun& batch) {
+// Each line's own command, for the lines that can be replayed; run once per input.
+using Replays = std::vector<std::optional<CliRun>>;
+
+void CheckText(const std::vector<Line>& lines, const Replays& replays, const CliRun& batch) {
     std::string_view out = batch.out;
-    for (const Line& line : lines) {
+    for (std::size_t index = 0; index < lines.size(); ++index) {
+        const Line& line = lines[index];
         const std::string where = "line " + std::to_string(line.number);
-        if (Replayable(line)) {
-            const CliRun single = RunPair("text", line);
+        if (replays[index]) {
+            const CliRun& single = *replays[index];
             const std::string block = single.out + single.err + "\n";
             Check(out.starts_with(block), "a text block is the pair's own output",
                   where + ":\n" + block + "batch:\n" + std::string(out.substr(0, block.size())));
@@ -102,6 +115,8 @@ void CheckText(const std::vector<Line>& lines, const CliRun& batch) {
             Check(end != std::string_view::npos && end > 0, "every line gets a block", where);
             Check(IsPair(line) || out.substr(0, end).find('\n') == std::string_view::npos,
                   "a line that is no pair gets one message", where);
+            Check(IsPair(line) || NamesTheLine(line, out.substr(0, end)),
+                  "a line is too long exactly when it is over the limit", where);
             out.remove_prefix(end + 2);
         }
     }
@@ -109,18 +124,22 @@ void CheckText(const std::vector<Line>& lines, const CliRun& batch) {
     Check(batch.err.empty(), "text messages stay in their blocks", batch.err);
 }
 
-void CheckRecords(const std::string& format, const std::vector<Line>& lines, const CliRun& batch) {
+void CheckRecords(const std::string& format, const std::vector<Line>& lines, const Replays& replays,
+                  const CliRun& batch) {
     std::string_view err = batch.err;
     std::string rows;
     nlohmann::json records = nlohmann::json::array();
     bool replayedAll = true;
-    for (const Line& line : lines) {
+    for (std::size_t index = 0; index < lines.size(); ++index) {
+        const Line& line = lines[index];
         const std::string prefix = "line " + std::to_string(line.number) + ": ";
-        if (!Replayable(line)) {
+        if (!replays[index]) {
             replayedAll = replayedAll && !IsPair(line);
             if (!IsPair(line)) {
-                Check(TakeLine(err).starts_with(prefix), "a line that is no pair gets a message",
-                      prefix);
+                const std::string_view message = TakeLine(err);
+                Check(message.starts_with(prefix), "a line that is no pair gets a message", prefix);
+                Check(NamesTheLine(line, message),
+                      "a line is too long exactly when it is over the limit", message);
             } else {
                 while (err.starts_with(prefix)) {
                     TakeLine(err);
@@ -128,7 +147,7 @@ void CheckRecords(const std::string& format, const std::vector<Line>& lines, con
             }
             continue;
         }
-        const CliRun single = RunPair(format, line);
+        const CliRun& single = *replays[index];
         std::string_view messages = single.err;
         while (!messages.empty()) {
             // The line number stands where a single command writes "error: ".
@@ -155,8 +174,10 @@ void CheckRecords(const std::string& format, const std::vector<Line>& lines, con
     if (format == "csv") {
         std::string_view out = batch.out;
         const std::string header(TakeLine(out));
-        const CliRun reference = RunCommandLine({"--format", "csv", "16", "500000"}, "");
-        Check(reference.out.starts_with(header), "the batch starts with the csv header", header);
+        // Made once for the whole process: every input's batch starts with the same header.
+        static const std::string referenceOut =
+            RunCommandLine({"--format", "csv", "16", "500000"}, "").out;
+        Check(referenceOut.starts_with(header), "the batch starts with the csv header", header);
         if (replayedAll) {
             Check(out == rows, "the csv rows are the pairs' own rows, in order");
         }
@@ -172,42 +193,50 @@ void CheckRecords(const std::string& format, const std::vector<Line>& lines, con
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    // Every pair is replayed as a command of its own, which costs far more than the batch; longer
-    // inputs only hold more lines of the same kinds.
-    constexpr std::size_t kLongestInput = 1024;
-    if (size > kLongestInput) {
-        return 0;
-    }
+    // Every pair is replayed as a command of its own, which costs far more than the batch; more
+    // lines only hold more of the same kinds. The input may still be long (-max_len of
+    // limits.txt), so that a line can be over the length limit.
+    constexpr std::size_t kMostLines = 4;
     const std::string input(reinterpret_cast<const char*>(data), size);
     const std::vector<Line> lines = LinesWithFields(input);
+    if (lines.size() > kMostLines) {
+        return 0;
+    }
 
-    for (const std::string format : {"text", "csv", "json"}) {
-        const CliRun batch = RunCommandLine({"--batch", "--format", format}, input);
-        // A pair that cannot be replayed may have given any status.
-        int expectedStatus = vq::cli::kStatusOk;
-        bool statusKnown = true;
-        for (const Line& line : lines) {
-            if (Replayable(line)) {
-                expectedStatus = std::max(expectedStatus, RunPair(format, line).status);
-            } else if (IsPair(line)) {
-                statusKnown = false;
-            } else {
-                expectedStatus = std::max(expectedStatus, vq::cli::kStatusRejected);
-            }
+    // One format per input, chosen by its length: the fuzzer varies both, and each input costs a
+    // third of what all three formats would.
+    const std::string format = std::array{"text", "csv", "json"}[size % 3];
+    Replays replays(lines.size());
+    for (std::size_t index = 0; index < lines.size(); ++index) {
+        if (Replayable(lines[index])) {
+            replays[index] = RunPair(format, lines[index]);
         }
-        Check(statusKnown ? batch.status == expectedStatus : batch.status >= expectedStatus,
-              "the batch status is the largest of its lines",
-              format + ": " + std::to_string(batch.status) + " instead of " +
-                  std::to_string(expectedStatus));
-        // Lines and fields do not depend on where the reads of the input end.
-        const CliRun pieces = RunCommandLine({"--batch", "--format", format}, input, 1 + size % 7);
-        Check(pieces.status == batch.status && pieces.out == batch.out && pieces.err == batch.err,
-              "the batch reads the same in small pieces", format);
-        if (format == "text") {
-            CheckText(lines, batch);
+    }
+    const CliRun batch = RunCommandLine({"--batch", "--format", format}, input);
+    // A pair that cannot be replayed may have given any status.
+    int expectedStatus = vq::cli::kStatusOk;
+    bool statusKnown = true;
+    for (std::size_t index = 0; index < lines.size(); ++index) {
+        if (replays[index]) {
+            expectedStatus = std::max(expectedStatus, replays[index]->status);
+        } else if (IsPair(lines[index])) {
+            statusKnown = false;
         } else {
-            CheckRecords(format, lines, batch);
+            expectedStatus = std::max(expectedStatus, vq::cli::kStatusRejected);
         }
+    }
+    Check(statusKnown ? batch.status == expectedStatus : batch.status >= expectedStatus,
+          "the batch status is the largest of its lines",
+          format + ": " + std::to_string(batch.status) + " instead of " +
+              std::to_string(expectedStatus));
+    // Lines and fields do not depend on where the reads of the input end.
+    const CliRun pieces = RunCommandLine({"--batch", "--format", format}, input, 1 + size % 7);
+    Check(pieces.status == batch.status && pieces.out == batch.out && pieces.err == batch.err,
+          "the batch reads the same in small pieces", format);
+    if (format == "text") {
+        CheckText(lines, replays, batch);
+    } else {
+        CheckRecords(format, lines, replays, batch);
     }
     return 0;
 }

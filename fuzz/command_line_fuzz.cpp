@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         command += " [" + argument + "]";
     }
     Check(run.status == vq::cli::kStatusOk || run.status == vq::cli::kStatusRejected ||
-              run.status == vq::cli::kStatusFault,
+              run.status == vq::cli::kStatusFault || run.status == vq::cli::kStatusOutOfMemory,
           "the exit status is one of the table", std::to_string(run.status) + command);
     Check(!run.out.empty() || !run.err.empty(), "every run says something", command);
     // CLI11 keeps the options that exclude each other in the order of their addresses on the

@@ -341,21 +341,32 @@ TEST(DetailsTexts, RegisterAndToleranceInWords) {
 
 TEST(DetailsTexts, PasteReadyC) {
     const std::vector<ProposalDetails> at16 = ListDetails({16, 500000});
-    EXPECT_EQ(vq::engine::CDefinitionText(at16[0], {16, 500000}, 2),
-              "/* VQ824T CAN bit timing at 16 MHz: 500000 Bd (0 % off 500000 Bd), sample point "
-              "50.00 %,\n"
-              "   Nb 16, Tq 125 ns, SJW 2, oscillator tolerance +/-0.63 % */\n"
-              "#define VQ824T_CAN_BTR 0x7640u\n"
-              "#define VQ824T_CAN_BTR_LOW 0x40u  /* bits 0-7: SJW and BRP */\n"
-              "#define VQ824T_CAN_BTR_HIGH 0x76u /* bits 8-15: time segments */\n");
-    const std::vector<ProposalDetails> at11 = ListDetails({11.0592, 500000});
+    EXPECT_EQ(
+        vq::engine::CDefinitionText(at16[0], {16, 500000}, 2),
+        "/* VQ824T CAN bit timing at 16 MHz: 500000 Bd (0 % off 500000 Bd), sample point "
+        "50.00 %,\n"
+        "   Nb 16, Tq 125 ns, SJW 2, oscillator tolerance +/-0.63 %,\n"
+        "   margin 0.63 %,\n   propagation delay assumed 0 ns (an upper bound for a real bus) */\n"
+        "#define VQ824T_CAN_BTR 0x7640u\n"
+        "#define VQ824T_CAN_BTR_LOW 0x40u  /* bits 0-7: SJW and BRP */\n"
+        "#define VQ824T_CAN_BTR_HIGH 0x76u /* bits 8-15: time segments */\n");
+    // A delay given, and a margin that the rate's error uses up.
+    const std::vector<ProposalDetails> at11 = ListDetails({11.0592, 500000}, 180);
     EXPECT_EQ(vq::engine::CDefinitionText(at11[6], {11.0592, 500000}, 2),
               "/* VQ824T CAN bit timing at 11.0592 MHz: 502691 Bd (0.54 % off 500000 Bd), sample "
               "point 81.82 %,\n"
-              "   Nb 11, Tq 180.84 ns, SJW 2, oscillator tolerance +/-0.71 % */\n"
+              "   Nb 11, Tq 180.84 ns, SJW 2, oscillator tolerance +/-0.71 %,\n"
+              "   margin 0.17 %,\n   propagation delay assumed 180 ns */\n"
               "#define VQ824T_CAN_BTR 0x1740u\n"
               "#define VQ824T_CAN_BTR_LOW 0x40u  /* bits 0-7: SJW and BRP */\n"
               "#define VQ824T_CAN_BTR_HIGH 0x17u /* bits 8-15: time segments */\n");
+    const std::vector<ProposalDetails> at4 = ListDetails({4.46, 250000});
+    const std::string noMargin = vq::engine::CDefinitionText(at4[4], {4.46, 250000}, 2);
+    EXPECT_NE(noMargin.find("   margin -0.02 % (NO MARGIN: the rate's error uses up the "
+                            "tolerance),\n   propagation delay assumed 0 ns (an upper bound for a "
+                            "real bus) */\n"),
+              std::string::npos)
+        << noMargin;
 }
 
 } // namespace

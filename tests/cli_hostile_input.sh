@@ -2,7 +2,8 @@
 # The command line as a process under hostile input and broken streams: a table of named rows,
 # each a shell command around the program with its expected exit status, standard error and
 # standard output. No row may crash, hang or report success for a failure; the rows with a
-# memory limit show that a line costs no more memory than its first two fields.
+# memory limit show that a line of any length costs no more memory than its first 4096 bytes,
+# and that memory running out is told as such.
 # Usage: cli_hostile_input.sh PROGRAM SCRATCH_DIR
 set -uo pipefail
 
@@ -29,21 +30,23 @@ yes '16 500000' | head -n 1000000 >million_pairs.txt
 { cat single_16.txt; echo; } >block_16.txt
 { cat single_16.txt; echo; cat single_20.txt; echo; } >blocks_16_20.txt
 printf 'Tosc (ns): 63\nTbit (\xC2\xB5s): 2.000\n' >nul_block_head.txt
-# A NUL byte is no blank: "16\0" is no number, and its text is named as it stands.
+# A NUL byte is no blank: "16\0" is no number, and its text is named with the NUL made visible.
 {
-    printf 'CPU_MHZ "16\0" is not a decimal number of MHz (such as 16 or 11.0592)\n\n'
+    printf 'CPU_MHZ "16\\0" is not a decimal number of MHz (such as 16 or 11.0592)\n\n'
     echo 'error: expected a CPU frequency and a baud rate'
     echo
 } >nul_blocks.txt
-printf 'Baudrate must be in range ]0;1.000.000]\n\n' >long_number_block.txt
+printf 'error: too long: a line may hold 4096 bytes; skipped\n\n' >long_number_block.txt
 printf '[]\n' >empty_json.txt
+"$btr" --batch --format csv </dev/null >csv_header.txt
 : >empty.txt
 
 full='cannot write the results: No space left on device'
 closed_out='cannot write the results: Bad file descriptor'
 directory='cannot read the input: Is a directory'
 closed_in='cannot read the input: Bad file descriptor'
-not_a_pair='line 1: expected a CPU frequency and a baud rate'
+too_long='line 1: too long: a line may hold 4096 bytes; skipped'
+out_of_memory='error: out of memory'
 
 failures=0
 # row NAME STATUS STDERR STDOUT_FILE COMMAND: runs COMMAND (bash, pipefail) with the program in
@@ -97,11 +100,18 @@ row byte_order_mark 0 "" block_16.txt '"$btr" --batch <bom.txt'
 row cr_line_ends 0 "" blocks_16_20.txt '"$btr" --batch <cr_only.txt'
 row cr_lf_line_ends 0 "" blocks_16_20.txt '"$btr" --batch <cr_lf.txt'
 row nul_bytes 2 "" nul_blocks.txt '"$btr" --batch <nul.txt'
-# 50 MB on one line: 25 million fields in less than 100 MB of address space.
-row many_fields_on_a_line 2 "$not_a_pair" empty_json.txt \
-    '$limit_memory 100000; "$btr" --batch --format json <many_fields.txt'
-row long_number 2 "" long_number_block.txt \
-    '$limit_memory 400000; "$btr" --batch <long_number.txt'
+# 50 MB on one line, 300 MB without a line end: each in 20 MB of address space.
+row many_fields_on_a_line 2 "$too_long" empty_json.txt \
+    '$limit_memory 20000; "$btr" --batch --format json <many_fields.txt'
+row long_number 2 "" long_number_block.txt '$limit_memory 20000; "$btr" --batch <long_number.txt'
+row zeros_without_a_line_end 2 "$too_long" csv_header.txt \
+    'head -c 300000000 /dev/zero | ($limit_memory 20000; "$btr" --batch --format csv)'
+# The largest --clocks run in 30 MB of address space: memory runs out, and the message says so.
+if [[ $limit_memory != : ]]; then
+    row out_of_memory 5 "$out_of_memory" empty.txt \
+        '$limit_memory 30000; "$btr" --clocks 10k 20k 50k 100k 125k 250k 500k 800k 1M \
+            --clock-range 0.0009 20 0.0009'
+fi
 row million_pairs 0 "" empty_json.txt \
     '"$btr" --batch --format json <million_unreachable.txt'
 

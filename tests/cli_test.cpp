@@ -40,12 +40,14 @@ struct CliCase {
     std::size_t outCapacity = kUnlimited;
     int outError = ENOSPC; // errno of a write beyond outCapacity
     std::size_t errCapacity = kUnlimited;
+    std::size_t mostErrWrites = kUnlimited; // the input handed over whole
 };
 
 struct CliRun {
     int status;
     std::string out;
     std::string err;
+    std::size_t errWrites;
 };
 
 CliRun RunCase(const CliCase& c, std::size_t readSize = kUnlimited) {
@@ -55,7 +57,7 @@ CliRun RunCase(const CliCase& c, std::size_t readSize = kUnlimited) {
     vq::cli::TextOutput out(c.outCapacity, c.outError);
     vq::cli::TextOutput err(c.errCapacity);
     const int status = vq::cli::RunCli(static_cast<int>(argv.size()), argv.data(), in, out, err);
-    return {status, out.text, err.text};
+    return {status, out.text, err.text, err.writes};
 }
 
 std::vector<std::string> Lines(const std::string& text);
@@ -98,8 +100,12 @@ const std::string k20MHz1000000Bd = "Tosc (ns): 50\n"
                                     "NTseg1=7   NTseg2=2   (Tq=100 ns).\n";
 const std::string k1MHz1000000Bd =
     "Tosc (ns): 1000\nTbit (\xC2\xB5s): 1.000\nBaudrate unreachable\n";
-const std::string kCpuRange = "Freq. must be in range ]0;20]\n";
-const std::string kBaudRange = "Baudrate must be in range ]0;1.000.000]\n";
+std::string CpuRange(const std::string& text) {
+    return "CPU_MHZ " + text + " is out of range ]0;20]\n";
+}
+std::string BaudRange(const std::string& text) {
+    return "BAUD_BD " + text + " is out of range ]0;1000000]\n";
+}
 const std::string kTbitFault = "Arithmetic overflow while computing the bit time (Tbit). The baud "
                                "rate is too small to compute with.\n";
 const std::string kNotAPair = "expected a CPU frequency and a baud rate\n";
@@ -130,15 +136,15 @@ const CliCase kCases[] = {
     {.name = "cpu_out_of_range",
      .arguments = {"21", "500000"},
      .status = kStatusRejected,
-     .err = kCpuRange},
+     .err = CpuRange("21")},
     {.name = "baud_out_of_range",
      .arguments = {"16", "0"},
      .status = kStatusRejected,
-     .err = kBaudRange},
+     .err = BaudRange("0")},
     {.name = "both_out_of_range",
      .arguments = {"-1", "2e6"},
      .status = kStatusRejected,
-     .err = kCpuRange + kBaudRange},
+     .err = CpuRange("-1") + BaudRange("2e6")},
     {.name = "fault_keeps_what_came_before",
      .arguments = {"16", "1e-303"},
      .status = kStatusFault,
@@ -182,6 +188,23 @@ const CliCase kCases[] = {
      .arguments = {"--decode", "xyz", "16"},
      .status = kStatusRejected,
      .err = kNotABtr + "xyz\n" + kUsage},
+    // A text is quoted up to 32 characters, control bytes escaped, in CLI11's messages too.
+    {.name = "decode_quotes_escaped_control_bytes",
+     .arguments = {"--decode", "\x1B[2J\x7F", "16"},
+     .status = kStatusRejected,
+     .err = kNotABtr + "\\x1B[2J\\x7F\n" + kUsage},
+    {.name = "cpu_long_text_quoted_in_part",
+     .arguments = {"1234567890123456789012345678901234567890", "500k"},
+     .status = kStatusRejected,
+     .err = CpuRange("12345678901234567890123456789012...")},
+    {.name = "unknown_format_escaped",
+     .arguments = {"--format",
+                   "\x9B"
+                   "31m\xC2\x9B"
+                   "31m\xFF",
+                   "16", "500k"},
+     .status = kStatusRejected,
+     .err = "--format: \\x9B31m\\xC2\\x9B31m\\xFF not in {text,csv,json,table,c}\n" + kUsage},
     {.name = "decode_prefix_only",
      .arguments = {"--decode", "0x", "16"},
      .status = kStatusRejected,
@@ -211,17 +234,22 @@ const CliCase kCases[] = {
     {.name = "cpu_in_hertz_gets_a_hint",
      .arguments = {"16000000", "500k"},
      .status = kStatusRejected,
-     .err = kCpuRange + "the CPU frequency is in MHz: did you mean 16?\n"},
+     .err = CpuRange("16000000") + "the CPU frequency is in MHz: did you mean 16?\n"},
     {.name = "as_typed_reads_as_the_window",
      .arguments = {"--as-typed", "16MHz", "500000Bd"},
      .out = k16MHz500000Bd},
     {.name = "as_typed_reads_500k_as_500",
      .arguments = {"--as-typed", "1", "1000000k"},
      .out = k1MHz1000000Bd},
-    {.name = "as_typed_gives_no_hint",
-     .arguments = {"--as-typed", "16000000", "500000"},
+    // The window's boxes take 2 and 7 characters: "20.5" is typed as "20", "0.5" as "0.".
+    {.name = "as_typed_takes_what_the_box_takes",
+     .arguments = {"--as-typed", "20.5", "1000000.5"},
+     .out = k20MHz1000000Bd},
+    {.name = "as_typed_out_of_range_says_what_was_read",
+     .arguments = {"--as-typed", "0.5", "1e7"},
      .status = kStatusRejected,
-     .err = kCpuRange},
+     .err = "CPU_MHZ 0.5 reads as 0 (the box takes 2 characters), out of range ]0;20]\n"
+            "BAUD_BD 1e7 reads as 10000000, out of range ]0;1000000]\n"},
     {.name = "batch_is_strict",
      .arguments = {"--batch"},
      .input = "16 500k\n16MHz 500000\n",
@@ -264,18 +292,22 @@ const CliCase kCases[] = {
     // Paste-ready C: the worked examples' recommended settings, at their largest SJW.
     {.name = "c_16MHz_500000Bd",
      .arguments = {"--format", "c", "16", "500k"},
-     .out = "/* VQ824T CAN bit timing at 16 MHz: 500000 Bd (0 % off 500000 Bd), sample point "
-            "87.50 %,\n   Nb 16, Tq 125 ns, SJW 2, oscillator tolerance +/-0.49 % */\n"
-            "#define VQ824T_CAN_BTR 0x1C40u\n"
-            "#define VQ824T_CAN_BTR_LOW 0x40u  /* bits 0-7: SJW and BRP */\n"
-            "#define VQ824T_CAN_BTR_HIGH 0x1Cu /* bits 8-15: time segments */\n"},
+     .out =
+         "/* VQ824T CAN bit timing at 16 MHz: 500000 Bd (0 % off 500000 Bd), sample point "
+         "87.50 %,\n   Nb 16, Tq 125 ns, SJW 2, oscillator tolerance +/-0.49 %,\n"
+         "   margin 0.49 %,\n   propagation delay assumed 0 ns (an upper bound for a real bus) */\n"
+         "#define VQ824T_CAN_BTR 0x1C40u\n"
+         "#define VQ824T_CAN_BTR_LOW 0x40u  /* bits 0-7: SJW and BRP */\n"
+         "#define VQ824T_CAN_BTR_HIGH 0x1Cu /* bits 8-15: time segments */\n"},
     {.name = "c_16MHz_500000Bd_sjw_1",
      .arguments = {"--format", "c", "--sjw", "1", "16", "500k"},
-     .out = "/* VQ824T CAN bit timing at 16 MHz: 500000 Bd (0 % off 500000 Bd), sample point "
-            "87.50 %,\n   Nb 16, Tq 125 ns, SJW 1, oscillator tolerance +/-0.31 % */\n"
-            "#define VQ824T_CAN_BTR 0x1C00u\n"
-            "#define VQ824T_CAN_BTR_LOW 0x00u  /* bits 0-7: SJW and BRP */\n"
-            "#define VQ824T_CAN_BTR_HIGH 0x1Cu /* bits 8-15: time segments */\n"},
+     .out =
+         "/* VQ824T CAN bit timing at 16 MHz: 500000 Bd (0 % off 500000 Bd), sample point "
+         "87.50 %,\n   Nb 16, Tq 125 ns, SJW 1, oscillator tolerance +/-0.31 %,\n"
+         "   margin 0.31 %,\n   propagation delay assumed 0 ns (an upper bound for a real bus) */\n"
+         "#define VQ824T_CAN_BTR 0x1C00u\n"
+         "#define VQ824T_CAN_BTR_LOW 0x00u  /* bits 0-7: SJW and BRP */\n"
+         "#define VQ824T_CAN_BTR_HIGH 0x1Cu /* bits 8-15: time segments */\n"},
     {.name = "c_sjw_above_the_limit",
      .arguments = {"--format", "c", "--sjw", "3", "16", "500k"},
      .status = kStatusRejected,
@@ -286,6 +318,34 @@ const CliCase kCases[] = {
     {.name = "c_nothing_usable_on_a_long_bus",
      .arguments = {"--format", "c", "--prop-delay", "100000", "16", "500k"},
      .out = "/* VQ824T CAN bit timing at 16 MHz, 500000 Bd: no usable setting */\n"},
+    // A delay of more quanta than a 16-bit count holds is as unusable as any longer than a bit.
+    {.name = "c_delay_beyond_any_bit",
+     .arguments = {"--format", "c", "--prop-delay", "4.1e6", "16", "500k"},
+     .out = "/* VQ824T CAN bit timing at 16 MHz, 500000 Bd: no usable setting */\n"},
+    {.name = "c_standard_rates_that_take_the_sjw",
+     .arguments = {"--format", "c", "--sjw", "3", "1"},
+     .status = kStatusRejected,
+     .out =
+         "/* VQ824T CAN bit timing at 1 MHz: 20000 Bd (0 % off 20000 Bd), sample point 68.00 "
+         "%,\n   Nb 25, Tq 2000 ns, SJW 3, oscillator tolerance +/-0.6 %,\n"
+         "   margin 0.6 %,\n   propagation delay assumed 0 ns (an upper bound for a real bus) */\n"
+         "#define VQ824T_CAN_BTR 0x7F80u\n"
+         "#define VQ824T_CAN_BTR_LOW 0x80u  /* bits 0-7: SJW and BRP */\n"
+         "#define VQ824T_CAN_BTR_HIGH 0x7Fu /* bits 8-15: time segments */\n\n"
+         "/* VQ824T CAN bit timing at 1 MHz, 100000 Bd: Baudrate unreachable */\n\n"
+         "/* VQ824T CAN bit timing at 1 MHz, 125000 Bd: Baudrate unreachable */\n\n"
+         "/* VQ824T CAN bit timing at 1 MHz, 250000 Bd: Baudrate unreachable */\n\n"
+         "/* VQ824T CAN bit timing at 1 MHz, 500000 Bd: Baudrate unreachable */\n\n"
+         "/* VQ824T CAN bit timing at 1 MHz, 800000 Bd: Baudrate unreachable */\n\n"
+         "/* VQ824T CAN bit timing at 1 MHz, 1000000 Bd: Baudrate unreachable */\n\n",
+     .err = "error: 10000 Bd: --sjw 3 is above the largest SJW of BTR=1604 (2 quanta)\n"
+            "error: 50000 Bd: --sjw 3 is above the largest SJW of BTR=1600 (2 quanta)\n"},
+    {.name = "c_batch_complaints_by_line",
+     .arguments = {"--batch", "--format", "c", "--sjw", "4"},
+     .input = "16 500k\n1 1M\n",
+     .status = kStatusRejected,
+     .out = "/* VQ824T CAN bit timing at 1 MHz, 1000000 Bd: Baudrate unreachable */\n\n",
+     .err = "line 1: --sjw 4 is above the largest SJW of BTR=1C00 (2 quanta)\n"},
 
     // The table: the propagation delay assumed, the recommended line, margins at or below 0.
     {.name = "table_20MHz_400000Bd_one_exact_line",
@@ -293,17 +353,17 @@ const CliCase kCases[] = {
      .out = "CPU 20 MHz, wanted 400000 Bd, sample point aimed at 87.5 %\n"
             "Propagation delay assumed: 0 ns (not given: tolerances are upper bounds)\n" +
             kTableHeader +
-            "*  0x7F00     400000     0.00      68.00  25     16      8      100        4      "
+            "*  0x7FC0     400000     0.00      68.00  25     16      8      100        4      "
             "   0.80      0.80\n"
-            " ! 0x7301     384615    -3.85      38.46  13      4      8      200        4      "
+            " ! 0x73C1     384615    -3.85      38.46  13      4      8      200        4      "
             "   1.24     -2.60\n"
-            " ! 0x5501     384615    -3.85      53.85  13      6      6      200        4      "
+            " ! 0x55C1     384615    -3.85      53.85  13      6      6      200        4      "
             "   1.54     -2.31\n"
-            " ! 0x3701     384615    -3.85      69.23  13      8      4      200        4      "
+            " ! 0x37C1     384615    -3.85      69.23  13      8      4      200        4      "
             "   1.21     -2.63\n"
-            " ! 0x1901     384615    -3.85      84.62  13     10      2      200        2      "
+            " ! 0x1941     384615    -3.85      84.62  13     10      2      200        2      "
             "   0.60     -3.25\n"
-            "* recommended, ! margin at or below 0\n"},
+            "BTR with SJW = SJW max; * recommended, ! margin at or below 0\n"},
     {.name = "table_unreachable",
      .arguments = {"--format", "table", "--prop-delay", "250", "1", "1M"},
      .out = "CPU 1 MHz, wanted 1000000 Bd, sample point aimed at 75 %\n"
@@ -312,26 +372,26 @@ const CliCase kCases[] = {
     // Standard rates: the recommended setting for each.
     {.name = "standard_rates_at_16MHz",
      .arguments = {"16"},
-     .out = "10000 Bd: BTR 0x1C31, error 0 %, SP 87.50 %, margin 0.49 %\n"
-            "20000 Bd: BTR 0x1C18, error 0 %, SP 87.50 %, margin 0.49 %\n"
-            "50000 Bd: BTR 0x1C09, error 0 %, SP 87.50 %, margin 0.49 %\n"
-            "100000 Bd: BTR 0x1C04, error 0 %, SP 87.50 %, margin 0.49 %\n"
-            "125000 Bd: BTR 0x1C03, error 0 %, SP 87.50 %, margin 0.49 %\n"
-            "250000 Bd: BTR 0x1C01, error 0 %, SP 87.50 %, margin 0.49 %\n"
-            "500000 Bd: BTR 0x1C00, error 0 %, SP 87.50 %, margin 0.49 %\n"
-            "800000 Bd: BTR 0x1600, error 0 %, SP 80.00 %, margin 0.78 %\n"
-            "1000000 Bd: BTR 0x1400, error 0 %, SP 75.00 %, margin 0.98 %\n"},
+     .out = "10000 Bd: BTR 0x1C71, error 0 %, SP 87.50 %, margin 0.49 %\n"
+            "20000 Bd: BTR 0x1C58, error 0 %, SP 87.50 %, margin 0.49 %\n"
+            "50000 Bd: BTR 0x1C49, error 0 %, SP 87.50 %, margin 0.49 %\n"
+            "100000 Bd: BTR 0x1C44, error 0 %, SP 87.50 %, margin 0.49 %\n"
+            "125000 Bd: BTR 0x1C43, error 0 %, SP 87.50 %, margin 0.49 %\n"
+            "250000 Bd: BTR 0x1C41, error 0 %, SP 87.50 %, margin 0.49 %\n"
+            "500000 Bd: BTR 0x1C40, error 0 %, SP 87.50 %, margin 0.49 %\n"
+            "800000 Bd: BTR 0x1640, error 0 %, SP 80.00 %, margin 0.78 %\n"
+            "1000000 Bd: BTR 0x1440, error 0 %, SP 75.00 %, margin 0.98 %\n"},
     {.name = "standard_rates_at_1MHz",
      .arguments = {"1"},
-     .out = "10000 Bd: BTR 0x1604, error 0 %, SP 80.00 %, margin 0.78 %\n"
-            "20000 Bd: BTR 0x7F00, error 0 %, SP 68.00 %, margin 0.8 %\n"
-            "50000 Bd: BTR 0x1600, error 0 %, SP 80.00 %, margin 0.78 %\n"
+     .out = "10000 Bd: BTR 0x1644, error 0 %, SP 80.00 %, margin 0.78 %\n"
+            "20000 Bd: BTR 0x7FC0, error 0 %, SP 68.00 %, margin 0.8 %\n"
+            "50000 Bd: BTR 0x1640, error 0 %, SP 80.00 %, margin 0.78 %\n"
             "100000 Bd: unreachable\n125000 Bd: unreachable\n250000 Bd: unreachable\n"
             "500000 Bd: unreachable\n800000 Bd: unreachable\n1000000 Bd: unreachable\n"},
     {.name = "standard_rates_long_bus",
      .arguments = {"--prop-delay", "20000", "16"},
-     .out = "10000 Bd: BTR 0x1C31, error 0 %, SP 87.50 %, margin 0.49 %\n"
-            "20000 Bd: BTR 0x1C18, error 0 %, SP 87.50 %, margin 0.49 %\n"
+     .out = "10000 Bd: BTR 0x1C71, error 0 %, SP 87.50 %, margin 0.49 %\n"
+            "20000 Bd: BTR 0x1C58, error 0 %, SP 87.50 %, margin 0.49 %\n"
             "50000 Bd: no usable setting\n"
             "100000 Bd: no usable setting\n125000 Bd: no usable setting\n"
             "250000 Bd: no usable setting\n500000 Bd: no usable setting\n"
@@ -339,31 +399,31 @@ const CliCase kCases[] = {
     {.name = "standard_rates_out_of_range",
      .arguments = {"16000000"},
      .status = kStatusRejected,
-     .err = kCpuRange + "the CPU frequency is in MHz: did you mean 16?\n"},
+     .err = CpuRange("16000000") + "the CPU frequency is in MHz: did you mean 16?\n"},
 
     // The clock finder: clocks that serve every rate first, then by the largest error. 19 MHz
     // reaches 500000 Bd exactly (38 clocks per bit) but 1000000 Bd 5 % off, 19.5 MHz both
     // 2.5 % off: the smaller largest error comes first.
     {.name = "clocks_over_a_range",
      .arguments = {"--clocks", "1M", "500k", "--clock-range", "19", "20", "0.5"},
-     .out = "20 MHz: 1000000 Bd: BTR 0x2500, error 0 %, SP 70.00 %, margin 1.18 %; 500000 Bd: "
-            "BTR 0x2F00, error 0 %, SP 85.00 %, margin 0.58 %\n"
-            "19.5 MHz: 1000000 Bd: BTR 0x2500, error -2.5 %, SP 70.00 %, margin -1.32 % (no "
-            "margin); 500000 Bd: BTR 0x3E00, error -2.5 %, SP 80.00 %, margin -1.72 % (no "
+     .out = "20 MHz: 1000000 Bd: BTR 0x2580, error 0 %, SP 70.00 %, margin 1.18 %; 500000 Bd: "
+            "BTR 0x2F80, error 0 %, SP 85.00 %, margin 0.58 %\n"
+            "19.5 MHz: 1000000 Bd: BTR 0x2580, error -2.5 %, SP 70.00 %, margin -1.32 % (no "
+            "margin); 500000 Bd: BTR 0x3EC0, error -2.5 %, SP 80.00 %, margin -1.72 % (no "
             "margin)\n"
-            "19 MHz: 1000000 Bd: BTR 0x1600, error -5 %, SP 80.00 %, margin -4.22 % (no margin); "
-            "500000 Bd: BTR 0x1F00, error 0 %, SP 89.47 %, margin 0.41 %\n"},
+            "19 MHz: 1000000 Bd: BTR 0x1640, error -5 %, SP 80.00 %, margin -4.22 % (no margin); "
+            "500000 Bd: BTR 0x1F40, error 0 %, SP 89.47 %, margin 0.41 %\n"},
     {.name = "clocks_csv",
      .arguments = {"--format", "csv", "--clocks", "1M", "--clock-range", "19.5", "20", "0.5"},
      .out = "cpu_mhz,serves_every_rate,largest_error_percent,baud_bd,btr,baudrate_error_percent,"
-            "sp_real_percent,margin_percent\n"
-            "20,true,0,1000000,\"2500\",0,70,1.1811023622047243\n"
-            "19.5,false,2.5,1000000,\"2500\",-2.5,70,-1.3188976377952757\n"},
+            "sp_real_percent,margin_percent,btr_sjw_max\n"
+            "20,true,0,1000000,\"2500\",0,70,1.1811023622047243,\"2580\"\n"
+            "19.5,false,2.5,1000000,\"2500\",-2.5,70,-1.3188976377952757,\"2580\"\n"},
     {.name = "clocks_json_unreachable",
      .arguments = {"--format", "json", "--clocks", "1M", "--clock-range", "1", "1", "1"},
      .out = "[\n{\"cpu_mhz\":1.0,\"serves_every_rate\":false,\"largest_error_percent\":null,"
             "\"baud_bd\":1000000.0,\"btr\":null,\"baudrate_error_percent\":null,"
-            "\"sp_real_percent\":null,\"margin_percent\":null}\n]\n"},
+            "\"sp_real_percent\":null,\"margin_percent\":null,\"btr_sjw_max\":null}\n]\n"},
     {.name = "clocks_rate_is_no_number",
      .arguments = {"--clocks", "1Mbit"},
      .status = kStatusRejected,
@@ -378,6 +438,16 @@ const CliCase kCases[] = {
      .arguments = {"--clocks", "1M", "--clock-range", "1", "2", "0"},
      .status = kStatusRejected,
      .err = "--clock-range: A clock range needs FROM <= TO and a STEP above 0.\n" + kUsage},
+    {.name = "clock_range_without_clocks",
+     .arguments = {"--clock-range", "8", "20", "1", "16", "500k"},
+     .status = kStatusRejected,
+     .err = "--clock-range requires --clocks\n" + kUsage},
+    {.name = "clocks_beyond_the_most_choices",
+     .arguments = {"--clocks", "500k", "1M", "--clock-range", "0.0001", "20", "0.0001"},
+     .status = kStatusRejected,
+     .err = "--clock-range: 200000 clocks x 2 rates are more than the 200000 choices the clock "
+            "finder makes: take fewer clocks (a larger STEP) or rates\n" +
+            kUsage},
     {.name = "clocks_as_a_table",
      .arguments = {"--format", "table", "--clocks", "1M"},
      .status = kStatusRejected,
@@ -410,7 +480,7 @@ const CliCase kCases[] = {
     {.name = "decode_cpu_out_of_range",
      .arguments = {"--decode", "7600", "21"},
      .status = kStatusRejected,
-     .err = kCpuRange},
+     .err = CpuRange("21")},
     // A denormal CPU frequency is in range but its period overflows: the fields stay written.
     {.name = "decode_fault_keeps_the_fields",
      .arguments = {"--decode", "7600", "1e-310"},
@@ -426,14 +496,14 @@ const CliCase kCases[] = {
      .arguments = {"--batch"},
      .input = "20 1000000\n\n21 500000\n16 1e-303\n16\n16 500000 7\n  1\t1000000  \n20 1000000",
      .status = kStatusFault,
-     .out = k20MHz1000000Bd + "\n" + kCpuRange + "\n" + "Tosc (ns): 63\nerror: " + kTbitFault +
+     .out = k20MHz1000000Bd + "\n" + CpuRange("21") + "\n" + "Tosc (ns): 63\nerror: " + kTbitFault +
             "\n" + "error: " + kNotAPair + "\n" + "error: " + kNotAPair + "\n" + k1MHz1000000Bd +
             "\n" + k20MHz1000000Bd + "\n"},
     {.name = "batch_range_beats_results",
      .arguments = {"--batch"},
      .input = "1 1000000\n16 0\n",
      .status = kStatusRejected,
-     .out = k1MHz1000000Bd + "\n" + kBaudRange + "\n"},
+     .out = k1MHz1000000Bd + "\n" + BaudRange("0") + "\n"},
     {.name = "batch_line_is_no_pair",
      .arguments = {"--batch"},
      .input = "not a pair\n",
@@ -461,16 +531,50 @@ const CliCase kCases[] = {
      .arguments = {"--batch"},
      .input = std::string("1\0 1000000\n\0\n", 13),
      .status = kStatusRejected,
-     .out = "CPU_MHZ \"" + std::string("1\0", 2) + kNotMegahertz + "\n" + "error: " + kNotAPair +
-            "\n"},
+     .out = "CPU_MHZ \"1\\0" + kNotMegahertz + "\n" + "error: " + kNotAPair + "\n"},
     {.name = "batch_csv_numbers_complaints_by_line",
      .arguments = {"--batch", "--format", "csv"},
      .input = "1 1000000\n\n21 500000\r\nfoo\r16 1e-303\n1 2 3\n",
      .status = kStatusFault,
      .out = kCsvHeader,
-     .err = "line 3: " + kCpuRange + "line 4: " + kNotAPair + "line 5: " + kTbitFault +
+     .err = "line 3: " + CpuRange("21") + "line 4: " + kNotAPair + "line 5: " + kTbitFault +
             "line 6: " + kNotAPair},
     {.name = "batch_json_empty", .arguments = {"--batch", "--format", "json"}, .out = "[]\n"},
+    // A line of 4096 bytes is read; a longer one is skipped unread with one message.
+    {.name = "batch_line_too_long",
+     .arguments = {"--batch"},
+     .input = "1 1000000" + std::string(4087, ' ') + "\n" + std::string(5000, '1') + "\r\n1 1M\n",
+     .status = kStatusRejected,
+     .out = k1MHz1000000Bd + "\nerror: too long: a line may hold 4096 bytes; skipped\n\n" +
+            k1MHz1000000Bd + "\n"},
+    {.name = "batch_csv_line_too_long_without_an_end",
+     .arguments = {"--batch", "--format", "csv"},
+     .input = "1 1M\n" + std::string(100000, '\0'),
+     .status = kStatusRejected,
+     .out = kCsvHeader,
+     .err = "line 2: too long: a line may hold 4096 bytes; skipped\n"},
+    // The messages of a batch are collected and written in large pieces, not one per line.
+    {.name = "batch_json_messages_buffered",
+     .arguments = {"--batch", "--format", "json"},
+     .input =
+         [] {
+             std::string lines;
+             for (int line = 0; line < 1000; ++line) {
+                 lines += "x\n";
+             }
+             return lines;
+         }(),
+     .status = kStatusRejected,
+     .out = "[]\n",
+     .err =
+         [] {
+             std::string messages;
+             for (int line = 1; line <= 1000; ++line) {
+                 messages += "line " + std::to_string(line) + ": " + kNotAPair;
+             }
+             return messages;
+         }(),
+     .mostErrWrites = 1},
 
     // Reads and writes that fail: status 4, and a message unless the reader has gone.
     {.name = "batch_read_error_keeps_the_results_before",
@@ -547,6 +651,7 @@ TEST(Cli, RunsEachCase) {
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.out, c.out);
         EXPECT_EQ(run.err, c.err);
+        EXPECT_LE(run.errWrites, c.mostErrWrites);
         // How the reads split the input changes nothing: a CR LF or the byte-order mark may
         // arrive in two reads.
         if (!c.input.empty() && c.outCapacity == kUnlimited) {

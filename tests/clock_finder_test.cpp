@@ -86,6 +86,12 @@ TEST(ClockFinder, RangeHoldsFromPlusStepMultiplesAndItsEnd) {
     EXPECT_THROW(ClockRange(2, 1, 0.1), InvalidArgument);
     EXPECT_THROW(ClockRange(0, 20, 1e-9), InvalidArgument);
     EXPECT_THROW(ClockRange(0, 20, std::nan("")), InvalidArgument);
+
+    // The most clocks a range holds are the most choices for one rate; two rates are too many.
+    const std::vector<double> most = ClockRange(0.0001, 20, 0.0001);
+    EXPECT_EQ(most.size(), static_cast<std::size_t>(vq::engine::kMostClockChoices));
+    const double twoRates[] = {500000, 1000000};
+    EXPECT_THROW(RankClocks(most, twoRates, {}), InvalidArgument);
 }
 
 } // namespace
