@@ -39,25 +39,26 @@ constexpr Column kTableColumns[] = {
 };
 
 bool NoMargin(const engine::ProposalDetails& details) {
-    return details.usable() && *details.margin_percent <= 0.0;
+    return details.usable() && *details.figures.margin_percent <= 0.0;
 }
 
 void AppendTableRow(std::string& text, const engine::ProposalDetails& details, bool recommended) {
     text += recommended ? '*' : ' ';
     text += NoMargin(details) ? '!' : ' ';
+    const engine::BitTimingFigures& figures = details.figures;
     const std::string absent = "-";
     const std::string cells[] = {
         engine::RegisterHexText(static_cast<std::uint16_t>(details.proposal.BTR)),
-        FixedDecimalText(details.baudrate_real, 0),
-        TwoDecimals(details.baudrate_error_percent),
-        TwoDecimals(details.sp_real_percent),
-        std::to_string(details.nb),
+        FixedDecimalText(figures.rate_bd, 0),
+        TwoDecimals(*figures.rate_error_percent),
+        TwoDecimals(figures.sample_point_percent),
+        std::to_string(figures.nb_tq),
         std::to_string(details.proposal.NTseg1),
         std::to_string(details.proposal.NTseg2),
-        engine::TrimmedDecimalText(details.tq_ns),
-        details.usable() ? std::to_string(*details.sjw_max_tq) : absent,
-        details.usable() ? TwoDecimals(*details.tolerance_percent) : absent,
-        details.usable() ? TwoDecimals(*details.margin_percent) : absent,
+        engine::TrimmedDecimalText(figures.tq_ns),
+        details.usable() ? std::to_string(details.timing.sjw_tq) : absent,
+        details.usable() ? TwoDecimals(*figures.tolerance_percent) : absent,
+        details.usable() ? TwoDecimals(*figures.margin_percent) : absent,
     };
     for (std::size_t index = 0; index < std::size(cells); ++index) {
         AppendCell(text, cells[index], kTableColumns[index].title.size(), kTableColumns[index].gap);
@@ -104,33 +105,14 @@ ClockRecord ClockRecordOf(const engine::ClockFit& fit, const engine::RateChoice&
     }
     if (choice.setting) {
         record.btr = engine::HexFormat(choice.setting->proposal.BTR, 4);
-        record.error = choice.setting->baudrate_error_percent;
-        record.samplePoint = choice.setting->sp_real_percent;
-        record.margin = choice.setting->margin_percent;
+        record.error = choice.setting->figures.rate_error_percent;
+        record.samplePoint = choice.setting->figures.sample_point_percent;
+        record.margin = choice.setting->figures.margin_percent;
     }
     return record;
 }
 
 } // namespace
-
-void CollectPairRecords(const engine::SearchInputs& inputs, const engine::ChoiceOptions& options,
-                        PairRecords& records) {
-    struct Collector {
-        PairRecords& records;
-        void OscillatorPeriod(double ToscValue) { records.ToscValue = ToscValue; }
-        void BitTime(double TbitValue) { records.TbitValue = TbitValue; }
-        void Found(const engine::Proposal& proposal) { records.listed.push_back(proposal); }
-    };
-    records.inputs = inputs;
-    records.listed.clear();
-    records.shown.clear();
-    records.recommended.reset();
-    Collector collector{records};
-    engine::SearchBitTimings(inputs.CpuFreqValue, inputs.BaudrateValue, collector);
-    records.shown = engine::ShownDetails(records.listed, inputs, options);
-    records.recommended = engine::Recommended(
-        records.shown, engine::SamplePointTargetPercent(options, inputs.BaudrateValue));
-}
 
 std::string AssumedDelayText(const engine::ChoiceOptions& options, bool delayGiven) {
     if (!delayGiven) {
@@ -183,7 +165,7 @@ bool AppendCDefinitions(std::string& text, std::string& complaints, const PairRe
         if ((!all && index != *records.recommended) || !details.usable()) {
             continue;
         }
-        const int sjwMax = *details.sjw_max_tq;
+        const int sjwMax = details.timing.sjw_tq;
         if (sjw && *sjw > sjwMax) {
             complaints += complaints.empty()
                               ? "--sjw " + std::to_string(*sjw) + " is above the largest SJW of "
@@ -195,7 +177,7 @@ bool AppendCDefinitions(std::string& text, std::string& complaints, const PairRe
         }
         text += first ? "" : "\n";
         first = false;
-        text += engine::CDefinitionText(details, inputs, sjw.value_or(sjwMax));
+        text += engine::CDefinitionText(engine::AtSjw(details, sjw.value_or(sjwMax)));
     }
     return allWritten;
 }
@@ -214,11 +196,11 @@ void AppendRateChoice(std::string& text, const engine::RateChoice& choice) {
     text.append("BTR ")
         .append(engine::RegisterHexText(static_cast<std::uint16_t>(details.proposal.BTR)))
         .append(", error ")
-        .append(engine::TrimmedDecimalText(details.baudrate_error_percent))
+        .append(engine::TrimmedDecimalText(*details.figures.rate_error_percent))
         .append(" %, SP ")
-        .append(FixedDecimalText(details.sp_real_percent, 2))
+        .append(FixedDecimalText(details.figures.sample_point_percent, 2))
         .append(" %, margin ")
-        .append(engine::TrimmedDecimalText(*details.margin_percent))
+        .append(engine::TrimmedDecimalText(*details.figures.margin_percent))
         .append(" %");
     if (NoMargin(details)) {
         text += " (no margin)";

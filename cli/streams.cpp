@@ -21,7 +21,6 @@ std::string FailureSentence(InputOutputFailure::Direction direction, int errorNu
 
 InputOutputFailure::InputOutputFailure(Direction direction, int errorNumber)
     : Error(FailureSentence(direction, errorNumber))
-    , direction_(direction)
     , errorNumber_(errorNumber) {}
 
 std::size_t FileInput::Read(std::span<char> buffer) {

@@ -23,11 +23,9 @@ public:
 
     InputOutputFailure(Direction direction, int errorNumber);
 
-    Direction direction() const noexcept { return direction_; }
     int errorNumber() const noexcept { return errorNumber_; }
 
 private:
-    Direction direction_;
     int errorNumber_;
 };
 
