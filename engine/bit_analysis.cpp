@@ -3,20 +3,20 @@
 namespace vq::engine {
 
 ProposalDetails DetailsOf(const Proposal& proposal, const SearchInputs& inputs, double t_prop_ns) {
-    const BitTiming listed{.controller = &kVq824tLimits,
-                           .clock_mhz = inputs.CpuFreqValue,
-                           .prescaler = proposal.BRP + 1,
-                           .prop_seg_tq = 0,
-                           .phase_seg1_tq = proposal.NTseg1,
-                           .phase_seg2_tq = proposal.NTseg2,
-                           .sjw_tq = 0};
-    ProposalDetails details;
-    details.proposal = proposal;
-    details.wanted_rate_bd = inputs.BaudrateValue;
-    details.t_prop_ns = t_prop_ns;
-    details.timing = SplitForDelay(listed, t_prop_ns);
-    details.figures = FiguresOf(details.timing, inputs.BaudrateValue);
-    return details;
+    const BitTiming timing = SplitForDelay({.controller = &kVq824tLimits,
+                                            .clock_mhz = inputs.CpuFreqValue,
+                                            .prescaler = proposal.BRP + 1,
+                                            .prop_seg_tq = 0,
+                                            .phase_seg1_tq = proposal.NTseg1,
+                                            .phase_seg2_tq = proposal.NTseg2,
+                                            .sjw_tq = 0},
+                                           t_prop_ns);
+    // Built in place: the value and its figures are not copied again.
+    return {.proposal = proposal,
+            .wanted_rate_bd = inputs.BaudrateValue,
+            .t_prop_ns = t_prop_ns,
+            .timing = timing,
+            .figures = FiguresOf(timing, inputs.BaudrateValue)};
 }
 
 ProposalDetails AtSjw(const ProposalDetails& details, int sjw_tq) {

@@ -49,13 +49,6 @@ BitTimingFigures FiguresOf(const BitTiming& timing, std::optional<double> wanted
     return figures;
 }
 
-int SjwMaxTq(const BitTiming& timing) {
-    if (timing.phase_seg1_tq < 1) {
-        return 0;
-    }
-    return std::min({timing.controller->sjw_max_tq, timing.phase_seg1_tq, timing.phase_seg2_tq});
-}
-
 BitTiming WithSjw(BitTiming timing, int sjw_tq) {
     const int largest = SjwMaxTq(timing);
     if (largest == 0) {
@@ -70,25 +63,20 @@ BitTiming WithSjw(BitTiming timing, int sjw_tq) {
     return timing;
 }
 
-BitTiming SplitForDelay(BitTiming timing, double t_prop_ns) {
+int PropagationQuanta(const BitTiming& timing, double t_prop_ns) {
     if (!std::isfinite(t_prop_ns) || t_prop_ns < 0.0) {
         throw InvalidArgument("The propagation delay must be a number of nanoseconds, 0 or more.");
     }
-    const int tseg1 = timing.tseg1_tq();
-    int propagation = 0;
-    if (t_prop_ns != 0.0) {
-        const double tq_ns = FiguresOf(timing, std::nullopt).tq_ns;
-        // The small term keeps an exact multiple of the quantum from rounding up to one more.
-        const double quanta = std::ceil(Checked(kPropStep, t_prop_ns / tq_ns) - 1e-9);
-        if (quanta > INT16_MAX) {
-            throw ArithmeticFault(ArithmeticFault::Kind::Overflow, kPropStep);
-        }
-        propagation = static_cast<int>(quanta);
+    if (t_prop_ns == 0.0) {
+        return 0;
     }
-    timing.prop_seg_tq = propagation;
-    timing.phase_seg1_tq = Checked16(kPropStep, tseg1 - propagation);
-    timing.sjw_tq = SjwMaxTq(timing);
-    return timing;
+    // The small term keeps an exact multiple of the quantum from rounding up to one more.
+    const double quanta =
+        std::ceil(Checked(kPropStep, t_prop_ns / FiguresOf(timing, std::nullopt).tq_ns) - 1e-9);
+    if (quanta > INT16_MAX) {
+        throw ArithmeticFault(ArithmeticFault::Kind::Overflow, kPropStep);
+    }
+    return static_cast<int>(quanta);
 }
 
 double RoundTripDelayNs(double busLengthM, double nodeDelayNs) {

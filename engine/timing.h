@@ -15,6 +15,8 @@
 
 #include "engine/controllers.h"
 
+#include <algorithm>
+
 #include <cstdint>
 #include <optional>
 
@@ -52,17 +54,32 @@ BitTimingFigures FiguresOf(const BitTiming& timing, std::optional<double> wanted
 
 // The largest SJW `timing` allows: min(controller's largest, ps1, ps2); 0 when phase segment 1
 // is below 1 quantum.
-int SjwMaxTq(const BitTiming& timing);
+inline int SjwMaxTq(const BitTiming& timing) {
+    if (timing.phase_seg1_tq < 1) {
+        return 0;
+    }
+    return std::min({timing.controller->sjw_max_tq, timing.phase_seg1_tq, timing.phase_seg2_tq});
+}
 
 // `timing` with SJW `sjw_tq`. Throws InvalidArgument unless 1 <= sjw_tq <= SjwMaxTq(timing).
 BitTiming WithSjw(BitTiming timing, int sjw_tq);
 
-// `timing` with time segment 1 split for a round-trip propagation delay of `t_prop_ns` (bus there
-// and back plus transceiver and controller delays): the propagation segment is
-// ceil(t_prop / tq - 1e-9) quanta, 0 without a delay, phase segment 1 the rest of time
-// segment 1 (below 1 when the delay takes all of it), and the SJW the largest that split allows.
-// Throws InvalidArgument for a negative or non-finite delay.
-BitTiming SplitForDelay(BitTiming timing, double t_prop_ns);
+// The quanta of `timing` that a round-trip propagation delay of `t_prop_ns` (bus there and back
+// plus transceiver and controller delays) takes: ceil(t_prop / tq - 1e-9), 0 without a delay.
+// Throws InvalidArgument for a negative or non-finite delay, ArithmeticFault for one too long.
+int PropagationQuanta(const BitTiming& timing, double t_prop_ns);
+
+// `timing` with time segment 1 split for a round-trip propagation delay of `t_prop_ns`: the
+// propagation segment is PropagationQuanta, phase segment 1 the rest of time segment 1 (below 1
+// when the delay takes all of it), and the SJW the largest that split allows. Inline, so that a
+// caller's value stays in registers.
+inline BitTiming SplitForDelay(BitTiming timing, double t_prop_ns) {
+    const int tseg1 = timing.tseg1_tq();
+    timing.prop_seg_tq = PropagationQuanta(timing, t_prop_ns);
+    timing.phase_seg1_tq = tseg1 - timing.prop_seg_tq;
+    timing.sjw_tq = SjwMaxTq(timing);
+    return timing;
+}
 
 // The round-trip propagation delay of a bus of `busLengthM` metres whose nodes each add
 // `nodeDelayNs` (transceiver and controller): 2 * (length * 5 ns/m + node delay).
