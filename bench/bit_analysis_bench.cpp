@@ -1,6 +1,7 @@
 // The details of one listed proposal (goal: within 50 ns), without and with a propagation delay,
 // and the choice among the 24 lines of the longest list of the worked examples.
 #include "engine/bit_analysis.h"
+#include "engine/choice.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,9 +20,8 @@ void DetailsOfOneProposal(benchmark::State& state, SearchInputs inputs, double t
 
 void RecommendedAmongTheLines(benchmark::State& state, SearchInputs inputs) {
     const std::vector<vq::engine::ProposalDetails> details = vq::engine::ListDetails(inputs);
-    const double target = vq::engine::DefaultSamplePointTargetPercent(inputs.BaudrateValue);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(vq::engine::Recommended(details, target));
+        benchmark::DoNotOptimize(vq::engine::Recommended(details, {}, inputs.BaudrateValue));
     }
 }
 

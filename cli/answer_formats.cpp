@@ -1,5 +1,6 @@
 #include "cli/answer_formats.h"
 
+#include "engine/codecs/vq824t_btr.h"
 #include "engine/details_texts.h"
 #include "engine/result_texts.h"
 #include "runtime/conversions.h"
@@ -41,29 +42,31 @@ constexpr Column kTableColumns[] = {
 // The register value beside a tolerance and margin: the one with the SJW they assume, the
 // largest; SJW bits 0 where the setting has no tolerance.
 std::uint16_t ShownRegister(const engine::ProposalDetails& details) {
-    return details.btr_sjw_max.value_or(static_cast<std::uint16_t>(details.proposal.BTR));
+    return details.usable() ? engine::codecs::EncodeVq824tBtr(details.timing)
+                            : static_cast<std::uint16_t>(details.proposal.BTR);
 }
 
 bool NoMargin(const engine::ProposalDetails& details) {
-    return details.usable() && *details.margin_percent <= 0.0;
+    return details.usable() && *details.figures.margin_percent <= 0.0;
 }
 
 void AppendTableRow(std::string& text, const engine::ProposalDetails& details, bool recommended) {
     text += recommended ? '*' : ' ';
     text += NoMargin(details) ? '!' : ' ';
+    const engine::BitTimingFigures& figures = details.figures;
     const std::string absent = "-";
     const std::string cells[] = {
         engine::RegisterHexText(ShownRegister(details)),
-        FixedDecimalText(details.baudrate_real, 0),
-        TwoDecimals(details.baudrate_error_percent),
-        TwoDecimals(details.sp_real_percent),
-        std::to_string(details.nb),
+        FixedDecimalText(figures.rate_bd, 0),
+        TwoDecimals(*figures.rate_error_percent),
+        TwoDecimals(figures.sample_point_percent),
+        std::to_string(figures.nb_tq),
         std::to_string(details.proposal.NTseg1),
         std::to_string(details.proposal.NTseg2),
-        engine::TrimmedDecimalText(details.tq_ns),
-        details.usable() ? std::to_string(*details.sjw_max_tq) : absent,
-        details.usable() ? TwoDecimals(*details.tolerance_percent) : absent,
-        details.usable() ? TwoDecimals(*details.margin_percent) : absent,
+        engine::TrimmedDecimalText(figures.tq_ns),
+        details.usable() ? std::to_string(details.timing.sjw_tq) : absent,
+        details.usable() ? TwoDecimals(*figures.tolerance_percent) : absent,
+        details.usable() ? TwoDecimals(*figures.margin_percent) : absent,
     };
     for (std::size_t index = 0; index < std::size(cells); ++index) {
         AppendCell(text, cells[index], kTableColumns[index].title.size(), kTableColumns[index].gap);
@@ -111,34 +114,15 @@ ClockRecord ClockRecordOf(const engine::ClockFit& fit, const engine::RateChoice&
     }
     if (choice.setting) {
         record.btr = engine::HexFormat(choice.setting->proposal.BTR, 4);
-        record.error = choice.setting->baudrate_error_percent;
-        record.samplePoint = choice.setting->sp_real_percent;
-        record.margin = choice.setting->margin_percent;
-        record.btrSjwMax = engine::HexFormat(*choice.setting->btr_sjw_max, 4);
+        record.error = choice.setting->figures.rate_error_percent;
+        record.samplePoint = choice.setting->figures.sample_point_percent;
+        record.margin = choice.setting->figures.margin_percent;
+        record.btrSjwMax = engine::HexFormat(ShownRegister(*choice.setting), 4);
     }
     return record;
 }
 
 } // namespace
-
-void CollectPairRecords(const engine::SearchInputs& inputs, const engine::ChoiceOptions& options,
-                        PairRecords& records) {
-    struct Collector {
-        PairRecords& records;
-        void OscillatorPeriod(double ToscValue) { records.ToscValue = ToscValue; }
-        void BitTime(double TbitValue) { records.TbitValue = TbitValue; }
-        void Found(const engine::Proposal& proposal) { records.listed.push_back(proposal); }
-    };
-    records.inputs = inputs;
-    records.listed.clear();
-    records.shown.clear();
-    records.recommended.reset();
-    Collector collector{records};
-    engine::SearchBitTimings(inputs.CpuFreqValue, inputs.BaudrateValue, collector);
-    records.shown = engine::ShownDetails(records.listed, inputs, options);
-    records.recommended = engine::Recommended(
-        records.shown, engine::SamplePointTargetPercent(options, inputs.BaudrateValue));
-}
 
 std::string AssumedDelayText(const engine::ChoiceOptions& options, bool delayGiven) {
     if (!delayGiven) {
@@ -191,7 +175,7 @@ bool AppendCDefinitions(std::string& text, std::string& complaints, const PairRe
         if ((!all && index != *records.recommended) || !details.usable()) {
             continue;
         }
-        const int sjwMax = *details.sjw_max_tq;
+        const int sjwMax = details.timing.sjw_tq;
         if (sjw && *sjw > sjwMax) {
             complaints += complaints.empty()
                               ? "--sjw " + std::to_string(*sjw) + " is above the largest SJW of "
@@ -203,7 +187,7 @@ bool AppendCDefinitions(std::string& text, std::string& complaints, const PairRe
         }
         text += first ? "" : "\n";
         first = false;
-        text += engine::CDefinitionText(details, inputs, sjw.value_or(sjwMax));
+        text += engine::CDefinitionText(engine::AtSjw(details, sjw.value_or(sjwMax)));
     }
     return allWritten;
 }
@@ -222,11 +206,11 @@ void AppendRateChoice(std::string& text, const engine::RateChoice& choice) {
     text.append("BTR ")
         .append(engine::RegisterHexText(ShownRegister(details)))
         .append(", error ")
-        .append(engine::TrimmedDecimalText(details.baudrate_error_percent))
+        .append(engine::TrimmedDecimalText(*details.figures.rate_error_percent))
         .append(" %, SP ")
-        .append(FixedDecimalText(details.sp_real_percent, 2))
+        .append(FixedDecimalText(details.figures.sample_point_percent, 2))
         .append(" %, margin ")
-        .append(engine::TrimmedDecimalText(*details.margin_percent))
+        .append(engine::TrimmedDecimalText(*details.figures.margin_percent))
         .append(" %");
     if (NoMargin(details)) {
         text += " (no margin)";

@@ -18,18 +18,7 @@
 
 namespace vq::cli {
 
-struct PairRecords {
-    engine::SearchInputs inputs;
-    double ToscValue = 0; // ns
-    double TbitValue = 0; // µs
-    std::vector<engine::Proposal> listed;
-    std::vector<engine::ProposalDetails> shown; // in list order, after the filter
-    std::optional<std::size_t> recommended;     // index into `shown`
-};
-
-// Runs the search for `inputs` into `records`, reusing its storage. A fault propagates.
-void CollectPairRecords(const engine::SearchInputs& inputs, const engine::ChoiceOptions& options,
-                        PairRecords& records);
+using PairRecords = engine::Choice;
 
 // The propagation delay assumed, as the table's header says it: "250 ns", or
 // "0 ns (not given: tolerances are upper bounds)".

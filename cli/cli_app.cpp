@@ -7,6 +7,7 @@
 #include "cli/strict_number.h"
 #include "engine/btr_register.h"
 #include "engine/clock_finder.h"
+#include "engine/controllers.h"
 #include "engine/input_fields.h"
 #include "engine/result_texts.h"
 #include "engine/search_steps.h"
@@ -138,7 +139,7 @@ std::string HelpFooter() {
     text += "\nWith --clocks, one record per clock and rate, clocks ranked:\n";
     AppendFieldLines(text, kClockRecordFields);
     text += "Common clocks (MHz), served first when every rate has a positive margin,\n"
-            "then by the largest |error| among the rates:\n ";
+            "then by the smallest margin among the rates, largest first:\n ";
     std::size_t lineLength = 1;
     for (const double clock : engine::kCommonClocksMhz) {
         const std::string clockText = ShortDecimalText(clock);
@@ -398,10 +399,10 @@ std::optional<std::string> InvalidBtrMessage(std::uint16_t BTR) {
     if ((BTR & engine::kBtrReservedMask) != 0) {
         reasons.push_back("bit 15 must be 0");
     }
-    if (fields.NTseg1 < engine::kNTseg1Min) {
+    if (fields.NTseg1 < engine::kVq824tLimits.tseg1_min_tq) {
         reasons.push_back("NTseg1 (bits 8-11, plus 1) must be at least 2");
     }
-    if (fields.NTseg2 < engine::kNTseg2Min) {
+    if (fields.NTseg2 < engine::kVq824tLimits.tseg2_min_tq) {
         reasons.push_back("NTseg2 (bits 12-14, plus 1) must be at least 2");
     }
     if (reasons.empty()) {
@@ -601,7 +602,7 @@ void DescribeCommandLine(CLI::App& app, CommandLine& line, OptionTexts& texts) {
     CLI::Option* sjwOption = app.add_option("--sjw", texts.sjw,
                                             "SJW of the C output, quanta (default: the\n"
                                             "setting's largest, sjw_max_tq)")
-                                 ->check(CLI::Range(1, engine::kSjwMaxTq));
+                                 ->check(CLI::Range(1, engine::kVq824tLimits.sjw_max_tq));
     CLI::Option* allFlag = app.add_flag("--all", line.options.all,
                                         "C for every setting, not only the\nrecommended one");
     CLI::Option* clocksOption =

@@ -3,6 +3,7 @@
 #include "cli/answer_formats.h"
 #include "engine/bit_timing.h"
 #include "engine/calculate_it.h"
+#include "engine/codecs/vq824t_btr.h"
 #include "engine/result_texts.h"
 
 #include <algorithm>
@@ -81,21 +82,24 @@ template <class Visit> void VisitRecordFields(const ProposalRecord& record, Visi
     visit(next(), proposal.NTseg1);
     visit(next(), proposal.NTseg2);
     visit(next(), RegisterValue{proposal.BTR});
-    visit(next(), proposal.BaudrateReal);
-    visit(next(), (proposal.BaudrateReal - record.BaudrateValue) / record.BaudrateValue * 100.0);
+    const engine::BitTimingFigures& figures = details.figures;
+    const engine::BitTiming& timing = details.timing;
+    visit(next(), figures.rate_bd);
+    visit(next(), figures.rate_error_percent);
     visit(next(), proposal.SP);
-    visit(next(), proposal.Nb);
-    visit(next(), proposal.Tq);
-    visit(next(), details.sp_real_percent);
-    visit(next(), details.prop_seg_tq);
-    visit(next(), details.ps1_tq);
-    visit(next(), details.ps2_tq);
-    visit(next(), details.sjw_max_tq);
-    visit(next(), details.btr_sjw_max ? std::optional<RegisterValue>(RegisterValue{
-                                            static_cast<std::int16_t>(*details.btr_sjw_max)})
-                                      : std::nullopt);
-    visit(next(), details.tolerance_percent);
-    visit(next(), details.margin_percent);
+    visit(next(), figures.nb_tq);
+    visit(next(), figures.tq_ns);
+    visit(next(), figures.sample_point_percent);
+    visit(next(), timing.prop_seg_tq);
+    visit(next(), timing.phase_seg1_tq);
+    visit(next(), timing.phase_seg2_tq);
+    visit(next(), details.usable() ? std::optional<int>(timing.sjw_tq) : std::nullopt);
+    visit(next(), details.usable()
+                      ? std::optional<RegisterValue>(RegisterValue{
+                            static_cast<std::int16_t>(engine::codecs::EncodeVq824tBtr(timing))})
+                      : std::nullopt);
+    visit(next(), figures.tolerance_percent);
+    visit(next(), figures.margin_percent);
     visit(next(), record.recommended);
 }
 
@@ -189,7 +193,7 @@ private:
         return written.ptr;
     }
 
-    static char* WriteValue(char* first, std::int16_t value) {
+    static char* WriteValue(char* first, int value) {
         return std::to_chars(first, first + kLongestValue, value).ptr;
     }
 
@@ -237,7 +241,7 @@ public:
     void Start(std::string& text) override { format_.Start(text); }
 
     void Search(double CpuFreqValue, double BaudrateValue, std::string& text) override {
-        CollectPairRecords({CpuFreqValue, BaudrateValue}, options_.choice, records_);
+        engine::Choose({CpuFreqValue, BaudrateValue}, options_.choice, records_);
         ProposalRecord record;
         record.CpuFreqValue = CpuFreqValue;
         record.BaudrateValue = BaudrateValue;
@@ -267,7 +271,7 @@ public:
         : options_(options) {}
 
     void Search(double CpuFreqValue, double BaudrateValue, std::string& text) override {
-        CollectPairRecords({CpuFreqValue, BaudrateValue}, options_.choice, records_);
+        engine::Choose({CpuFreqValue, BaudrateValue}, options_.choice, records_);
         AppendTable(text, records_, options_.choice, options_.delayGiven);
     }
 
@@ -284,7 +288,7 @@ public:
     // A record whose largest SJW is below --sjw gets no C; the others are written, then the
     // pair is rejected with the limits named.
     void Search(double CpuFreqValue, double BaudrateValue, std::string& text) override {
-        CollectPairRecords({CpuFreqValue, BaudrateValue}, options_.choice, records_);
+        engine::Choose({CpuFreqValue, BaudrateValue}, options_.choice, records_);
         std::string complaints;
         if (!AppendCDefinitions(text, complaints, records_, options_.sjw, options_.all)) {
             throw RecordRejected(complaints);

@@ -1,11 +1,13 @@
 // The bit-timing search of the VQ824T CAN module.
 //
 // For a CPU frequency (MHz) and a wanted baud rate (Bd) the search tries every baud rate
-// prescaler BRP 0..63, keeps those for which the unrounded number of time quanta the two time
-// segments must fill (TsegTotal) lies in [7, 24], and for each of them every split into
-// NTseg1 (2..16) and NTseg2 (2..8) quanta. Every formula is evaluated in IEEE double in the
-// order written below, every double->integer step rounds half to even, and every step is
-// tested for faults (engine/search_steps.h): the printed digits depend on it.
+// prescaler the module takes (BRP = prescaler - 1, 0..63), keeps those for which the unrounded
+// number of time quanta the two time segments must fill (TsegTotal) lies in [7, 24], and for
+// each of them every split into NTseg1 (2..16) and NTseg2 (2..8) quanta. The ranges of the
+// prescaler and the segments are those of the VQ824T's row of controller limits
+// (engine/controllers.h); the window of TsegTotal is the list's own. Every formula is evaluated in
+// IEEE double in the order written below, every double->integer step rounds half to even, and every
+// step is tested for faults (engine/search_steps.h): the printed digits depend on it.
 //
 // The search is a template over a visitor, so that the texts for the window
 // (engine/calculate_it.h), the records for the command line and the bare arithmetic for the
@@ -13,6 +15,7 @@
 #pragma once
 
 #include "engine/btr_register.h"
+#include "engine/controllers.h"
 #include "engine/input_fields.h"
 #include "engine/search_steps.h"
 #include "runtime/conversions.h"
@@ -23,7 +26,7 @@ namespace vq::engine {
 
 // One listed setting of the bit timing register.
 struct Proposal {
-    std::int16_t BRP = 0;    // baud rate prescaler, 0..63
+    std::int16_t BRP = 0;    // baud rate prescaler - 1, 0..63
     std::int16_t NTseg1 = 0; // time segment 1, in time quanta (2..16)
     std::int16_t NTseg2 = 0; // time segment 2, in time quanta (2..8)
     std::int16_t BTR = 0;    // register value: EncodeBtr of the three fields above, SJW 0
@@ -68,19 +71,22 @@ int SearchBitTimings(double CpuFreqValue, double BaudrateValue, Visitor& visitor
     visitor.BitTime(TbitValue);
     const double clockHz = Checked(kClockStep, CpuFreqValue * 1000000.0);
 
+    constexpr ControllerLimits kLimits = kVq824tLimits;
     int found = 0;
-    for (std::int16_t BRP = 0; BRP <= kMaxBRP; ++BRP) {
-        const std::int16_t D = Checked16(kTsegStep, (BRP + 1) * 2);
+    for (std::int16_t BRP = kLimits.brp_min - 1; BRP <= kLimits.brp_max - 1;
+         BRP += kLimits.brp_inc) {
+        const std::int16_t D = Checked16(kTsegStep, (BRP + 1) * kLimits.clock_divider);
         const double TsegTotal = Checked(kTsegStep, clockHz / (D * BaudrateValue) - 1.0);
         if (TsegTotal > kTsegTotalMax || TsegTotal < kTsegTotalMin) {
             continue;
         }
 
-        const std::int16_t NTseg1Max =
-            TsegTotal > kNTseg1Max ? kNTseg1Max : RoundHalfEven(TsegTotal, kTsegStep);
-        for (std::int16_t NTseg1 = kNTseg1Min; NTseg1 <= NTseg1Max; ++NTseg1) {
+        const std::int16_t NTseg1Max = TsegTotal > kLimits.tseg1_max_tq
+                                           ? kLimits.tseg1_max_tq
+                                           : RoundHalfEven(TsegTotal, kTsegStep);
+        for (std::int16_t NTseg1 = kLimits.tseg1_min_tq; NTseg1 <= NTseg1Max; ++NTseg1) {
             const std::int16_t NTseg2 = RoundHalfEven(TsegTotal - NTseg1, kTsegStep);
-            if (NTseg2 > kNTseg2Max || NTseg2 < kNTseg2Min) {
+            if (NTseg2 > kLimits.tseg2_max_tq || NTseg2 < kLimits.tseg2_min_tq) {
                 continue;
             }
 
@@ -95,7 +101,8 @@ int SearchBitTimings(double CpuFreqValue, double BaudrateValue, Visitor& visitor
             // that they also match it when TsegTotal ends in one half and NTseg1 + NTseg2
             // alternates between the two neighbouring whole numbers.
             proposal.Nb = Checked16(kNbStep, NTseg1 + NTseg2 + 1);
-            const std::int16_t Q = Checked16(kBaudrateStep, proposal.Nb * 2 * (BRP + 1));
+            const std::int16_t Q =
+                Checked16(kBaudrateStep, proposal.Nb * kLimits.clock_divider * (BRP + 1));
             proposal.BaudrateReal = Checked(kBaudrateStep, clockHz / Q);
             visitor.Found(proposal);
             ++found;

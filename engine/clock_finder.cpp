@@ -9,39 +9,6 @@
 
 namespace vq::engine {
 
-std::vector<ProposalDetails> ShownDetails(std::span<const Proposal> proposals,
-                                          const SearchInputs& inputs,
-                                          const ChoiceOptions& options) {
-    std::vector<ProposalDetails> shown;
-    shown.reserve(proposals.size());
-    for (const Proposal& proposal : proposals) {
-        ProposalDetails details = DetailsOf(proposal, inputs, options.t_prop_ns);
-        if (!options.maxErrorPercent ||
-            std::abs(details.baudrate_error_percent) <= *options.maxErrorPercent) {
-            shown.push_back(details);
-        }
-    }
-    return shown;
-}
-
-double SamplePointTargetPercent(const ChoiceOptions& options, double BaudrateValue) {
-    return options.samplePointTargetPercent.value_or(
-        DefaultSamplePointTargetPercent(BaudrateValue));
-}
-
-RateChoice ChooseSetting(const SearchInputs& inputs, const ChoiceOptions& options) {
-    const std::vector<ProposalDetails> shown = ShownDetails(ListProposals(inputs), inputs, options);
-    RateChoice choice;
-    choice.BaudrateValue = inputs.BaudrateValue;
-    choice.anyShown = !shown.empty();
-    const std::optional<std::size_t> recommended =
-        Recommended(shown, SamplePointTargetPercent(options, inputs.BaudrateValue));
-    if (recommended) {
-        choice.setting = shown[*recommended];
-    }
-    return choice;
-}
-
 std::vector<ClockFit> RankClocks(std::span<const double> clocksMhz,
                                  std::span<const double> baudRates, const ChoiceOptions& options) {
     if (static_cast<double>(clocksMhz.size()) * static_cast<double>(baudRates.size()) >
@@ -49,23 +16,32 @@ std::vector<ClockFit> RankClocks(std::span<const double> clocksMhz,
         throw InvalidArgument("The clock finder makes at most " +
                               std::to_string(kMostClockChoices) + " choices (clocks x rates).");
     }
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
     std::vector<ClockFit> fits;
     fits.reserve(clocksMhz.size());
+    Choice choice;
     for (const double clock : clocksMhz) {
         ClockFit fit;
         fit.CpuFreqValue = clock;
         fit.servesEveryRate = true;
+        fit.smallestMarginPercent = kInfinity;
         for (const double rate : baudRates) {
-            RateChoice choice = ChooseSetting({clock, rate}, options);
-            if (choice.setting) {
-                fit.largestErrorPercent = std::max(
-                    fit.largestErrorPercent, std::abs(choice.setting->baudrate_error_percent));
-                fit.servesEveryRate = fit.servesEveryRate && *choice.setting->margin_percent > 0;
+            Choose({clock, rate}, options, choice);
+            RateChoice rateChoice = RateChoiceOf(choice);
+            if (rateChoice.setting) {
+                const BitTimingFigures& figures = rateChoice.setting->figures;
+                fit.smallestMarginPercent =
+                    std::min(fit.smallestMarginPercent, *figures.margin_percent);
+                fit.largestErrorPercent =
+                    std::max(fit.largestErrorPercent, std::abs(*figures.rate_error_percent));
+                fit.servesEveryRate =
+                    fit.servesEveryRate && LeavesMinMargin(*rateChoice.setting, options);
             } else {
-                fit.largestErrorPercent = std::numeric_limits<double>::infinity();
+                fit.smallestMarginPercent = -kInfinity;
+                fit.largestErrorPercent = kInfinity;
                 fit.servesEveryRate = false;
             }
-            fit.rates.push_back(std::move(choice));
+            fit.rates.push_back(std::move(rateChoice));
         }
         fits.push_back(std::move(fit));
     }
@@ -73,7 +49,7 @@ std::vector<ClockFit> RankClocks(std::span<const double> clocksMhz,
         if (a.servesEveryRate != b.servesEveryRate) {
             return a.servesEveryRate;
         }
-        return a.largestErrorPercent < b.largestErrorPercent;
+        return a.smallestMarginPercent > b.smallestMarginPercent;
     });
     return fits;
 }

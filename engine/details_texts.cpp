@@ -1,7 +1,9 @@
 #include "engine/details_texts.h"
 
+#include "engine/codecs/vq824t_btr.h"
 #include "engine/result_texts.h"
 #include "runtime/conversions.h"
+#include "runtime/errors.h"
 
 #include <cmath>
 
@@ -22,12 +24,25 @@ std::string RegisterHexText(std::uint16_t BTR) {
     return "0x" + HexFormat(BTR, 4);
 }
 
-std::string ToleranceSentence(const ProposalDetails& details, int sjw) {
-    const double tolerance = TolerancePercent(details, sjw);
-    const double used = std::abs(details.baudrate_error_percent);
-    const double margin = tolerance - used;
-    std::string sentence = "tolerates \u00B1" + TrimmedDecimalText(tolerance) +
-                           " % clock deviation; this setting uses " + TrimmedDecimalText(used) +
+namespace {
+
+// The figures of a usable setting, whose tolerance and margin are present.
+const BitTimingFigures& UsableFigures(const ProposalDetails& details) {
+    if (!details.usable()) {
+        throw InvalidArgument("This setting leaves no phase segment 1 for this bus, so it has "
+                              "no tolerance.");
+    }
+    return details.figures;
+}
+
+} // namespace
+
+std::string ToleranceSentence(const ProposalDetails& details) {
+    const BitTimingFigures& figures = UsableFigures(details);
+    const double margin = *figures.margin_percent;
+    std::string sentence = "tolerates \u00B1" + TrimmedDecimalText(*figures.tolerance_percent) +
+                           " % clock deviation; this setting uses " +
+                           TrimmedDecimalText(std::abs(*figures.rate_error_percent)) +
                            " % of it, leaving " + TrimmedDecimalText(margin) + " %";
     if (margin <= 0.0) {
         sentence += ": no margin";
@@ -56,19 +71,19 @@ std::string AssumedDelayText(double t_prop_ns) {
 
 } // namespace
 
-std::string CDefinitionText(const ProposalDetails& details, const SearchInputs& inputs, int sjw) {
-    const double tolerance = TolerancePercent(details, sjw);
-    const std::uint16_t BTR = BtrWithSjw(details.proposal.BTR, sjw);
-    const std::string sjwText = std::to_string(sjw);
-    return "/* VQ824T CAN bit timing at " + ShortDecimalText(inputs.CpuFreqValue) +
-           " MHz: " + FixedDecimalText(details.baudrate_real, 0) + " Bd (" +
-           TrimmedDecimalText(details.baudrate_error_percent) + " % off " +
-           ShortDecimalText(inputs.BaudrateValue) + " Bd), sample point " +
-           FixedDecimalText(details.sp_real_percent, 2) + " %,\n   Nb " +
-           std::to_string(details.nb) + ", Tq " + TrimmedDecimalText(details.tq_ns) + " ns, SJW " +
-           sjwText + ", oscillator tolerance +/-" + TrimmedDecimalText(tolerance) + " %,\n   " +
-           MarginText(tolerance - std::abs(details.baudrate_error_percent)) + ",\n   " +
-           AssumedDelayText(details.t_prop_ns) + " */\n" + "#define VQ824T_CAN_BTR " +
+std::string CDefinitionText(const ProposalDetails& details) {
+    const BitTimingFigures& figures = UsableFigures(details);
+    const std::uint16_t BTR = codecs::EncodeVq824tBtr(details.timing);
+    return "/* VQ824T CAN bit timing at " + ShortDecimalText(details.timing.clock_mhz) +
+           " MHz: " + FixedDecimalText(figures.rate_bd, 0) + " Bd (" +
+           TrimmedDecimalText(*figures.rate_error_percent) + " % off " +
+           ShortDecimalText(details.wanted_rate_bd) + " Bd), sample point " +
+           FixedDecimalText(figures.sample_point_percent, 2) + " %,\n   Nb " +
+           std::to_string(figures.nb_tq) + ", Tq " + TrimmedDecimalText(figures.tq_ns) +
+           " ns, SJW " + std::to_string(details.timing.sjw_tq) + ", oscillator tolerance +/-" +
+           TrimmedDecimalText(*figures.tolerance_percent) + " %,\n   " +
+           MarginText(*figures.margin_percent) + ",\n   " + AssumedDelayText(details.t_prop_ns) +
+           " */\n" + "#define VQ824T_CAN_BTR " +
            RegisterHexText(BTR) + "u\n" + "#define VQ824T_CAN_BTR_LOW 0x" +
            HexFormat(BTR & 0xFF, 2) + "u  /* bits 0-7: SJW and BRP */\n" +
            "#define VQ824T_CAN_BTR_HIGH 0x" + HexFormat(BTR >> 8, 2) +

@@ -20,15 +20,16 @@ std::string TrimmedDecimalText(double value);
 // The register value as C writes it: "0x" and four upper-case hexadecimal digits.
 std::string RegisterHexText(std::uint16_t BTR);
 
-// The tolerance at SJW `sjw` and what the rate's error leaves of it, in words. A margin at or
-// below 0 is flagged: "...; this setting uses 0.89 % of it, leaving -0.02 %: no margin".
-// Throws InvalidArgument when the details are not usable or `sjw` is out of range.
-std::string ToleranceSentence(const ProposalDetails& details, int sjw);
+// The tolerance at the SJW of `details` and what the rate's error leaves of it, in words. A
+// margin at or below 0 is flagged: "...; this setting uses 0.89 % of it, leaving -0.02 %: no
+// margin". Throws InvalidArgument when the details are not usable.
+std::string ToleranceSentence(const ProposalDetails& details);
 
-// Paste-ready C for the register value with SJW `sjw`: a comment with the rate, its error, the
-// real sample point, Nb, Tq, the SJW, the tolerance at that SJW, the margin (flagged at or
-// below 0) and the propagation delay those assume, then the register value, its low byte
-// (bits 0-7: SJW and BRP) and its high byte (bits 8-15: the time segments):
+// Paste-ready C for the register value of `details`, its SJW bits included: a comment with the
+// rate, its error, the real sample point, Nb, Tq, the SJW, the tolerance at that SJW, the margin
+// (flagged at or below 0) and the propagation delay those assume, then the register value, its
+// low byte (bits 0-7: SJW and BRP) and its high byte (bits 8-15: the time segments). Throws
+// InvalidArgument when the details are not usable:
 //
 //   /* VQ824T CAN bit timing at 16 MHz: 500000 Bd (0 % off 500000 Bd), sample point 50.00 %,
 //      Nb 16, Tq 125 ns, SJW 2, oscillator tolerance +/-1.25 %,
@@ -37,6 +38,6 @@ std::string ToleranceSentence(const ProposalDetails& details, int sjw);
 //   #define VQ824T_CAN_BTR 0x7640u
 //   #define VQ824T_CAN_BTR_LOW 0x40u  /* bits 0-7: SJW and BRP */
 //   #define VQ824T_CAN_BTR_HIGH 0x76u /* bits 8-15: time segments */
-std::string CDefinitionText(const ProposalDetails& details, const SearchInputs& inputs, int sjw);
+std::string CDefinitionText(const ProposalDetails& details);
 
 } // namespace vq::engine

@@ -1,9 +1,10 @@
-// What a listed register value means on a bus, pinned by worked examples. Each row of a worked
-// example is one listed line, worked out by hand: the quanta of the bit (sync + propagation +
-// phase 1 + phase 2), the real sample point as (1 + NTseg1) of Nb quanta, the largest SJW, and
-// the tolerance as the fraction that wins in min(min(ps1, ps2) / (2 * (13 * Nb - ps2)),
-// SJW / (20 * Nb)).
+// What a listed register value means on a bus, and which of a list to take, pinned by worked
+// examples. Each row of a worked example is one listed line, worked out by hand: the quanta of
+// the bit (sync + propagation + phase 1 + phase 2), the real sample point as (1 + NTseg1) of Nb
+// quanta, the largest SJW, and the tolerance as the fraction that wins in
+// min(min(ps1, ps2) / (2 * (13 * Nb - ps2)), SJW / (20 * Nb)).
 #include "engine/bit_analysis.h"
+#include "engine/choice.h"
 #include "engine/details_texts.h"
 
 #include <gtest/gtest.h>
@@ -16,12 +17,20 @@
 namespace {
 
 using vq::InvalidArgument;
-using vq::engine::BtrWithSjw;
+using vq::engine::AtSjw;
+using vq::engine::ChoiceOptions;
 using vq::engine::DefaultSamplePointTargetPercent;
 using vq::engine::ListDetails;
 using vq::engine::ProposalDetails;
 using vq::engine::Recommended;
 using vq::engine::SearchInputs;
+
+// Options that aim at `target` percent.
+ChoiceOptions AimedAt(double target) {
+    ChoiceOptions options;
+    options.samplePointTargetPercent = target;
+    return options;
+}
 
 struct ExpectedLine {
     std::uint16_t BTR;
@@ -179,23 +188,19 @@ TEST_P(WorkedExamples, EveryLineAndTheRecommendedOne) {
         const ExpectedLine& expected = example.lines[row];
         SCOPED_TRACE(testing::Message() << "line " << row << ", BTR " << std::hex << expected.BTR);
         EXPECT_EQ(line.proposal.BTR, expected.BTR);
-        EXPECT_EQ(line.nb, expected.nb);
-        EXPECT_DOUBLE_EQ(line.tq_ns,
-                         2000.0 * (line.proposal.BRP + 1) / example.inputs.CpuFreqValue);
-        EXPECT_DOUBLE_EQ(line.sp_real_percent, 100.0 * expected.samplePointQuanta / expected.nb);
-        EXPECT_EQ(line.prop_seg_tq, expected.prop);
-        EXPECT_EQ(line.ps1_tq, expected.ps1);
-        EXPECT_EQ(line.ps2_tq, expected.ps2);
+        EXPECT_EQ(line.figures.nb_tq, expected.nb);
+        EXPECT_DOUBLE_EQ(line.figures.sample_point_percent,
+                         100.0 * expected.samplePointQuanta / expected.nb);
+        EXPECT_EQ(line.timing.prop_seg_tq, expected.prop);
+        EXPECT_EQ(line.timing.phase_seg1_tq, expected.ps1);
+        EXPECT_EQ(line.timing.phase_seg2_tq, expected.ps2);
         ASSERT_TRUE(line.usable());
-        EXPECT_EQ(*line.sjw_max_tq, expected.sjwMax);
-        EXPECT_EQ(*line.btr_sjw_max, expected.BTR | (expected.sjwMax - 1) << 6);
-        EXPECT_NEAR(line.baudrate_error_percent, expected.errorPercent, 1e-9);
-        EXPECT_NEAR(*line.tolerance_percent, expected.tolerancePercent, 1e-12);
-        EXPECT_NEAR(*line.margin_percent,
-                    expected.tolerancePercent - std::abs(expected.errorPercent), 1e-9);
+        EXPECT_EQ(line.timing.sjw_tq, expected.sjwMax);
+        EXPECT_NEAR(*line.figures.rate_error_percent, expected.errorPercent, 1e-9);
+        EXPECT_NEAR(*line.figures.tolerance_percent, expected.tolerancePercent, 1e-12);
     }
     const std::optional<std::size_t> recommended =
-        Recommended(details, DefaultSamplePointTargetPercent(example.inputs.BaudrateValue));
+        Recommended(details, {}, example.inputs.BaudrateValue);
     ASSERT_TRUE(recommended.has_value());
     EXPECT_EQ(details[*recommended].proposal.BTR, example.recommendedBTR);
 }
@@ -205,8 +210,8 @@ INSTANTIATE_TEST_SUITE_P(ByHand, WorkedExamples, testing::ValuesIn(kWorkedExampl
 
 TEST(ProposalDetails, AnExactRateIsExactlyZeroPercentOff) {
     for (const ProposalDetails& line : ListDetails({16, 500000})) {
-        EXPECT_EQ(line.baudrate_error_percent, 0.0);
-        EXPECT_EQ(line.baudrate_real, 500000.0);
+        EXPECT_EQ(*line.figures.rate_error_percent, 0.0);
+        EXPECT_EQ(line.figures.rate_bd, 500000.0);
     }
 }
 
@@ -216,7 +221,7 @@ TEST(ProposalDetails, RealSamplePointDiffersFromTheListsWhenTheRateIsNotExact) {
     const ProposalDetails line = ListDetails({20, 400000})[1];
     ASSERT_EQ(line.proposal.BTR, 0x7201);
     EXPECT_DOUBLE_EQ(line.proposal.SP, 32.0);
-    EXPECT_DOUBLE_EQ(line.sp_real_percent, 100.0 * 4 / 12);
+    EXPECT_DOUBLE_EQ(line.figures.sample_point_percent, 100.0 * 4 / 12);
 }
 
 TEST(ProposalDetails, ADelayThatTakesAllOfPhaseOneLeavesNoSjwToleranceOrMargin) {
@@ -224,13 +229,13 @@ TEST(ProposalDetails, ADelayThatTakesAllOfPhaseOneLeavesNoSjwToleranceOrMargin) 
     const std::vector<ProposalDetails> details = ListDetails({16, 500000}, 600);
     const ProposalDetails& line = details[7];
     ASSERT_EQ(line.proposal.BTR, 0x4101);
-    EXPECT_EQ(line.prop_seg_tq, 3);
-    EXPECT_EQ(line.ps1_tq, -1);
+    EXPECT_EQ(line.timing.prop_seg_tq, 3);
+    EXPECT_EQ(line.timing.phase_seg1_tq, -1);
     EXPECT_FALSE(line.usable());
-    EXPECT_FALSE(line.btr_sjw_max.has_value());
-    EXPECT_FALSE(line.tolerance_percent.has_value());
-    EXPECT_FALSE(line.margin_percent.has_value());
-    EXPECT_THROW(vq::engine::TolerancePercent(line, 1), InvalidArgument);
+    EXPECT_FALSE(line.figures.tolerance_percent.has_value());
+    EXPECT_FALSE(line.figures.margin_percent.has_value());
+    EXPECT_THROW(AtSjw(line, 1), InvalidArgument);
+    EXPECT_THROW(vq::engine::CDefinitionText(line), InvalidArgument);
 }
 
 TEST(ProposalDetails, ANegativeOrNonFiniteDelayIsRejected) {
@@ -242,27 +247,31 @@ TEST(ProposalDetails, ANegativeOrNonFiniteDelayIsRejected) {
 TEST(ProposalDetails, ToleranceAtEachSjw) {
     // 7600 at 16 MHz: Nb 16, ps1 7, ps2 8; the phase condition 7 / 400 holds from SJW 4 on.
     const ProposalDetails line = ListDetails({16, 500000}).front();
-    EXPECT_DOUBLE_EQ(vq::engine::TolerancePercent(line, 1), 100.0 * 1 / 320);
-    EXPECT_DOUBLE_EQ(vq::engine::TolerancePercent(line, 3), 100.0 * 3 / 320);
-    EXPECT_DOUBLE_EQ(vq::engine::TolerancePercent(line, 4), 100.0 * 4 / 320);
-    EXPECT_THROW(vq::engine::TolerancePercent(line, 0), InvalidArgument);
-    EXPECT_THROW(vq::engine::TolerancePercent(line, 5), InvalidArgument);
+    const auto toleranceAt = [&line](int sjw) {
+        return *AtSjw(line, sjw).figures.tolerance_percent;
+    };
+    EXPECT_DOUBLE_EQ(toleranceAt(1), 100.0 * 1 / 320);
+    EXPECT_DOUBLE_EQ(toleranceAt(3), 100.0 * 3 / 320);
+    EXPECT_DOUBLE_EQ(toleranceAt(4), 100.0 * 4 / 320);
+    EXPECT_DOUBLE_EQ(*AtSjw(line, 1).figures.margin_percent, 100.0 * 1 / 320);
+    EXPECT_THROW(AtSjw(line, 0), InvalidArgument);
+    EXPECT_THROW(AtSjw(line, 5), InvalidArgument);
     // 1C00: sjw_max 2.
-    EXPECT_THROW(vq::engine::TolerancePercent(ListDetails({16, 500000})[6], 3), InvalidArgument);
+    EXPECT_THROW(AtSjw(ListDetails({16, 500000})[6], 3), InvalidArgument);
 }
 
 TEST(Recommended, UnusableEntriesAreNeverTaken) {
     // At 5000 ns every line's propagation segment outgrows its time segment 1.
     const std::vector<ProposalDetails> none = ListDetails({16, 500000}, 5000);
-    EXPECT_FALSE(Recommended(none, 87.5).has_value());
-    EXPECT_FALSE(Recommended({}, 87.5).has_value());
+    EXPECT_FALSE(Recommended(none, {}, 500000).has_value());
+    EXPECT_FALSE(Recommended({}, {}, 500000).has_value());
 
     // 7600 and 3201 meet 50 %, but 875 ns is 7 quanta of 125 ns and 4 of 250 ns, more than
     // their NTseg1 of 7 and 3; 6700 (56.25 %) is the nearest usable one.
     const std::vector<ProposalDetails> details = ListDetails({16, 500000}, 875);
     ASSERT_FALSE(details[0].usable());
     ASSERT_FALSE(details[8].usable());
-    EXPECT_EQ(details[*Recommended(details, 50)].proposal.BTR, 0x6700);
+    EXPECT_EQ(details[*Recommended(details, AimedAt(50), 500000)].proposal.BTR, 0x6700);
 }
 
 TEST(Recommended, TieBreaksInOrder) {
@@ -278,7 +287,8 @@ TEST(Recommended, TieBreaksInOrder) {
         {"only 2B00 meets 81.25 %", 81.25, 0x2B00},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(details[*Recommended(details, c.target)].proposal.BTR, c.BTR) << c.why;
+        EXPECT_EQ(details[*Recommended(details, AimedAt(c.target), 500000)].proposal.BTR, c.BTR)
+            << c.why;
     }
 }
 
@@ -287,7 +297,20 @@ TEST(Recommended, WithoutAnyPositiveMarginTheSmallestErrorStillWins) {
     // lines beat the 4.17 % fast ones; of them 1901 (84.62 %) is nearest 87.5 %.
     std::vector<ProposalDetails> details = ListDetails({20, 400000});
     details.erase(details.begin());
-    EXPECT_EQ(details[*Recommended(details, 87.5)].proposal.BTR, 0x1901);
+    EXPECT_EQ(details[*Recommended(details, {}, 400000)].proposal.BTR, 0x1901);
+}
+
+TEST(Recommended, AMinimumMarginNarrowsThePreferredSettings) {
+    // 11.0592 MHz / 500000 Bd, all 0.538 % fast: 1700 (81.82 %) is nearest 87.5 % with a margin
+    // of 2/282 - 0.538 = 0.171 %; 4400 (54.55 %) leaves 5/276 - 0.538 = 1.274 %, the most.
+    const std::vector<ProposalDetails> details = ListDetails({11.0592, 500000});
+    ChoiceOptions options;
+    EXPECT_EQ(details[*Recommended(details, options, 500000)].proposal.BTR, 0x1700);
+    options.minMarginPercent = 1.0;
+    EXPECT_EQ(details[*Recommended(details, options, 500000)].proposal.BTR, 0x4400);
+    // None leaves 2 %: the rule falls back to all usable settings, as without a positive margin.
+    options.minMarginPercent = 2.0;
+    EXPECT_EQ(details[*Recommended(details, options, 500000)].proposal.BTR, 0x1700);
 }
 
 TEST(DefaultSamplePointTarget, StepsAbove500000And800000Bd) {
@@ -297,21 +320,6 @@ TEST(DefaultSamplePointTarget, StepsAbove500000And800000Bd) {
     EXPECT_EQ(DefaultSamplePointTargetPercent(500001), 80.0);
     EXPECT_EQ(DefaultSamplePointTargetPercent(500000), 87.5);
     EXPECT_EQ(DefaultSamplePointTargetPercent(10000), 87.5);
-}
-
-TEST(BtrWithSjw, SetsBitsSixAndSeven) {
-    EXPECT_EQ(BtrWithSjw(0x7600, 1), 0x7600);
-    EXPECT_EQ(BtrWithSjw(0x7600, 2), 0x7640);
-    EXPECT_EQ(BtrWithSjw(0x7600, 3), 0x7680);
-    EXPECT_EQ(BtrWithSjw(0x7F3F, 4), 0x7FFF);
-    EXPECT_THROW(BtrWithSjw(0x7600, 0), InvalidArgument);
-    EXPECT_THROW(BtrWithSjw(0x7600, 5), InvalidArgument);
-}
-
-TEST(RoundTripDelay, TwiceTheBusAtFiveNanosecondsPerMetrePlusTheNodes) {
-    EXPECT_EQ(vq::engine::RoundTripDelayNs(0, 0), 0.0);
-    EXPECT_EQ(vq::engine::RoundTripDelayNs(40, 0), 400.0);
-    EXPECT_EQ(vq::engine::RoundTripDelayNs(40, 150), 700.0);
 }
 
 TEST(DetailsTexts, TrimmedDecimals) {
@@ -329,12 +337,12 @@ TEST(DetailsTexts, TrimmedDecimals) {
 
 TEST(DetailsTexts, RegisterAndToleranceInWords) {
     const std::vector<ProposalDetails> at16 = ListDetails({16, 500000});
-    EXPECT_EQ(vq::engine::RegisterHexText(BtrWithSjw(0x7600, 2)), "0x7640");
+    EXPECT_EQ(vq::engine::RegisterHexText(0x7640), "0x7640");
     EXPECT_EQ(
-        vq::engine::ToleranceSentence(at16[4], 4),
+        vq::engine::ToleranceSentence(AtSjw(at16[4], 4)),
         "tolerates \u00B10.98 % clock deviation; this setting uses 0 % of it, leaving 0.98 %");
     const std::vector<ProposalDetails> at4 = ListDetails({4.46, 250000});
-    EXPECT_EQ(vq::engine::ToleranceSentence(at4[4], 2),
+    EXPECT_EQ(vq::engine::ToleranceSentence(AtSjw(at4[4], 2)),
               "tolerates \u00B10.87 % clock deviation; this setting uses 0.89 % of it, leaving "
               "-0.02 %: no margin");
 }
@@ -342,7 +350,7 @@ TEST(DetailsTexts, RegisterAndToleranceInWords) {
 TEST(DetailsTexts, PasteReadyC) {
     const std::vector<ProposalDetails> at16 = ListDetails({16, 500000});
     EXPECT_EQ(
-        vq::engine::CDefinitionText(at16[0], {16, 500000}, 2),
+        vq::engine::CDefinitionText(AtSjw(at16[0], 2)),
         "/* VQ824T CAN bit timing at 16 MHz: 500000 Bd (0 % off 500000 Bd), sample point "
         "50.00 %,\n"
         "   Nb 16, Tq 125 ns, SJW 2, oscillator tolerance +/-0.63 %,\n"
@@ -350,9 +358,9 @@ TEST(DetailsTexts, PasteReadyC) {
         "#define VQ824T_CAN_BTR 0x7640u\n"
         "#define VQ824T_CAN_BTR_LOW 0x40u  /* bits 0-7: SJW and BRP */\n"
         "#define VQ824T_CAN_BTR_HIGH 0x76u /* bits 8-15: time segments */\n");
-    // A delay given, and a margin that the rate's error uses up.
+    // A delay given, and a margin that the rate's error narrows.
     const std::vector<ProposalDetails> at11 = ListDetails({11.0592, 500000}, 180);
-    EXPECT_EQ(vq::engine::CDefinitionText(at11[6], {11.0592, 500000}, 2),
+    EXPECT_EQ(vq::engine::CDefinitionText(AtSjw(at11[6], 2)),
               "/* VQ824T CAN bit timing at 11.0592 MHz: 502691 Bd (0.54 % off 500000 Bd), sample "
               "point 81.82 %,\n"
               "   Nb 11, Tq 180.84 ns, SJW 2, oscillator tolerance +/-0.71 %,\n"

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -25,7 +26,7 @@ std::vector<double> ClocksOf(const std::vector<ClockFit>& fits) {
     return clocks;
 }
 
-TEST(ClockFinder, RanksClocksThatServeEveryRateFirstThenByTheLargestError) {
+TEST(ClockFinder, RanksClocksThatServeEveryRateFirstThenByTheSmallestMarginLargestFirst) {
     // 20 and 16 MHz reach 500000 and 400000 Bd exactly (40 and 50 system clocks per bit at
     // 20 MHz, 32 and 40 at 16 MHz); 11.0592 MHz misses both (0.54 % fast at 500000 Bd); 1 MHz
     // reaches neither. Equal clocks keep the order they were given in.
@@ -36,6 +37,9 @@ TEST(ClockFinder, RanksClocksThatServeEveryRateFirstThenByTheLargestError) {
 
     EXPECT_TRUE(fits[0].servesEveryRate);
     EXPECT_EQ(fits[0].largestErrorPercent, 0.0);
+    // 20 MHz: 2F00 at 500000 Bd and 7F00 at 400000 Bd; 16 MHz: 1C00 (13 + 2 quanta) at 500000 Bd.
+    EXPECT_DOUBLE_EQ(fits[0].smallestMarginPercent, 100.0 * 3 / (2 * (13 * 20 - 3)));
+    EXPECT_DOUBLE_EQ(fits[1].smallestMarginPercent, 100.0 * 2 / (2 * (13 * 16 - 2)));
     ASSERT_EQ(fits[0].rates.size(), 2u);
     EXPECT_EQ(fits[0].rates[1].BaudrateValue, 400000);
     EXPECT_EQ(fits[0].rates[1].setting->proposal.BTR, 0x7F00); // 25 quanta of 100 ns
@@ -43,8 +47,35 @@ TEST(ClockFinder, RanksClocksThatServeEveryRateFirstThenByTheLargestError) {
     EXPECT_GT(fits[2].largestErrorPercent, 0.5);
     EXPECT_FALSE(fits[3].servesEveryRate);
     EXPECT_TRUE(std::isinf(fits[3].largestErrorPercent));
+    EXPECT_EQ(fits[3].smallestMarginPercent, -std::numeric_limits<double>::infinity());
     EXPECT_FALSE(fits[3].rates[0].anyShown);
     EXPECT_FALSE(fits[3].rates[0].setting);
+}
+
+TEST(ClockFinder, AnExactClockWithLessMarginRanksBelowOneWithMore) {
+    // Both exact. 8 MHz takes 1C01 at 125000 Bd (Nb 16, ps2 2): 2 / 412 = 0.49 %; 10 MHz takes
+    // 2F00 and 2F01 (Nb 20, ps2 3): 3 / 514 = 0.58 % at both rates.
+    const std::vector<double> clocks{8, 10};
+    const std::vector<double> rates{500000, 125000};
+    EXPECT_EQ(ClocksOf(RankClocks(clocks, rates, {})), (std::vector<double>{10, 8}));
+
+    // A minimum margin of 0.5 % moves 8 MHz at 125000 Bd to 2B01 (Nb 16, ps2 3): 3 / 410 =
+    // 0.73 %, while 10 MHz keeps its settings; both serve every rate, and 8 MHz now leaves more.
+    ChoiceOptions options;
+    options.minMarginPercent = 0.5;
+    std::vector<ClockFit> fits = RankClocks(clocks, rates, options);
+    EXPECT_EQ(ClocksOf(fits), (std::vector<double>{8, 10}));
+    EXPECT_TRUE(fits[0].servesEveryRate);
+    EXPECT_TRUE(fits[1].servesEveryRate);
+    EXPECT_EQ(fits[0].rates[1].setting->proposal.BTR, 0x2B01);
+    EXPECT_DOUBLE_EQ(fits[0].smallestMarginPercent, 100.0 * 3 / 410);
+
+    // No setting tolerates 5 %: neither serves, and the settings of the default rule rank them.
+    options.minMarginPercent = 5;
+    fits = RankClocks(clocks, rates, options);
+    EXPECT_EQ(ClocksOf(fits), (std::vector<double>{10, 8}));
+    EXPECT_FALSE(fits[0].servesEveryRate);
+    EXPECT_FALSE(fits[1].servesEveryRate);
 }
 
 TEST(ClockFinder, TheLargestErrorFilterAndTheDelayShapeTheChoice) {

@@ -193,7 +193,7 @@ void DetailsWindowTest::usesTheInputsOfTheRunThatFilledTheList() {
     QCOMPARE(form_->cpuFreqValue(), 20.0);
     doubleClickLine(0);
     QCOMPARE(details_->details()->proposal.BTR, 0x7600);
-    QCOMPARE(details_->details()->tq_ns, 125.0);
+    QCOMPARE(details_->details()->figures.tq_ns, 125.0);
 }
 
 void DetailsWindowTest::busInputsAndSjwDriveTheFiguresAtOnce() {
@@ -208,7 +208,7 @@ void DetailsWindowTest::busInputsAndSjwDriveTheFiguresAtOnce() {
     busLength->setValue(40);
     nodeDelay->setValue(25);
     QCOMPARE(details_->details()->t_prop_ns, 450.0);
-    QCOMPARE(details_->details()->prop_seg_tq, 4);
+    QCOMPARE(details_->details()->timing.prop_seg_tq, 4);
     QCOMPARE(sjw->maximum(), 3);
     QCOMPARE(sjw->value(), 3);
     QCOMPARE(registerText(), QStringLiteral("0x7680"));
@@ -266,8 +266,8 @@ void DetailsWindowTest::copyAndCopyAsC() {
     detailsControl<QPushButton>("CopyAsC")->click();
     const QString c = QGuiApplication::clipboard()->text();
     QVERIFY2(c.contains(QStringLiteral("#define VQ824T_CAN_BTR 0x7640u\n")), qPrintable(c));
-    QCOMPARE(c, QString::fromStdString(vq::engine::CDefinitionText(
-                    *details_->details(), vq::engine::SearchInputs{16, 500000}, 2)));
+    QCOMPARE(details_->details()->timing.sjw_tq, 2);
+    QCOMPARE(c, QString::fromStdString(vq::engine::CDefinitionText(*details_->details())));
 }
 
 void DetailsWindowTest::everyControlHasAnAccessibleNameAndThePictureADescription() {

@@ -1,9 +1,11 @@
 #include "engine/bit_timing.h"
 #include "engine/btr_register.h"
 #include "engine/calculate_it.h"
+#include "engine/codecs/vq824t_btr.h"
 #include "engine/input_fields.h"
 #include "engine/result_texts.h"
 #include "engine/search_steps.h"
+#include "engine/timing.h"
 #include "runtime/conversions.h"
 #include "runtime/errors.h"
 
@@ -222,10 +224,6 @@ const WorkedExample kWorkedExamples[] = {
 INSTANTIATE_TEST_SUITE_P(WorkedExamples, CalculateIt, testing::ValuesIn(kWorkedExamples),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ProposalLine, FirstLineOfTheStartValuesHas92Characters) {
-    EXPECT_EQ(calculate(16, 500000).effects[3].size(), 92U);
-}
-
 struct FaultCase {
     const char* name;
     double cpuFreqMHz;
@@ -322,7 +320,7 @@ TEST(CalculateIt, RefusesInputsOutOfRangeBeforeAnyEffect) {
 
 // Over a grid of inputs, every proposal describes its own register value, and that register
 // value realises the wanted baud rate to the nearest time quantum.
-TEST(SearchBitTimings, EveryProposalIsItsRegisterValueAndNearTheWantedRate) {
+TEST(SearchBitTimings, EveryProposalIsItsRegisterValueWithItsFiguresNearTheWantedRate) {
     struct Checker {
         double cpuFreqMHz = 0;
         double baudrateBd = 0;
@@ -337,16 +335,17 @@ TEST(SearchBitTimings, EveryProposalIsItsRegisterValueAndNearTheWantedRate) {
             EXPECT_EQ(fields.NTseg2, p.NTseg2);
             EXPECT_GE(p.NTseg1, 2);
             EXPECT_GE(p.NTseg2, 2);
-            EXPECT_EQ(p.Nb, p.NTseg1 + p.NTseg2 + 1);
 
-            // The wanted bit in time quanta, and the register's bit, which is at most half a
-            // quantum away; the real baud rate is the rate of the register's bit.
-            const double quantumNs = 2000.0 * (fields.BRP + 1) / cpuFreqMHz;
-            const double wantedQuanta = 1e9 / baudrateBd / quantumNs;
-            const int registerQuanta = 1 + fields.NTseg1 + fields.NTseg2;
-            EXPECT_LE(std::abs(registerQuanta - wantedQuanta), 0.5 + 1e-9) << p.BTR;
-            EXPECT_NEAR(p.BaudrateReal, 1e9 / (registerQuanta * quantumNs), 1e-6) << p.BTR;
-            EXPECT_NEAR(p.Tq, quantumNs, 1e-9) << p.BTR;
+            // The list's figures are bit for bit those of the register's bit-timing value, and
+            // its bit is at most half a quantum away from the wanted one.
+            const vq::engine::BitTimingFigures figures = vq::engine::FiguresOf(
+                vq::engine::codecs::DecodeVq824tBtr(static_cast<std::uint16_t>(p.BTR), cpuFreqMHz),
+                baudrateBd);
+            EXPECT_EQ(p.Nb, figures.nb_tq) << p.BTR;
+            EXPECT_EQ(p.Tq, figures.tq_ns) << p.BTR;
+            EXPECT_EQ(p.BaudrateReal, figures.rate_bd) << p.BTR;
+            const double wantedQuanta = 1e9 / baudrateBd / figures.tq_ns;
+            EXPECT_LE(std::abs(figures.nb_tq - wantedQuanta), 0.5 + 1e-9) << p.BTR;
 
             const int key = p.BRP * 100 + p.NTseg1;
             EXPECT_GT(key, lastKey) << "search order";

@@ -29,30 +29,32 @@ const QColor kPhase1Fill(0x4C, 0x8B, 0xF5);
 const QColor kPhase2Fill(0x34, 0xA8, 0x53);
 
 // The segments as drawn. A delay longer than time segment 1 fills all of it; phase 1 is then 0.
-std::array<Segment, 4> SegmentsOf(const engine::ProposalDetails& details) {
-    const int NTseg1 = details.proposal.NTseg1;
-    const int propagation = std::min<int>(details.prop_seg_tq, NTseg1);
+std::array<Segment, 4> SegmentsOf(const engine::BitTiming& timing) {
+    const int tseg1 = timing.tseg1_tq();
+    const int propagation = std::min(timing.prop_seg_tq, tseg1);
     return {{{"Sync", "S", kSyncFill, 1},
              {"Propagation", "P", kPropagationFill, propagation},
-             {"Phase 1", "1", kPhase1Fill, NTseg1 - propagation},
-             {"Phase 2", "2", kPhase2Fill, details.proposal.NTseg2}}};
+             {"Phase 1", "1", kPhase1Fill, tseg1 - propagation},
+             {"Phase 2", "2", kPhase2Fill, timing.phase_seg2_tq}}};
 }
 
-QString Description(const engine::ProposalDetails& details, int sjw) {
-    const int NTseg1 = details.proposal.NTseg1;
-    std::string text = "One bit of " + std::to_string(details.nb) + " time quanta of " +
-                       FixedDecimalText(details.tq_ns, 2) + " ns: 1 synchronisation, " +
-                       std::to_string(std::min<int>(details.prop_seg_tq, NTseg1)) +
-                       " propagation, " + std::to_string(std::max<int>(details.ps1_tq, 0)) +
-                       " phase 1 and " + std::to_string(details.ps2_tq) +
+QString Description(const engine::ProposalDetails& details) {
+    const engine::BitTiming& timing = details.timing;
+    const int tseg1 = timing.tseg1_tq();
+    const int sjw = timing.sjw_tq;
+    std::string text = "One bit of " + std::to_string(details.figures.nb_tq) + " time quanta of " +
+                       FixedDecimalText(details.figures.tq_ns, 2) + " ns: 1 synchronisation, " +
+                       std::to_string(std::min(timing.prop_seg_tq, tseg1)) + " propagation, " +
+                       std::to_string(std::max(timing.phase_seg1_tq, 0)) + " phase 1 and " +
+                       std::to_string(timing.phase_seg2_tq) +
                        " phase 2 quanta. The sample point lies after quantum " +
-                       std::to_string(1 + NTseg1) + ", at " +
-                       FixedDecimalText(details.sp_real_percent, 2) + " % of the bit.";
+                       std::to_string(1 + tseg1) + ", at " +
+                       FixedDecimalText(details.figures.sample_point_percent, 2) + " % of the bit.";
     if (sjw > 0) {
         text += " Resynchronisation may move it by up to " + std::to_string(sjw) +
                 " quanta either way (SJW " + std::to_string(sjw) + ").";
     } else {
-        text += " The propagation delay needs " + std::to_string(details.prop_seg_tq) +
+        text += " The propagation delay needs " + std::to_string(timing.prop_seg_tq) +
                 " quanta, more than time segment 1 holds: no phase 1 is left.";
     }
     return QString::fromStdString(text);
@@ -80,17 +82,9 @@ BitPicture::BitPicture(QWidget* parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
-void BitPicture::SetBit(const engine::ProposalDetails& details, int sjw) {
+void BitPicture::SetBit(const engine::ProposalDetails& details) {
     details_ = details;
-    sjw_ = sjw;
-    setAccessibleDescription(Description(details, sjw));
-    update();
-}
-
-void BitPicture::Clear() {
-    details_.reset();
-    sjw_ = 0;
-    setAccessibleDescription(QString());
+    setAccessibleDescription(Description(details));
     update();
 }
 
@@ -113,8 +107,9 @@ void BitPicture::paintEvent(QPaintEvent*) {
     const double line = metrics.height();
     const double margin = line * 0.5;
 
-    const std::array<Segment, 4> segments = SegmentsOf(*details_);
-    const int nb = details_->nb;
+    const std::array<Segment, 4> segments = SegmentsOf(details_->timing);
+    const int nb = details_->figures.nb_tq;
+    const int sjw = details_->timing.sjw_tq;
     const double left = margin;
     const double cellWidth = (width() - 2 * margin) / nb;
     const double namesTop = margin;
@@ -154,12 +149,12 @@ void BitPicture::paintEvent(QPaintEvent*) {
     }
 
     // The range the sample point may move by resynchronisation: SJW quanta either side.
-    const int samplePointQuantum = 1 + details_->proposal.NTseg1;
-    if (sjw_ > 0) {
+    const int samplePointQuantum = 1 + details_->timing.tseg1_tq();
+    if (sjw > 0) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(QBrush(ink, Qt::BDiagPattern));
         painter.drawRect(
-            QRectF(xOf(samplePointQuantum - sjw_), cellsTop, 2 * sjw_ * cellWidth, cellsHeight));
+            QRectF(xOf(samplePointQuantum - sjw), cellsTop, 2 * sjw * cellWidth, cellsHeight));
     }
 
     // The sample point: a line through the cells and an arrow up to it with its percentage.
@@ -175,7 +170,7 @@ void BitPicture::paintEvent(QPaintEvent*) {
     painter.setBrush(ink);
     painter.drawPath(arrowHead);
     const QString spText = QStringLiteral("SP %1 %").arg(
-        QString::fromStdString(FixedDecimalText(details_->sp_real_percent, 2)));
+        QString::fromStdString(FixedDecimalText(details_->figures.sample_point_percent, 2)));
     const double spTextWidth = metrics.horizontalAdvance(spText) + line;
     const double spTextLeft =
         std::clamp(x - spTextWidth / 2, margin, std::max(margin, width() - margin - spTextWidth));
@@ -200,7 +195,7 @@ void BitPicture::paintEvent(QPaintEvent*) {
     for (const Segment& segment : segments) {
         legendEntry(segment.fill, QString::fromLatin1(segment.name));
     }
-    if (sjw_ > 0) {
+    if (sjw > 0) {
         legendEntry(QBrush(ink, Qt::BDiagPattern), QStringLiteral("SJW range"));
     }
 }

@@ -18,10 +18,9 @@ class BitPicture : public QWidget {
 public:
     explicit BitPicture(QWidget* parent);
 
-    // Shows `details` with SJW `sjw` (0 when the setting cannot serve the bus: no shading), or
-    // nothing. The accessible description says in words what the picture shows.
-    void SetBit(const engine::ProposalDetails& details, int sjw);
-    void Clear();
+    // Shows `details` at its SJW (none when the setting cannot serve the bus: no shading). The
+    // accessible description says in words what the picture shows.
+    void SetBit(const engine::ProposalDetails& details);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -31,7 +30,6 @@ protected:
 
 private:
     std::optional<engine::ProposalDetails> details_;
-    int sjw_ = 0;
 };
 
 } // namespace vq::ui

@@ -1,5 +1,6 @@
 #include "ui/details_window/bit_timing_details.h"
 
+#include "engine/codecs/vq824t_btr.h"
 #include "engine/details_texts.h"
 #include "runtime/conversions.h"
 #include "runtime/forms/controls.h"
@@ -36,30 +37,31 @@ QPushButton* AddButton(QWidget& window, const char* name, const QString& caption
     return button;
 }
 
-// The figures of `details` at SJW `sjw`, one statement per line.
-std::string FiguresText(const engine::ProposalDetails& details, const engine::SearchInputs& inputs,
-                        int sjw) {
-    const std::string wanted = ShortDecimalText(inputs.BaudrateValue) + " Bd";
-    std::string text = "Real baud rate: " + FixedDecimalText(details.baudrate_real, 0) + " Bd, ";
-    text += details.baudrate_error_percent == 0.0
+// The figures of `details` at its SJW, one statement per line.
+std::string FiguresText(const engine::ProposalDetails& details) {
+    const engine::BitTimingFigures& figures = details.figures;
+    const engine::BitTiming& timing = details.timing;
+    const std::string wanted = ShortDecimalText(details.wanted_rate_bd) + " Bd";
+    std::string text = "Real baud rate: " + FixedDecimalText(figures.rate_bd, 0) + " Bd, ";
+    text += *figures.rate_error_percent == 0.0
                 ? "exactly the wanted " + wanted
-                : engine::TrimmedDecimalText(details.baudrate_error_percent) +
-                      " % off the wanted " + wanted;
-    text += "\nReal sample point: " + FixedDecimalText(details.sp_real_percent, 2) + " % (after " +
-            std::to_string(1 + details.proposal.NTseg1) + " of " + std::to_string(details.nb) +
-            " quanta)";
-    text += "\nNb: " + std::to_string(details.nb) +
-            " quanta per bit; Tq: " + engine::TrimmedDecimalText(details.tq_ns) + " ns";
+                : engine::TrimmedDecimalText(*figures.rate_error_percent) + " % off the wanted " +
+                      wanted;
+    text += "\nReal sample point: " + FixedDecimalText(figures.sample_point_percent, 2) +
+            " % (after " + std::to_string(1 + timing.tseg1_tq()) + " of " +
+            std::to_string(figures.nb_tq) + " quanta)";
+    text += "\nNb: " + std::to_string(figures.nb_tq) +
+            " quanta per bit; Tq: " + engine::TrimmedDecimalText(figures.tq_ns) + " ns";
     text += "\nPropagation delay: " + engine::TrimmedDecimalText(details.t_prop_ns) +
-            " ns round trip, " + std::to_string(details.prop_seg_tq) + " of the " +
-            std::to_string(details.proposal.NTseg1) + " quanta of time segment 1";
+            " ns round trip, " + std::to_string(timing.prop_seg_tq) + " of the " +
+            std::to_string(timing.tseg1_tq()) + " quanta of time segment 1";
     if (!details.usable()) {
         text += "\nThis setting cannot serve this bus: the propagation delay leaves no phase "
                 "segment 1.";
         return text;
     }
-    text += "\nOscillator at SJW " + std::to_string(sjw) + ": " +
-            engine::ToleranceSentence(details, sjw);
+    text += "\nOscillator at SJW " + std::to_string(timing.sjw_tq) + ": " +
+            engine::ToleranceSentence(details);
     return text;
 }
 
@@ -91,7 +93,7 @@ void BitTimingDetails::CreateControls(QWidget& window) {
                              QStringLiteral("Bus length in metres"));
     NodeDelay = AddNumberBox(window, "NodeDelay", 10000, QStringLiteral(" ns"),
                              QStringLiteral("Node delay in nanoseconds"));
-    Sjw = AddNumberBox(window, "Sjw", engine::kSjwMaxTq, QStringLiteral(" quanta"),
+    Sjw = AddNumberBox(window, "Sjw", engine::kVq824tLimits.sjw_max_tq, QStringLiteral(" quanta"),
                        QStringLiteral("Synchronisation jump width in quanta"));
 
     Register = new QLabel(&window);
@@ -141,7 +143,7 @@ void BitTimingDetails::ShowProposal(const engine::Proposal& proposal,
         return;
     }
     shown_ = Shown{proposal, inputs};
-    chosenSjw_ = engine::kSjwMaxTq;
+    chosenSjw_ = engine::kVq824tLimits.sjw_max_tq;
     Refresh();
 }
 
@@ -159,17 +161,13 @@ void BitTimingDetails::Sjw_Change() {
 }
 
 void BitTimingDetails::Copy_Click() {
-    QGuiApplication::clipboard()->setText(
-        QString::fromStdString(engine::RegisterHexText(ChosenRegister())));
+    QGuiApplication::clipboard()->setText(QString::fromStdString(
+        engine::RegisterHexText(engine::codecs::EncodeVq824tBtr(details_->timing))));
 }
 
 void BitTimingDetails::CopyAsC_Click() {
     QGuiApplication::clipboard()->setText(
-        QString::fromStdString(engine::CDefinitionText(*details_, shown_->inputs, Sjw->value())));
-}
-
-std::uint16_t BitTimingDetails::ChosenRegister() const {
-    return engine::BtrWithSjw(details_->proposal.BTR, Sjw->value());
+        QString::fromStdString(engine::CDefinitionText(*details_)));
 }
 
 // Works the details out again for the bus inputs and shows them. The SJW box shows the chosen
@@ -178,19 +176,21 @@ void BitTimingDetails::Refresh() {
     if (!shown_) {
         return;
     }
-    details_ = engine::DetailsOf(shown_->proposal, shown_->inputs,
-                                 engine::RoundTripDelayNs(BusLength->value(), NodeDelay->value()));
-    const bool usable = details_->usable();
+    engine::ProposalDetails details =
+        engine::DetailsOf(shown_->proposal, shown_->inputs,
+                          engine::RoundTripDelayNs(BusLength->value(), NodeDelay->value()));
+    const bool usable = details.usable();
     {
         const QSignalBlocker blocker(Sjw);
-        Sjw->setRange(1, usable ? *details_->sjw_max_tq : 1);
+        Sjw->setRange(1, usable ? details.timing.sjw_tq : 1);
         Sjw->setValue(chosenSjw_);
         Sjw->setEnabled(usable);
     }
-    const int sjw = usable ? Sjw->value() : 0;
-    Picture->SetBit(*details_, sjw);
-    Figures->setText(QString::fromStdString(FiguresText(*details_, shown_->inputs, sjw)));
-    Register->setText(usable ? QString::fromStdString(engine::RegisterHexText(ChosenRegister()))
+    details_ = usable ? engine::AtSjw(details, Sjw->value()) : details;
+    Picture->SetBit(*details_);
+    Figures->setText(QString::fromStdString(FiguresText(*details_)));
+    Register->setText(usable ? QString::fromStdString(engine::RegisterHexText(
+                                   engine::codecs::EncodeVq824tBtr(details_->timing)))
                              : QStringLiteral("none"));
     Register->setAccessibleName(Register->text());
     Copy->setEnabled(usable);

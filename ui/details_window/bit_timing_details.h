@@ -42,7 +42,7 @@ public:
     void Copy_Click();
     void CopyAsC_Click();
 
-    // The details shown, for tests; empty while no proposal is shown.
+    // The details shown (at the chosen SJW), for tests; empty while no proposal is shown.
     const std::optional<engine::ProposalDetails>& details() const { return details_; }
 
 protected:
@@ -55,11 +55,12 @@ private:
     };
 
     void Refresh();
-    std::uint16_t ChosenRegister() const;
 
     std::optional<Shown> shown_;
+    // At the SJW of the SJW box while the setting is usable, else at none.
     std::optional<engine::ProposalDetails> details_;
-    int chosenSjw_ = engine::kSjwMaxTq; // the user's SJW; the largest allowed until changed
+    // The user's SJW; the largest the controller allows until changed.
+    int chosenSjw_ = engine::kVq824tLimits.sjw_max_tq;
 
     BitPicture* Picture = nullptr;
     QLabel* Figures = nullptr;

@@ -1,0 +1,88 @@
+// One bit-timing setting and everything said about it.
+//
+// A BitTiming is a setting in time quanta (prescaler, propagation segment, phase segments 1
+// and 2, synchronisation jump width) with the controller and the clock it belongs to. FiguresOf
+// computes each of its figures by one formula: the time quantum, the quanta per bit, the real
+// rate and its error against a wanted rate, the real sample point, the oscillator tolerance at
+// its SJW and the margin the error leaves of it. The search's list lines, the records, the
+// details window and the choice of a setting all read their figures from here.
+//
+// Every quotient is taken in double in the order the formulas are written, with the search's
+// own steps (engine/search_steps.h): the time quantum and the real rate come out bit for bit as
+// the search computes them for its list lines. The tolerance conditions are those of the
+// ISO 11898-1 bit timing requirements.
+#pragma once
+
+#include "engine/controllers.h"
+
+#include <algorithm>
+
+#include <cstdint>
+#include <optional>
+
+namespace vq::engine {
+
+struct BitTiming {
+    const ControllerLimits* controller = &kVq824tLimits;
+    double clock_mhz = 0;  // the clock the controller is given (the VQ824T's CPU clock), MHz
+    int prescaler = 1;     // clock periods of the CAN clock per time quantum
+    int prop_seg_tq = 0;   // propagation segment
+    int phase_seg1_tq = 0; // phase segment 1; below 1 when the propagation takes all of tseg1
+    int phase_seg2_tq = 0; // phase segment 2
+    int sjw_tq = 0;        // synchronisation jump width; 0 when there is none to choose
+
+    int tseg1_tq() const { return prop_seg_tq + phase_seg1_tq; }
+};
+
+struct BitTimingFigures {
+    double tq_ns = 0;                // clock_divider * prescaler * (1000 / clock_mhz)
+    std::int16_t nb_tq = 0;          // quanta per bit: 1 (synchronisation) + tseg1 + tseg2
+    double rate_bd = 0;              // clock_mhz * 1e6 / (nb_tq * clock_divider * prescaler)
+    double sample_point_percent = 0; // 100 * (1 + tseg1) / nb_tq
+    // Against the wanted rate, when one is given: (rate - wanted) / wanted * 100.
+    std::optional<double> rate_error_percent;
+    // Present when phase segment 1 is at least 1 quantum and an SJW is set:
+    // 100 * min(min(ps1, ps2) / (2 * (13 * nb - ps2)), sjw / (20 * nb)).
+    std::optional<double> tolerance_percent;
+    // tolerance_percent - |rate_error_percent|, when both are present.
+    std::optional<double> margin_percent;
+};
+
+// The figures of `timing`, its rate error and margin against `wanted_rate_bd` when given. A
+// step that leaves the double range raises ArithmeticFault naming it.
+BitTimingFigures FiguresOf(const BitTiming& timing, std::optional<double> wanted_rate_bd);
+
+// The largest SJW `timing` allows: min(controller's largest, ps1, ps2); 0 when phase segment 1
+// is below 1 quantum.
+inline int SjwMaxTq(const BitTiming& timing) {
+    if (timing.phase_seg1_tq < 1) {
+        return 0;
+    }
+    return std::min({timing.controller->sjw_max_tq, timing.phase_seg1_tq, timing.phase_seg2_tq});
+}
+
+// `timing` with SJW `sjw_tq`. Throws InvalidArgument unless 1 <= sjw_tq <= SjwMaxTq(timing).
+BitTiming WithSjw(BitTiming timing, int sjw_tq);
+
+// The quanta of `timing` that a round-trip propagation delay of `t_prop_ns` (bus there and back
+// plus transceiver and controller delays) takes: ceil(t_prop / tq - 1e-9), at most the quanta
+// per bit; 0 without a delay. Throws InvalidArgument for a negative or non-finite delay.
+int PropagationQuanta(const BitTiming& timing, double t_prop_ns);
+
+// `timing` with time segment 1 split for a round-trip propagation delay of `t_prop_ns`: the
+// propagation segment is PropagationQuanta, phase segment 1 the rest of time segment 1 (below 1
+// when the delay takes all of it), and the SJW the largest that split allows. Inline, so that a
+// caller's value stays in registers.
+inline BitTiming SplitForDelay(BitTiming timing, double t_prop_ns) {
+    const int tseg1 = timing.tseg1_tq();
+    timing.prop_seg_tq = PropagationQuanta(timing, t_prop_ns);
+    timing.phase_seg1_tq = tseg1 - timing.prop_seg_tq;
+    timing.sjw_tq = SjwMaxTq(timing);
+    return timing;
+}
+
+// The round-trip propagation delay of a bus of `busLengthM` metres whose nodes each add
+// `nodeDelayNs` (transceiver and controller): 2 * (length * 5 ns/m + node delay).
+double RoundTripDelayNs(double busLengthM, double nodeDelayNs);
+
+} // namespace vq::engine
