@@ -83,11 +83,10 @@ std::string CDefinitionText(const ProposalDetails& details) {
            " ns, SJW " + std::to_string(details.timing.sjw_tq) + ", oscillator tolerance +/-" +
            TrimmedDecimalText(*figures.tolerance_percent) + " %,\n   " +
            MarginText(*figures.margin_percent) + ",\n   " + AssumedDelayText(details.t_prop_ns) +
-           " */\n" + "#define VQ824T_CAN_BTR " +
-           RegisterHexText(BTR) + "u\n" + "#define VQ824T_CAN_BTR_LOW 0x" +
-           HexFormat(BTR & 0xFF, 2) + "u  /* bits 0-7: SJW and BRP */\n" +
-           "#define VQ824T_CAN_BTR_HIGH 0x" + HexFormat(BTR >> 8, 2) +
-           "u /* bits 8-15: time segments */\n";
+           " */\n" + "#define VQ824T_CAN_BTR " + RegisterHexText(BTR) + "u\n" +
+           "#define VQ824T_CAN_BTR_LOW 0x" + HexFormat(BTR & 0xFF, 2) +
+           "u  /* bits 0-7: SJW and BRP */\n" + "#define VQ824T_CAN_BTR_HIGH 0x" +
+           HexFormat(BTR >> 8, 2) + "u /* bits 8-15: time segments */\n";
 }
 
 } // namespace vq::engine

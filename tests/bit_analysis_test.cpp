@@ -369,7 +369,7 @@ TEST(DetailsTexts, PasteReadyC) {
               "#define VQ824T_CAN_BTR_LOW 0x40u  /* bits 0-7: SJW and BRP */\n"
               "#define VQ824T_CAN_BTR_HIGH 0x17u /* bits 8-15: time segments */\n");
     const std::vector<ProposalDetails> at4 = ListDetails({4.46, 250000});
-    const std::string noMargin = vq::engine::CDefinitionText(at4[4], {4.46, 250000}, 2);
+    const std::string noMargin = vq::engine::CDefinitionText(AtSjw(at4[4], 2));
     EXPECT_NE(noMargin.find("   margin -0.02 % (NO MARGIN: the rate's error uses up the "
                             "tolerance),\n   propagation delay assumed 0 ns (an upper bound for a "
                             "real bus) */\n"),
