@@ -26,8 +26,13 @@ void PrepareApplication() {
             qWarning("The %d px window icon is missing from the program.", size);
             continue;
         }
-        icon.addPixmap(QPixmap::fromImage(QImage(reinterpret_cast<const uchar*>(pixels.constData()),
-                                                 size, size, QImage::Format_ARGB32_Premultiplied)));
+        // The image gets pixels of its own: `pixels` is the resource inflated into a buffer that
+        // this loop pass frees, while the icon keeps its pixmaps, which share the image's pixels,
+        // for the whole run, and Qt reads them whenever a window is made.
+        const QImage image = QImage(reinterpret_cast<const uchar*>(pixels.constData()), size, size,
+                                    QImage::Format_ARGB32_Premultiplied)
+                                 .copy();
+        icon.addPixmap(QPixmap::fromImage(image));
     }
     QApplication::setWindowIcon(icon);
 }

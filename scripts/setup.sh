@@ -12,6 +12,7 @@ run_packages=(
     libcli11-dev nlohmann-json3-dev
     librsvg2-bin help2man
     fonts-liberation
+    qt6-wayland
 )
 test_packages=(
     libgtest-dev libgmock-dev
@@ -19,6 +20,7 @@ test_packages=(
     cups cups-client printer-driver-cups-pdf poppler-utils
     locales
     at-spi2-core python3-pyatspi dbus-bin
+    weston
     desktop-file-utils appstream groff-base file lintian bash-completion
     clang libclang-rt-14-dev
 )

@@ -43,6 +43,7 @@ private slots:
     void focusStartsOnOkAndTabStaysOnTheButtons();
     void okAndTheCloseBoxUnloadAndEscapeDoesNot();
     void infoOpensTheDialogModallyUntilOk();
+    void ctrlPPrintsTheDialog();
 
 private:
     void open();
@@ -52,10 +53,13 @@ private:
     }
 
     std::unique_ptr<HelpMsg> helpMsg_;
+    QStringList reportedErrors_;
 };
 
 void HelpDialogTest::init() {
+    reportedErrors_.clear();
     helpMsg_ = std::make_unique<HelpMsg>(vq::app::kHelpMsgEventWiring);
+    helpMsg_->SetErrorReporter([this](const QString& message) { reportedErrors_ << message; });
 }
 
 void HelpDialogTest::open() {
@@ -160,6 +164,17 @@ void HelpDialogTest::infoOpensTheDialogModallyUntilOk() {
     QVERIFY(!helpMsg_->IsLoaded());
     QCOMPARE(form1.Window()->findChild<QLineEdit*>(QStringLiteral("CpuFreq"))->text(),
              QStringLiteral("16"));
+}
+
+void HelpDialogTest::ctrlPPrintsTheDialog() {
+    open();
+    QCOMPARE(control<QPushButton>("PrintMe")->text(), QStringLiteral("Print Me !"));
+    // CTest points CUPS_SERVER at a socket where no server listens.
+    QTest::keyClick(window()->windowHandle(), Qt::Key_P, Qt::ControlModifier);
+    QTRY_COMPARE(reportedErrors_.size(), 1);
+    QVERIFY2(reportedErrors_.first().contains(QStringLiteral("print service does not answer")),
+             qPrintable(reportedErrors_.first()));
+    QVERIFY(helpMsg_->IsLoaded());
 }
 
 QTEST_MAIN(HelpDialogTest)

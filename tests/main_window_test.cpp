@@ -39,6 +39,7 @@ private slots:
     void listMenuCopies_data();
     void listMenuCopies();
     void printingWithoutAPrinterIsReported();
+    void ctrlPPrintsAndF1OpensTheHelp();
     void theProgramEndsWhenTheMainWindowCloses();
 
 private:
@@ -470,6 +471,33 @@ void MainWindowTest::printingWithoutAPrinterIsReported() {
     QVERIFY2(reportedErrors_.first().contains(QStringLiteral("no print service is running")),
              qPrintable(reportedErrors_.first()));
     QVERIFY(form_->IsLoaded());
+}
+
+void MainWindowTest::ctrlPPrintsAndF1OpensTheHelp() {
+    QCOMPARE(control<QPushButton>("PrintMe")->text(), QStringLiteral("Print Me !"));
+    QCOMPARE(control<QPushButton>("Info")->text(), QStringLiteral("Info"));
+    QVERIFY(box("CpuFreq")->hasFocus());
+
+    // CTest points CUPS_SERVER at a socket where no server listens.
+    QTest::keyClick(window(), Qt::Key_P, Qt::ControlModifier);
+    QTRY_COMPARE(reportedErrors_.size(), 1);
+    QVERIFY2(reportedErrors_.first().contains(QStringLiteral("print service does not answer")),
+             qPrintable(reportedErrors_.first()));
+
+    // The help dialog runs its own loop until it is closed, so it is closed from a timer.
+    bool sawModalHelp = false;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, this, [&] {
+        if (helpMsg_->IsLoaded() && QApplication::activeModalWidget() == helpMsg_->Window()) {
+            sawModalHelp = true;
+            helpMsg_->Window()->findChild<QPushButton*>(QStringLiteral("HelpMsgOK"))->click();
+        }
+    });
+    closer.start(10);
+    press(Qt::Key_F1);
+    QTRY_VERIFY(sawModalHelp);
+    QTRY_VERIFY(!helpMsg_->IsLoaded());
+    QCOMPARE(reportedErrors_.size(), 1);
 }
 
 void MainWindowTest::theProgramEndsWhenTheMainWindowCloses() {

@@ -1,6 +1,7 @@
 #include "runtime/forms/form.h"
 
 #include "runtime/forms/controls.h"
+#include "runtime/forms/placement.h"
 #include "runtime/forms/printing.h"
 
 #include <QAbstractButton>
@@ -353,9 +354,10 @@ void Form::Show(bool modal) {
     }
     if (window_ == nullptr) {
         Load();
-    }
-    if (window_ == nullptr) {
-        return; // unloaded again by its own load handler
+        if (window_ == nullptr) {
+            return; // unloaded again by its own load handler
+        }
+        FitIntoScreen(*window_, frame_.kind != WindowFrame::Kind::Companion);
     }
     if (modal) {
         // Returns when the dialog is hidden, which its unloading does.

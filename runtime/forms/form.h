@@ -75,7 +75,8 @@ public:
     Form(const Form&) = delete;
     Form& operator=(const Form&) = delete;
 
-    // Loads the window if needed and shows it. A modal Show, for dialogs only, returns when the
+    // Loads the window if needed and shows it; a window just loaded is first fitted into the
+    // screen (runtime/forms/placement.h). A modal Show, for dialogs only, returns when the
     // window has been unloaded; meanwhile the other windows take no input.
     void Show(bool modal = false);
     // Closes the window and drops its controls; the next Show loads it anew.

@@ -67,7 +67,7 @@ HELP_CONTROLS = {
 
 KEYS = ["Tab", "shift+Tab", "Return", "space", "Escape", "BackSpace"]
 MORE_KEYS = ["Delete", "Left", "Right", "Home", "End", "Up", "Down", "shift+End", "ctrl+a",
-             "ctrl+c", "ctrl+x", "ctrl+z", "KP_Enter", "Page_Down", "Menu"]
+             "ctrl+c", "ctrl+x", "ctrl+z", "KP_Enter", "Page_Down", "Menu", "F1", "ctrl+p"]
 TYPED_CHARACTERS = "0123456789" * 4 + ".e-+ ,kEx" + "abcdfghijlmnopqrstuvwyz!#%&*/:;<=>?@[]^_~'\""
 TYPED_WORDS = ["16", "20", "21", "0", "-5", ".5", "08", "500000", "1000000", "1000001", "1e6",
                "500k", "1,5", "500 000", "1e-310", "1e309", "nan", "inf", "µ", "€", "５",

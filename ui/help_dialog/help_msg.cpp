@@ -1,5 +1,6 @@
 #include "ui/help_dialog/help_msg.h"
 
+#include <QKeySequence>
 #include <QWheelEvent>
 
 #include <array>
@@ -63,6 +64,8 @@ void HelpMsg::CreateControls(QWidget& window) {
     auto* PrintMe = forms::CreateCommandButton(
         window, "PrintMe", "Print Me !", forms::TwipsRect(4800, 2040, 2055, 615),
         forms::kWindowBackground, QStringLiteral("Prints this window"));
+    // Ctrl+P prints, as in the main window; the caption stays as it is.
+    PrintMe->setShortcut(QKeySequence::Print);
     QWidget::setTabOrder(HelpMsgOK, PrintMe);
 }
 

@@ -6,6 +6,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QMenu>
 
 namespace vq::ui {
@@ -134,6 +135,10 @@ void Form1::CreateControls(QWidget& window) {
         forms::CreateCommandButton(window, "Info", "Info", forms::TwipsRect(9840, 1800, 735, 495),
                                    kWindowBackground, QStringLiteral("Opens the help"));
     Info->setFont(controlFont);
+    // The keys that desktop programs give these commands, beside the buttons, whose captions
+    // stay as they are: F1 opens the help, Ctrl+P prints.
+    PrintMe->setShortcut(QKeySequence::Print);
+    Info->setShortcut(QKeySequence::HelpContents);
     auto* Label4 =
         AddLabel(window, "Label4",
                  "Possible Registers Configuration (Hex):", forms::TwipsRect(240, 2160, 3495, 255),
