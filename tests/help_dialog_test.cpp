@@ -172,7 +172,7 @@ void HelpDialogTest::ctrlPPrintsTheDialog() {
     // CTest points CUPS_SERVER at a socket where no server listens.
     QTest::keyClick(window()->windowHandle(), Qt::Key_P, Qt::ControlModifier);
     QTRY_COMPARE(reportedErrors_.size(), 1);
-    QVERIFY2(reportedErrors_.first().contains(QStringLiteral("print service does not answer")),
+    QVERIFY2(reportedErrors_.first().contains(QStringLiteral("no print service is running")),
              qPrintable(reportedErrors_.first()));
     QVERIFY(helpMsg_->IsLoaded());
 }

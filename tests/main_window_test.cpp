@@ -481,7 +481,7 @@ void MainWindowTest::ctrlPPrintsAndF1OpensTheHelp() {
     // CTest points CUPS_SERVER at a socket where no server listens.
     QTest::keyClick(window(), Qt::Key_P, Qt::ControlModifier);
     QTRY_COMPARE(reportedErrors_.size(), 1);
-    QVERIFY2(reportedErrors_.first().contains(QStringLiteral("print service does not answer")),
+    QVERIFY2(reportedErrors_.first().contains(QStringLiteral("no print service is running")),
              qPrintable(reportedErrors_.first()));
 
     // The help dialog runs its own loop until it is closed, so it is closed from a timer.
