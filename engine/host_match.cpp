@@ -2,6 +2,7 @@
 
 #include "engine/bus.h"
 #include "engine/codecs/ip_link.h"
+#include "engine/controller_table.h"
 #include "runtime/errors.h"
 
 #include <algorithm>
@@ -136,9 +137,9 @@ HostMatch MatchHost(const ControllerLimits& host, std::int64_t host_clock_hz,
                 "so no ip link command is given.");
         }
     }
-    if (host.name == "sja1000") {
+    if (&host == FindController("sja1000")) {
         match.sja1000_registers = codecs::EncodeSja1000Btr(best->timing);
-    } else if (host.name == "mcp251x") {
+    } else if (&host == FindController("mcp251x")) {
         match.mcp251x_registers = codecs::EncodeMcp251xCnf(best->timing);
     }
     return match;

@@ -46,6 +46,14 @@ TEST(BusFile, ReadsEveryTimingForm) {
         EXPECT_EQ(node.ppm, rows[i].ppm);
         EXPECT_EQ(node.delay_ps, rows[i].delay_ps);
     }
+    // A name with an accented letter.
+    EXPECT_EQ(vq::files::ReadBusToml("bitrate = 500000\n[[node]]\nname = \"Ger\u00e4t\"\n"
+                                     "controller = \"sja1000\"\nclock_mhz = 8\nbtr0 = 0\n"
+                                     "btr1 = 0x1C # \u00e4\n",
+                                     "bus.toml", kFolder)
+                  .bus.nodes[0]
+                  .name,
+              "Ger\u00e4t");
     // The limits of an ip -details file are the file's own.
     EXPECT_EQ(bus.nodes[3].controller->tseg1_min_tq, 2);
     EXPECT_TRUE(vq::engine::CheckBus(bus).ok);
@@ -78,6 +86,14 @@ TEST(BusFile, NamesTheFileLineAndKeyOfEachFault) {
          "bitrate = 500000\n[[node]]\nname = \"a\"\ncontroller = \"mcp251x\"\nclock_mhz = 8\n"
          "cnf1 = 0\ncnf2 = \"35\"\ncnf3 = 1\n",
          7, "cnf2"},
+        {"CNF3 with phase segment 2 below the MCP251x's 2",
+         "bitrate = 500000\n[[node]]\nname = \"a\"\ncontroller = \"mcp251x\"\nclock_mhz = 8\n"
+         "cnf1 = 0\ncnf2 = \"B5\"\ncnf3 = 0\n",
+         8, "cnf3"},
+        {"a quantum the prescaler range cannot give",
+         "bitrate = 500000\n[[node]]\nname = \"a\"\ncontroller = \"sja1000\"\nclock_mhz = 8\n"
+         "tq_ns = 9000\nprop_seg = 6\nphase_seg1 = 7\nphase_seg2 = 2\nsjw = 1\n",
+         6, "tq_ns"},
         {"a register of another controller",
          "bitrate = 500000\n[[node]]\nname = \"a\"\ncontroller = \"bxcan\"\nclock_mhz = 8\n"
          "btr = \"1C40\"\n",
@@ -91,6 +107,11 @@ TEST(BusFile, NamesTheFileLineAndKeyOfEachFault) {
          "[[node]]\nname = \"a\"\nip_details_json = \"can0.json\"\n",
          6, "name"},
         {"no bitrate", "length_m = 3\n", 1, "bitrate"},
+        // Letters beyond ASCII that the parser cannot test for white space outside a value's
+        // text: refused before it sees them.
+        {"an accented letter in a key", "bitrate = 500000\n\"Ger\u00e4t\" = 1\n", 2, "(TOML)"},
+        {"an accented letter after a line-ending backslash",
+         "bitrate = 500000\nx = \"\"\"a\\\n  \u00e4\"\"\"\n", 3, "(TOML)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,7 +1,6 @@
 #include "engine/codecs/mcp251x_cnf.h"
 
 #include "engine/controller_table.h"
-#include "runtime/errors.h"
 
 namespace vq::engine::codecs {
 namespace {
@@ -27,11 +26,13 @@ Mcp251xCnf EncodeMcp251xCnf(const QuantaTiming& timing) {
 
 DecodedMcp251xCnf DecodeMcp251xCnf(Mcp251xCnf registers) {
     if ((registers.CNF2 & kBtlMode) == 0) {
-        throw InvalidArgument("CNF2 has BTLMODE 0, so phase segment 2 is not CNF3's; set bit 7.");
+        throw Mcp251xRegisterFault(
+            "CNF2", "CNF2 has BTLMODE 0, so phase segment 2 is not CNF3's; set bit 7.");
     }
     if ((registers.CNF3 & kCnf3Unused) != 0) {
-        throw InvalidArgument("CNF3 has a bit set among bits 3 to 5, which the MCP251x does not "
-                              "have.");
+        throw Mcp251xRegisterFault(
+            "CNF3", "CNF3 has a bit set among bits 3 to 5, which the MCP251x does not "
+                    "have.");
     }
     DecodedMcp251xCnf decoded;
     decoded.prop_seg_tq = (registers.CNF2 & 0x07) + 1;
@@ -41,7 +42,15 @@ DecodedMcp251xCnf DecodeMcp251xCnf(Mcp251xCnf registers) {
                       .tseg1_tq = decoded.prop_seg_tq + decoded.phase_seg1_tq,
                       .tseg2_tq = (registers.CNF3 & 0x07) + 1,
                       .sjw_tq = (registers.CNF1 >> 6) + 1};
-    RequireWithinLimits(decoded.timing, Mcp251x());
+    if (const auto breach = OutsideLimits(decoded.timing, Mcp251x())) {
+        // Only the time segments can leave the limits: tseg1 is CNF2's, tseg2 CNF3's.
+        const std::string_view register_name = breach->quantity == "tseg2" ? "CNF3" : "CNF2";
+        throw Mcp251xRegisterFault(
+            register_name, std::string(register_name) + " gives " + std::string(breach->quantity) +
+                               " " + std::to_string(breach->value) + ", outside the MCP251x's " +
+                               std::to_string(breach->smallest) + " to " +
+                               std::to_string(breach->largest) + ".");
+    }
     return decoded;
 }
 

@@ -10,8 +10,11 @@
 #pragma once
 
 #include "engine/quanta_timing.h"
+#include "runtime/errors.h"
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace vq::engine::codecs {
 
@@ -29,12 +32,25 @@ struct DecodedMcp251xCnf {
     bool triple_sampling = false;
 };
 
+// A register value the MCP251x cannot take, with the register to blame ("CNF2").
+class Mcp251xRegisterFault : public InvalidArgument {
+public:
+    Mcp251xRegisterFault(std::string_view register_name, const std::string& message)
+        : InvalidArgument(message)
+        , register_name_(register_name) {}
+
+    std::string_view register_name() const noexcept { return register_name_; }
+
+private:
+    std::string_view register_name_;
+};
+
 // The registers of `timing`, BTLMODE 1 and SAM 0. Throws InvalidArgument when `timing` is
 // outside the MCP251x's limits.
 Mcp251xCnf EncodeMcp251xCnf(const QuantaTiming& timing);
 
-// The timing the registers hold. Throws InvalidArgument when CNF2's BTLMODE bit is 0, when CNF3
-// has a bit set among 3 to 5 (which the chip does not have), or when the timing is outside the
+// The timing the registers hold. Throws Mcp251xRegisterFault when CNF2's BTLMODE bit is 0, when
+// CNF3 has a bit set among 3 to 5 (which the chip does not have), or when the timing is outside the
 // MCP251x's limits (time segment 1 below 3, phase segment 2 below 2).
 DecodedMcp251xCnf DecodeMcp251xCnf(Mcp251xCnf registers);
 
