@@ -9,7 +9,7 @@ set -euo pipefail
 run_packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-svg-dev libgl-dev libcups2-dev
-    libcli11-dev nlohmann-json3-dev
+    libcli11-dev nlohmann-json3-dev libtomlplusplus-dev
     librsvg2-bin help2man
     fonts-liberation
     qt6-wayland

@@ -1,0 +1,51 @@
+// A controller's bit timing as whole numbers, as the Linux kernel's struct can_bittiming holds
+// it: the prescaler and the time segments in time quanta. The bus check (engine/bus.h), the host
+// match and the register codecs of other controllers than the VQ824T work on it, with the clock
+// kept beside it in whole Hz, so that every figure of a bus is exact.
+#pragma once
+
+#include "engine/controllers.h"
+
+#include <optional>
+#include <string_view>
+
+namespace vq::engine {
+
+struct QuantaTiming {
+    int brp = 1;      // prescaler: CAN clock periods per time quantum
+    int tseg1_tq = 0; // time segment 1: propagation + phase segment 1
+    int tseg2_tq = 0; // time segment 2: phase segment 2
+    int sjw_tq = 1;   // synchronisation jump width
+
+    int nb_tq() const { return 1 + tseg1_tq + tseg2_tq; }
+    friend bool operator==(const QuantaTiming&, const QuantaTiming&) = default;
+};
+
+// The kernel's split of time segment 1 when it writes a register with separate fields:
+// prop_seg = tseg1 / 2 rounded down, phase_seg1 the rest.
+inline int KernelPropSegTq(int tseg1_tq) {
+    return tseg1_tq / 2;
+}
+inline int KernelPhaseSeg1Tq(int tseg1_tq) {
+    return tseg1_tq - KernelPropSegTq(tseg1_tq);
+}
+
+// A quantity of a timing outside its controller's range: its name in the kernel's terms
+// ("brp", "tseg1", "tseg2", "sjw") and the range.
+struct LimitBreach {
+    std::string_view quantity;
+    int value;
+    int smallest;
+    int largest;
+};
+
+// The first quantity of `timing` outside the limits of `controller` (the prescaler also off its
+// step), none when it fits. SJW runs from 1 to the controller's largest.
+std::optional<LimitBreach> OutsideLimits(const QuantaTiming& timing,
+                                         const ControllerLimits& controller);
+
+// Throws InvalidArgument naming the first quantity of `timing` outside the limits of
+// `controller`: "tseg1 of 17 is outside the sja1000's 1 to 16."
+void RequireWithinLimits(const QuantaTiming& timing, const ControllerLimits& controller);
+
+} // namespace vq::engine

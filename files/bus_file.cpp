@@ -1,0 +1,580 @@
+#include "files/bus_file.h"
+
+#include "engine/codecs/mcp251x_cnf.h"
+#include "engine/codecs/sja1000_btr.h"
+#include "engine/codecs/vq824t_btr.h"
+#include "engine/controller_table.h"
+
+#include <nlohmann/json.hpp>
+#include <toml++/toml.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace vq::files {
+namespace {
+
+using engine::ControllerLimits;
+using engine::QuantaTiming;
+
+std::string Where(const std::string& file, int line, const std::string& key) {
+    std::string text = file;
+    if (line > 0) {
+        text.append(":").append(std::to_string(line));
+    }
+    return text.append(": ").append(key);
+}
+
+// The keys of each timing form; a form is chosen by any of its own keys (sjw is shared).
+struct TimingForm {
+    std::string_view name;
+    std::vector<std::string_view> keys;
+};
+const std::array<TimingForm, 6> kForms{{
+    {"btr", {"btr"}},
+    {"btr0", {"btr0", "btr1"}},
+    {"cnf1", {"cnf1", "cnf2", "cnf3"}},
+    {"brp", {"brp", "tseg1", "tseg2", "sjw"}},
+    {"tq_ns", {"tq_ns", "prop_seg", "phase_seg1", "phase_seg2", "sjw"}},
+    {"ip_details_json", {"ip_details_json"}},
+}};
+// The key of `form` that sets `quantity` (a register form's first register for any).
+std::string_view KeyOfQuantity(const TimingForm& form, std::string_view quantity) {
+    if (form.name == "brp") {
+        return quantity;
+    }
+    if (form.name == "tq_ns") {
+        return quantity == "brp"     ? "tq_ns"
+               : quantity == "tseg1" ? "phase_seg1"
+               : quantity == "tseg2" ? "phase_seg2"
+                                     : "sjw";
+    }
+    return form.keys.front();
+}
+
+constexpr std::array<std::string_view, 5> kNodeKeys{"name", "controller", "clock_mhz", "ppm",
+                                                    "delay_ns"};
+
+// Reads one node's values, each fault naming the file, the line and the key.
+class NodeReader {
+public:
+    NodeReader(const toml::table& table, const std::string& file, int line)
+        : table_(table)
+        , file_(file)
+        , line_(line) {}
+
+    [[noreturn]] void Fail(std::string_view key, const std::string& message) const {
+        const toml::node* node = table_.get(key);
+        const int line = node != nullptr ? static_cast<int>(node->source().begin.line) : line_;
+        throw BusFileError(file_, line, std::string(key), message);
+    }
+
+    bool Has(std::string_view key) const { return table_.contains(key); }
+
+    std::string Text(std::string_view key) const {
+        const auto value = table_[key].value<std::string>();
+        if (!value) {
+            Fail(key, "must be a text in quotes.");
+        }
+        return *value;
+    }
+
+    std::int64_t Whole(std::string_view key, std::int64_t smallest, std::int64_t largest) const {
+        const auto value = table_[key].value_exact<std::int64_t>();
+        if (!value) {
+            Fail(key, "must be a whole number.");
+        }
+        return InRange(key, *value, smallest, largest);
+    }
+
+    // A number of `unit`s read to whole `step`s of it (MHz to Hz: 1000000).
+    std::int64_t Scaled(std::string_view key, std::int64_t step, std::int64_t smallest,
+                        std::int64_t largest) const {
+        const toml::node& node = *table_.get(key);
+        double scaled = 0;
+        if (const auto whole = node.value_exact<std::int64_t>()) {
+            if (*whole > largest / step || *whole < 0) {
+                Fail(key, "is outside its range.");
+            }
+            return InRange(key, *whole * step, smallest, largest);
+        }
+        if (const auto real = node.value_exact<double>()) {
+            scaled = std::round(*real * static_cast<double>(step));
+        } else {
+            Fail(key, "must be a number.");
+        }
+        if (!(scaled >= static_cast<double>(smallest) && scaled <= static_cast<double>(largest))) {
+            Fail(key, "is outside its range.");
+        }
+        return static_cast<std::int64_t>(scaled);
+    }
+
+    // A register value: "1C40", "0x1C40" or an integer, at most `largest`.
+    int Register(std::string_view key, int largest) const {
+        const toml::node& node = *table_.get(key);
+        if (const auto whole = node.value_exact<std::int64_t>()) {
+            return static_cast<int>(InRange(key, *whole, 0, largest));
+        }
+        const auto text = node.value<std::string>();
+        if (!text) {
+            Fail(key, "must be a register value such as \"1C\" or \"0x1C\".");
+        }
+        std::string_view digits = *text;
+        if (digits.starts_with("0x") || digits.starts_with("0X")) {
+            digits.remove_prefix(2);
+        }
+        if (digits.empty() || digits.size() > 4 ||
+            digits.find_first_not_of("0123456789abcdefABCDEF") != std::string_view::npos) {
+            Fail(key, "must be a register value in hexadecimal such as \"1C\" or \"0x1C\".");
+        }
+        return static_cast<int>(
+            InRange(key, std::stol(std::string(digits), nullptr, 16), 0, largest));
+    }
+
+private:
+    std::int64_t InRange(std::string_view key, std::int64_t value, std::int64_t smallest,
+                         std::int64_t largest) const {
+        if (value < smallest || value > largest) {
+            Fail(key, "must be from " + std::to_string(smallest) + " to " +
+                          std::to_string(largest) + ".");
+        }
+        return value;
+    }
+
+    const toml::table& table_;
+    const std::string& file_;
+    int line_;
+};
+
+std::string ReadWhole(const std::filesystem::path& path, const std::string& shown_as,
+                      const std::string& key, int line) {
+    std::ifstream stream(path, std::ios::binary);
+    std::ostringstream text;
+    if (!stream || !(text << stream.rdbuf())) {
+        throw BusFileError(shown_as, line, key, "cannot be read.");
+    }
+    return text.str();
+}
+
+// Whether toml++ 3.3's test for non-ASCII white space reaches its unreachable branch for `c`
+// (undefined behaviour): the characters of U+00A1 to U+0499, U+2D6E to U+3167 and U+FCF6 to
+// U+FEFE that its table does not sort out first.
+bool UnsafeForWhitespaceTest(char32_t c) {
+    if (c < 0xA0 || c > 0xFEFF || c == 0xA0 || c == 0x3000 || c == 0xFEFF) {
+        return false;
+    }
+    const auto index = (static_cast<std::uint64_t>(c) - 0xA0) / 0x3FA;
+    return index == 0 || index == 11 || index == 63;
+}
+
+// The code point that starts at `text[at]` and its length in bytes; a byte that starts no valid
+// UTF-8 sequence counts as itself (the parser reports it).
+std::pair<char32_t, std::size_t> CodePointAt(std::string_view text, std::size_t at) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const std::size_t length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    if (lead < 0x80 || at + length > text.size()) {
+        return {lead, 1};
+    }
+    char32_t c = lead & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        const auto next = static_cast<unsigned char>(text[at + i]);
+        if ((next & 0xC0) != 0x80) {
+            return {lead, 1};
+        }
+        c = (c << 6) | (next & 0x3F);
+    }
+    return {c, length};
+}
+
+// Refuses, before the parser sees them, the characters that its white-space test cannot take
+// where it would test them: everywhere but in comments and in texts given as values
+// (`key = "..."`), and right after a backslash in a multi-line text. A bus file has no other
+// place for such characters (they are letters such as "a" with an accent, in names).
+void RequireParsableCharacters(std::string_view text, const std::string& file) {
+    enum class State { Outside, Comment, Basic, MultiLineBasic, Literal, MultiLineLiteral };
+    State state = State::Outside;
+    bool value_text = false;  // the text being read follows "="
+    char last_outside = '\n'; // the last character outside texts and comments, but spaces
+    bool skipping = false;    // after a line-ending backslash, the parser tests each next character
+    const auto fail = [&](std::size_t at, const std::string& message) {
+        const auto line = 1 + std::count(text.begin(), text.begin() + static_cast<long>(at), '\n');
+        throw BusFileError(file, static_cast<int>(line), "(TOML)", message);
+    };
+    const auto starts = [&](std::size_t at, std::string_view with) {
+        return text.substr(at, with.size()) == with;
+    };
+    for (std::size_t at = 0; at < text.size();) {
+        const auto [c, length] = CodePointAt(text, at);
+        if (UnsafeForWhitespaceTest(c) &&
+            (state == State::Outside || skipping || (state != State::Comment && !value_text))) {
+            fail(at, "is not a bus file: a character such as this one may stand only in a comment "
+                     "or in a text in quotes after \"=\".");
+        }
+        if (skipping) {
+            skipping = c == ' ' || c == '\t' || c == '\r' || c == '\n';
+        }
+        std::size_t step = length;
+        switch (state) {
+        case State::Outside:
+            if (c == '#') {
+                state = State::Comment;
+            } else if (c == '"' || c == '\'') {
+                const bool multi_line = starts(at, c == '"' ? "\"\"\"" : "'''");
+                state = c == '"' ? (multi_line ? State::MultiLineBasic : State::Basic)
+                                 : (multi_line ? State::MultiLineLiteral : State::Literal);
+                value_text = last_outside == '=';
+                step = multi_line ? 3 : 1;
+            } else if (c != ' ' && c != '\t') {
+                last_outside = c < 0x80 ? static_cast<char>(c) : '?';
+            }
+            break;
+        case State::Comment:
+            if (c == '\n') {
+                state = State::Outside;
+            }
+            break;
+        case State::Basic:
+        case State::MultiLineBasic:
+            if (c == '\\' && at + 1 < text.size()) {
+                const auto [escaped, escaped_length] = CodePointAt(text, at + 1);
+                if (state == State::MultiLineBasic &&
+                    (escaped == ' ' || escaped == '\t' || escaped == '\r' || escaped == '\n')) {
+                    skipping = true;
+                } else {
+                    if (state == State::MultiLineBasic && UnsafeForWhitespaceTest(escaped)) {
+                        fail(at, "is not TOML: a backslash before this character is no escape.");
+                    }
+                    step = 1 + escaped_length;
+                }
+            } else if (state == State::Basic ? (c == '"' || c == '\n') : starts(at, "\"\"\"")) {
+                step = state == State::Basic ? 1 : 3;
+                state = State::Outside;
+                last_outside = '"';
+            }
+            break;
+        case State::Literal:
+        case State::MultiLineLiteral:
+            if (state == State::Literal ? (c == '\'' || c == '\n') : starts(at, "'''")) {
+                step = state == State::Literal ? 1 : 3;
+                state = State::Outside;
+                last_outside = '"';
+            }
+            break;
+        }
+        at += step;
+    }
+}
+
+// The limits and timing of an `ip -details -json link show` file.
+void ReadIpDetails(const std::string& json_text, const std::string& json_name,
+                   engine::BusNode& node, BusFile& result) {
+    const auto fail = [&](const std::string& key, const std::string& message) -> void {
+        throw BusFileError(json_name, 0, key, message);
+    };
+    const nlohmann::json document = nlohmann::json::parse(json_text, nullptr, false);
+    if (document.is_discarded()) {
+        fail("(file)", "is not JSON.");
+    }
+    if (!document.is_array() || document.size() != 1 || !document[0].is_object()) {
+        fail("(file)", "must hold one device, as `ip -details -json link show DEVICE` writes.");
+    }
+    const nlohmann::json& device = document[0];
+    const nlohmann::json* data = nullptr;
+    if (const auto info = device.find("linkinfo");
+        info != device.end() && info->is_object() && info->value("info_kind", "") == "can") {
+        if (const auto found = info->find("info_data");
+            found != info->end() && found->is_object()) {
+            data = &*found;
+        }
+    }
+    if (data == nullptr) {
+        fail("linkinfo", "is not a CAN device's (info_kind \"can\" with info_data).");
+    }
+    const auto object = [&](const char* key) -> const nlohmann::json& {
+        const auto found = data->find(key);
+        if (found == data->end() || !found->is_object()) {
+            fail(key, "is missing: the device has no bit timing set, or a fixed bit rate.");
+        }
+        return *found;
+    };
+    const auto whole = [&](const nlohmann::json& in, const std::string& path, const char* key,
+                           std::int64_t smallest, std::int64_t largest) -> std::int64_t {
+        const auto found = in.find(key);
+        if (found == in.end() || !found->is_number_integer() ||
+            found->get<std::int64_t>() < smallest || found->get<std::int64_t>() > largest) {
+            fail(path + key, "must be a whole number from " + std::to_string(smallest) + " to " +
+                                 std::to_string(largest) + ".");
+        }
+        return found->get<std::int64_t>();
+    };
+    const nlohmann::json& bittiming = object("bittiming");
+    const nlohmann::json& limits = object("bittiming_const");
+    const auto minMax = [&](const char* key, bool with_min) -> std::pair<int, int> {
+        const auto found = limits.find(key);
+        if (found == limits.end() || !found->is_object()) {
+            fail(std::string("bittiming_const.") + key, "is missing.");
+        }
+        const std::string path = std::string("bittiming_const.") + key + ".";
+        return {with_min ? static_cast<int>(whole(*found, path, "min", 1, 1024)) : 1,
+                static_cast<int>(whole(*found, path, "max", 1, 1024))};
+    };
+    const auto name = limits.find("name");
+    if (name == limits.end() || !name->is_string()) {
+        fail("bittiming_const.name", "must be the controller's name.");
+    }
+    result.file_controller_names.push_back(
+        std::make_unique<const std::string>(name->get<std::string>()));
+    const auto [t1min, t1max] = minMax("tseg1", true);
+    const auto [t2min, t2max] = minMax("tseg2", true);
+    const auto [sjwmin, sjwmax] = minMax("sjw", false);
+    const auto [brpmin, brpmax] = minMax("brp", true);
+    static_cast<void>(sjwmin);
+    const int brp_inc = static_cast<int>(whole(limits, "bittiming_const.", "brp_inc", 1, brpmax));
+    result.file_limits.push_back(std::make_unique<const ControllerLimits>(
+        ControllerLimits{.name = *result.file_controller_names.back(),
+                         .tseg1_min_tq = t1min,
+                         .tseg1_max_tq = t1max,
+                         .tseg2_min_tq = t2min,
+                         .tseg2_max_tq = t2max,
+                         .sjw_max_tq = sjwmax,
+                         .brp_min = brpmin,
+                         .brp_max = brpmax,
+                         .brp_inc = brp_inc,
+                         .clock_divider = 1}));
+    node.controller = result.file_limits.back().get();
+    node.clock_hz = whole(*data, "", "clock", 1, engine::kBusClockHzMax);
+
+    const std::string bt = "bittiming.";
+    const auto quanta = [&](const char* key, int smallest = 1) {
+        return static_cast<int>(whole(bittiming, bt, key, smallest, 1024));
+    };
+    // The kernel's own split leaves prop_seg 0 for a time segment 1 of one quantum.
+    node.timing.tseg1_tq = quanta("prop_seg", 0) + quanta("phase_seg1");
+    node.timing.tseg2_tq = quanta("phase_seg2");
+    node.timing.sjw_tq = quanta("sjw");
+    if (bittiming.contains("brp")) {
+        node.timing.brp = quanta("brp");
+    } else {
+        // Older iproute2 writes no brp: the kernel's own rounding from the quantum in ns.
+        const std::int64_t tq_ns = whole(bittiming, bt, "tq", 1, 1000000000);
+        std::int64_t brp = node.clock_hz * tq_ns / brp_inc;
+        brp = (brp + 500000000 - 1) / 1000000000 * brp_inc;
+        node.timing.brp = static_cast<int>(std::min<std::int64_t>(brp, 1 << 20));
+    }
+    if (const auto breach = engine::OutsideLimits(node.timing, *node.controller)) {
+        fail(bt + std::string(breach->quantity),
+             "of " + std::to_string(breach->value) + " is outside the device's " +
+                 std::to_string(breach->smallest) + " to " + std::to_string(breach->largest) + ".");
+    }
+}
+
+engine::BusNode ReadNode(const toml::table& table, int line, const std::string& file,
+                         const std::filesystem::path& base_folder, BusFile& result) {
+    const NodeReader reader(table, file, line);
+    for (const auto& [key, value] : table) {
+        const std::string_view name = key.str();
+        const bool known = std::ranges::find(kNodeKeys, name) != kNodeKeys.end() ||
+                           std::ranges::any_of(kForms, [&](const TimingForm& form) {
+                               return std::ranges::find(form.keys, name) != form.keys.end();
+                           });
+        if (!known) {
+            throw BusFileError(file, static_cast<int>(key.source().begin.line), std::string(name),
+                               "is not a key of a node.");
+        }
+    }
+    engine::BusNode node;
+    if (!reader.Has("name")) {
+        throw BusFileError(file, line, "name", "is missing: every node needs a name.");
+    }
+    node.name = reader.Text("name");
+
+    const TimingForm* form = nullptr;
+    for (const TimingForm& candidate : kForms) {
+        const auto own = std::ranges::find_if(
+            candidate.keys, [&](std::string_view key) { return key != "sjw" && reader.Has(key); });
+        if (own == candidate.keys.end()) {
+            continue;
+        }
+        if (form != nullptr) {
+            reader.Fail(*own, "is a second timing form in this node (it has " +
+                                  std::string(form->name) + " too); give one.");
+        }
+        form = &candidate;
+    }
+    if (form == nullptr) {
+        throw BusFileError(file, line, "node",
+                           "\"" + node.name +
+                               "\" has no timing: give btr, btr0 and btr1, "
+                               "cnf1 to cnf3, brp to sjw, tq_ns to sjw or "
+                               "ip_details_json.");
+    }
+    for (const std::string_view key : form->keys) {
+        if (!reader.Has(key)) {
+            throw BusFileError(file, line, std::string(key),
+                               "is missing: " + std::string(form->name) + " needs it.");
+        }
+    }
+    if (reader.Has("ppm")) {
+        node.ppm = reader.Whole("ppm", 0, engine::kBusPpmMax);
+    }
+    if (reader.Has("delay_ns")) {
+        node.delay_ps = reader.Scaled("delay_ns", 1000, 0, engine::kBusDelayPsMax);
+    }
+
+    if (form->name == "ip_details_json") {
+        for (const std::string_view key : {"controller", "clock_mhz"}) {
+            if (reader.Has(key)) {
+                reader.Fail(key, "comes from the ip_details_json file; leave it out.");
+            }
+        }
+        const std::string relative = reader.Text("ip_details_json");
+        const std::filesystem::path path = base_folder / relative;
+        const int key_line = static_cast<int>(table.get("ip_details_json")->source().begin.line);
+        ReadIpDetails(ReadWhole(path, path.string(), "ip_details_json", key_line), path.string(),
+                      node, result);
+        return node;
+    }
+
+    if (!reader.Has("controller")) {
+        throw BusFileError(file, line, "controller", "is missing: node \"" + node.name + "\".");
+    }
+    node.controller = engine::FindController(reader.Text("controller"));
+    if (node.controller == nullptr) {
+        reader.Fail("controller", "is not a controller this program knows (see --controllers).");
+    }
+    if (!reader.Has("clock_mhz")) {
+        throw BusFileError(file, line, "clock_mhz", "is missing: node \"" + node.name + "\".");
+    }
+    node.clock_hz = reader.Scaled("clock_mhz", 1000000, 1, engine::kBusClockHzMax);
+    const ControllerLimits& controller = *node.controller;
+    const auto requireController = [&](const ControllerLimits* wanted) {
+        if (&controller != wanted) {
+            reader.Fail(form->keys.front(), "is a register of the " + std::string(wanted->name) +
+                                                ", not of the " + std::string(controller.name) +
+                                                ".");
+        }
+    };
+    try {
+        if (form->name == "btr") {
+            requireController(&engine::kVq824tLimits);
+            const engine::BitTiming timing = engine::codecs::DecodeVq824tBtr(
+                static_cast<std::uint16_t>(reader.Register("btr", 0xFFFF)),
+                static_cast<double>(node.clock_hz) / 1e6);
+            node.timing = {timing.prescaler, timing.tseg1_tq(), timing.phase_seg2_tq,
+                           timing.sjw_tq};
+        } else if (form->name == "btr0") {
+            requireController(engine::FindController("sja1000"));
+            node.timing = engine::codecs::DecodeSja1000Btr(
+                              {static_cast<std::uint8_t>(reader.Register("btr0", 0xFF)),
+                               static_cast<std::uint8_t>(reader.Register("btr1", 0xFF))})
+                              .timing;
+        } else if (form->name == "cnf1") {
+            requireController(engine::FindController("mcp251x"));
+            node.timing = engine::codecs::DecodeMcp251xCnf(
+                              {static_cast<std::uint8_t>(reader.Register("cnf1", 0xFF)),
+                               static_cast<std::uint8_t>(reader.Register("cnf2", 0xFF)),
+                               static_cast<std::uint8_t>(reader.Register("cnf3", 0xFF))})
+                              .timing;
+        }
+    } catch (const engine::codecs::Mcp251xRegisterFault& fault) {
+        reader.Fail(fault.register_name() == "CNF3" ? "cnf3" : "cnf2", fault.what());
+    } catch (const BusFileError&) {
+        throw;
+    } catch (const InvalidArgument& fault) {
+        reader.Fail(form->keys.front(), fault.what());
+    }
+    if (form->name == "brp") {
+        node.timing = {static_cast<int>(reader.Whole("brp", 1, 1 << 20)),
+                       static_cast<int>(reader.Whole("tseg1", 1, 1 << 10)),
+                       static_cast<int>(reader.Whole("tseg2", 1, 1 << 10)),
+                       static_cast<int>(reader.Whole("sjw", 1, 1 << 10))};
+    } else if (form->name == "tq_ns") {
+        const std::int64_t tq_ns = reader.Whole("tq_ns", 1, 1000000000);
+        const std::int64_t can_clock_hz = node.clock_hz / controller.clock_divider;
+        node.timing = {static_cast<int>(std::min<std::int64_t>(
+                           (can_clock_hz * tq_ns + 500000000 - 1) / 1000000000, 1 << 20)),
+                       static_cast<int>(reader.Whole("prop_seg", 0, 1 << 10) +
+                                        reader.Whole("phase_seg1", 1, 1 << 10)),
+                       static_cast<int>(reader.Whole("phase_seg2", 1, 1 << 10)),
+                       static_cast<int>(reader.Whole("sjw", 1, 1 << 10))};
+    }
+    if (const auto breach = engine::OutsideLimits(node.timing, controller)) {
+        reader.Fail(KeyOfQuantity(*form, breach->quantity),
+                    std::string(breach->quantity) + " of " + std::to_string(breach->value) +
+                        " is outside the " + std::string(controller.name) + "'s " +
+                        std::to_string(breach->smallest) + " to " +
+                        std::to_string(breach->largest) + ".");
+    }
+    return node;
+}
+
+} // namespace
+
+BusFileError::BusFileError(std::string file, int line, std::string key, const std::string& message)
+    : InvalidArgument(Where(file, line, key) + ": " + message)
+    , file_(std::move(file))
+    , line_(line)
+    , key_(std::move(key)) {}
+
+BusFile ReadBusToml(std::string_view toml_text, const std::string& file_name,
+                    const std::filesystem::path& base_folder) {
+    RequireParsableCharacters(toml_text, file_name);
+    toml::table root;
+    try {
+        root = toml::parse(toml_text, file_name);
+    } catch (const toml::parse_error& fault) {
+        throw BusFileError(file_name, static_cast<int>(fault.source().begin.line), "(TOML)",
+                           "is not TOML: " + std::string(fault.description()) + ".");
+    }
+    for (const auto& [key, value] : root) {
+        if (key.str() != "bitrate" && key.str() != "length_m" && key.str() != "node") {
+            throw BusFileError(file_name, static_cast<int>(key.source().begin.line),
+                               std::string(key.str()), "is not a key of a bus file.");
+        }
+    }
+    const NodeReader top(root, file_name, 1);
+    BusFile result;
+    if (!top.Has("bitrate")) {
+        throw BusFileError(file_name, 1, "bitrate", "is missing: the nominal rate in Bd.");
+    }
+    result.bus.nominal_rate_bd = top.Whole("bitrate", 1, engine::kBusNominalRateBdMax);
+    if (top.Has("length_m")) {
+        result.bus.length_mm = top.Scaled("length_m", 1000, 0, engine::kBusLengthMmMax);
+    }
+    const toml::array* nodes = root["node"].as_array();
+    if (nodes == nullptr) {
+        if (root.contains("node")) {
+            top.Fail("node", "must be an array of tables, written [[node]].");
+        }
+        return result;
+    }
+    if (nodes->size() > engine::kBusNodesMax) {
+        top.Fail("node", "a bus has at most " + std::to_string(engine::kBusNodesMax) + " nodes.");
+    }
+    std::set<std::string> names;
+    for (const toml::node& entry : *nodes) {
+        const int line = static_cast<int>(entry.source().begin.line);
+        const toml::table* table = entry.as_table();
+        if (table == nullptr) {
+            throw BusFileError(file_name, line, "node", "must be a table, written [[node]].");
+        }
+        engine::BusNode node = ReadNode(*table, line, file_name, base_folder, result);
+        if (!names.insert(node.name).second) {
+            NodeReader(*table, file_name, line)
+                .Fail("name", "\"" + node.name + "\" names an earlier node too.");
+        }
+        result.bus.nodes.push_back(std::move(node));
+    }
+    return result;
+}
+
+BusFile ReadBusFile(const std::filesystem::path& path) {
+    return ReadBusToml(ReadWhole(path, path.string(), "(file)", 0), path.string(),
+                       path.parent_path());
+}
+
+} // namespace vq::files

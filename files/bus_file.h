@@ -1,0 +1,67 @@
+// A bus described in a file, read into the engine's nodes (engine/bus.h).
+//
+// The bus file is TOML:
+//   bitrate = 500000        # nominal, Bd (required)
+//   length_m = 40           # default 0
+//   [[node]]
+//   name = "gateway"        # required, unique
+//   controller = "vq824t"   # a row of engine/controller_table.h; not with ip_details_json
+//   clock_mhz = 16          # the VQ824T: its CPU clock; others: the CAN clock Linux reports
+//   btr = "1C40"            # one timing form, see below
+//   ppm = 100               # oscillator tolerance, default 0
+//   delay_ns = 150          # transceiver loop plus controller, default 0
+// A node's timing is exactly one of: btr (vq824t); btr0 + btr1 (sja1000); cnf1 + cnf2 + cnf3
+// (mcp251x); brp + tseg1 + tseg2 + sjw (any); tq_ns + prop_seg + phase_seg1 + phase_seg2 + sjw
+// (the prescaler by the kernel's rounding); ip_details_json, the output of
+// `ip -details -json link show DEVICE` in a file relative to the bus file, which also gives the
+// controller, its limits and its clock. Registers are written "1C40", "0x1C40" or as integers.
+// Clocks are read to whole Hz, lengths to whole mm, delays to whole ps; bitrate and ppm are
+// whole numbers.
+#pragma once
+
+#include "engine/bus.h"
+#include "engine/controllers.h"
+#include "runtime/errors.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vq::files {
+
+// A fault in a bus file: which file, which line (0 when the format has none to give, as JSON)
+// and which key. what() is "FILE:LINE: KEY: message".
+class BusFileError : public InvalidArgument {
+public:
+    BusFileError(std::string file, int line, std::string key, const std::string& message);
+
+    const std::string& file() const noexcept { return file_; }
+    int line() const noexcept { return line_; }
+    const std::string& key() const noexcept { return key_; }
+
+private:
+    std::string file_;
+    int line_;
+    std::string key_;
+};
+
+// A bus read from a file, with the limits that `ip -details` files gave (the nodes point into
+// them, so they live as long as the bus).
+struct BusFile {
+    engine::Bus bus;
+    std::vector<std::unique_ptr<const engine::ControllerLimits>> file_limits;
+    std::vector<std::unique_ptr<const std::string>> file_controller_names;
+};
+
+// The bus in `toml_text`, read from a file named `file_name` (for messages); ip_details_json
+// paths are taken relative to `base_folder`. Throws BusFileError.
+BusFile ReadBusToml(std::string_view toml_text, const std::string& file_name,
+                    const std::filesystem::path& base_folder);
+
+// The bus in the file at `path` (its folder is the base of ip_details_json paths). Throws
+// BusFileError, also when the file cannot be read.
+BusFile ReadBusFile(const std::filesystem::path& path);
+
+} // namespace vq::files

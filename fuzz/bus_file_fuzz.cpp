@@ -1,0 +1,54 @@
+// Bus files of any bytes: the reader either gives a bus or a BusFileError, never another fault,
+// and the check of a bus it gives never fails (the reader holds every value to its bounds and
+// its controller's limits). The first byte chooses what the rest is: a bus file, or the
+// `ip -details -json` file of a bus file's one node.
+#include "engine/bus.h"
+#include "files/bus_file.h"
+#include "fuzz/fuzz_check.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+
+namespace {
+
+const std::filesystem::path& Folder() {
+    static const std::filesystem::path folder = [] {
+        std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                     ("vq_bus_file_fuzz_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(path);
+        return path;
+    }();
+    return folder;
+}
+
+constexpr std::string_view kJsonNodeBus =
+    "bitrate = 500000\n[[node]]\nname = \"host\"\nip_details_json = \"can0.json\"\n";
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) {
+        return 0;
+    }
+    const std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
+    std::string_view toml = rest;
+    if (data[0] % 2 == 1) {
+        std::ofstream(Folder() / "can0.json", std::ios::binary | std::ios::trunc) << rest;
+        toml = kJsonNodeBus;
+    }
+    try {
+        const vq::files::BusFile file = vq::files::ReadBusToml(toml, "bus.toml", Folder());
+        try {
+            vq::engine::CheckBus(file.bus);
+        } catch (const std::exception& fault) {
+            vq::fuzz::Fail("the check of a bus the reader gave failed", fault.what());
+        }
+    } catch (const vq::files::BusFileError&) {
+    }
+    return 0;
+}

@@ -1,0 +1,371 @@
+// The controller table, the register codecs of other controllers, the bus check and the host
+// match, against cases worked out by hand.
+#include "engine/bus.h"
+#include "engine/codecs/ip_link.h"
+#include "engine/codecs/mcp251x_cnf.h"
+#include "engine/codecs/sja1000_btr.h"
+#include "engine/codecs/vq824t_btr.h"
+#include "engine/controller_table.h"
+#include "engine/host_match.h"
+#include "engine/ratio.h"
+#include "runtime/errors.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using namespace vq::engine;
+using codecs::Mcp251xCnf;
+using codecs::Sja1000Btr;
+using vq::InvalidArgument;
+
+const ControllerLimits& Row(const char* name) {
+    const ControllerLimits* row = FindController(name);
+    if (row == nullptr) {
+        throw std::logic_error(std::string("no controller ") + name);
+    }
+    return *row;
+}
+
+// The rows as the Linux drivers publish them (tseg1, tseg2, sjw max, brp), found under their
+// own and their kernel names.
+TEST(ControllerTable, RowsAreTheDriversLimits) {
+    struct Case {
+        const char* name;
+        const char* kernel;
+        int t1min, t1max, t2min, t2max, sjw, brpmin, brpmax;
+    };
+    const Case cases[] = {
+        {"sja1000", "sja1000", 1, 16, 1, 8, 4, 1, 64},
+        {"mcp251x", "mcp251x", 3, 16, 2, 8, 4, 1, 64},
+        {"bxcan", "bxcan", 1, 16, 1, 8, 4, 1, 1024},
+        {"c_can", "c_can", 2, 16, 1, 8, 4, 1, 1024},
+        {"flexcan", "flexcan", 4, 16, 2, 8, 4, 1, 256},
+        {"at91", "at91_can", 4, 16, 2, 8, 4, 2, 128},
+        {"mscan", "mscan", 4, 16, 2, 8, 4, 1, 64},
+        {"ti_hecc", "ti_hecc", 1, 16, 1, 8, 4, 1, 256},
+        {"rcar_can", "rcar_can", 4, 16, 2, 8, 4, 1, 1024},
+        {"cc770", "cc770", 1, 16, 1, 8, 4, 1, 64},
+        {"xilinx_can", "xilinx_can", 1, 16, 1, 8, 4, 1, 256},
+        {"sun4i_can", "sun4i_can", 1, 16, 1, 8, 4, 1, 64},
+        {"hi311x", "hi3110", 2, 16, 2, 8, 4, 1, 64},
+    };
+    ASSERT_EQ(ControllerRows().size(), std::size(cases) + 1);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const ControllerLimits& row = *ControllerRows()[i];
+        EXPECT_EQ(row.name, c.name);
+        EXPECT_EQ(KernelName(row), c.kernel);
+        EXPECT_EQ(FindController(c.kernel), &row);
+        EXPECT_EQ(row.tseg1_min_tq, c.t1min);
+        EXPECT_EQ(row.tseg1_max_tq, c.t1max);
+        EXPECT_EQ(row.tseg2_min_tq, c.t2min);
+        EXPECT_EQ(row.tseg2_max_tq, c.t2max);
+        EXPECT_EQ(row.sjw_max_tq, c.sjw);
+        EXPECT_EQ(row.brp_min, c.brpmin);
+        EXPECT_EQ(row.brp_max, c.brpmax);
+        EXPECT_EQ(row.brp_inc, 1);
+        EXPECT_EQ(row.clock_divider, 1);
+    }
+    EXPECT_EQ(ControllerRows().back(), &kVq824tLimits);
+    EXPECT_EQ(FindController("vq824t"), &kVq824tLimits);
+    EXPECT_EQ(FindController("SJA1000"), &Row("sja1000"));
+    EXPECT_EQ(FindController("sja"), nullptr);
+}
+
+TEST(Sja1000Btr, BothWays) {
+    struct Case {
+        const char* name;
+        QuantaTiming timing;
+        Sja1000Btr registers;
+    };
+    const Case cases[] = {
+        {"87.5 % at 8 MHz, SJW 2", {1, 13, 2, 2}, {0x40, 0x1C}},
+        {"75 %, SJW 1", {1, 11, 4, 1}, {0x00, 0x3A}},
+        {"every field at its largest", {64, 16, 8, 4}, {0xFF, 0x7F}},
+        {"every field at its smallest", {1, 1, 1, 1}, {0x00, 0x00}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(codecs::EncodeSja1000Btr(c.timing), c.registers);
+        const auto decoded = codecs::DecodeSja1000Btr(c.registers);
+        EXPECT_EQ(decoded.timing, c.timing);
+        EXPECT_FALSE(decoded.triple_sampling);
+    }
+    const auto sampled = codecs::DecodeSja1000Btr({0x00, 0x9C});
+    EXPECT_TRUE(sampled.triple_sampling);
+    EXPECT_EQ(sampled.timing, (QuantaTiming{1, 13, 2, 1}));
+    EXPECT_THROW(codecs::EncodeSja1000Btr({65, 13, 2, 1}), InvalidArgument);
+}
+
+TEST(Mcp251xCnf, WritesTheKernelsSplitAndReadsWhatTheRegistersHold) {
+    struct Case {
+        const char* name;
+        QuantaTiming timing;
+        Mcp251xCnf registers;
+    };
+    const Case cases[] = {
+        {"tseg1 13: prop 6, phase 7", {1, 13, 2, 1}, {0x00, 0xB5, 0x01}},
+        {"tseg1 16: prop 8, phase 8", {64, 16, 8, 4}, {0xFF, 0xBF, 0x07}},
+        {"tseg1 3: prop 1, phase 2", {2, 3, 2, 2}, {0x41, 0x88, 0x01}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(codecs::EncodeMcp251xCnf(c.timing), c.registers);
+        EXPECT_EQ(codecs::DecodeMcp251xCnf(c.registers).timing, c.timing);
+    }
+    // Another split of the same time segment 1, SAM set, CNF3's wake-up bits set.
+    const auto decoded = codecs::DecodeMcp251xCnf({0x00, 0xC7 | 0x08, 0xC1});
+    EXPECT_EQ(decoded.prop_seg_tq, 8);
+    EXPECT_EQ(decoded.phase_seg1_tq, 2);
+    EXPECT_TRUE(decoded.triple_sampling);
+    EXPECT_EQ(decoded.timing, (QuantaTiming{1, 10, 2, 1}));
+
+    EXPECT_THROW(codecs::DecodeMcp251xCnf({0x00, 0x35, 0x01}), InvalidArgument); // no BTLMODE
+    EXPECT_THROW(codecs::DecodeMcp251xCnf({0x00, 0xB5, 0x09}), InvalidArgument); // CNF3 bit 3
+    EXPECT_THROW(codecs::DecodeMcp251xCnf({0x00, 0x80, 0x01}), InvalidArgument); // tseg1 2
+    EXPECT_THROW(codecs::DecodeMcp251xCnf({0x00, 0xB5, 0x00}), InvalidArgument); // ps2 1
+}
+
+TEST(IpLink, TheQuantumInWholeNsMapsBackByTheKernelsRounding) {
+    EXPECT_EQ(codecs::TqNsOfPrescaler(1, 8000000), 125);
+    EXPECT_EQ(codecs::TqNsOfPrescaler(3, 7372800), 407); // 406.9
+    EXPECT_EQ(codecs::TqNsOfPrescaler(1, 16000000), 63); // 62.5, halves up
+    EXPECT_EQ(codecs::PrescalerOfTqNs(407, 7372800), 3);
+    EXPECT_EQ(codecs::IpLinkCommand({1, 13, 2, 2}, 8000000),
+              "ip link set can0 type can tq 125 prop-seg 6 phase-seg1 7 phase-seg2 2 sjw 2");
+    // 1.5 ns rounds up to 2 ns, which the kernel reads back as prescaler 4.
+    EXPECT_EQ(codecs::IpLinkCommand({3, 13, 2, 1}, 2000000000), std::nullopt);
+}
+
+BusNode Vq824t(const char* name, std::int64_t cpu_hz, std::uint16_t BTR) {
+    const BitTiming timing = codecs::DecodeVq824tBtr(BTR, static_cast<double>(cpu_hz) / 1e6);
+    return {.name = name,
+            .controller = &kVq824tLimits,
+            .clock_hz = cpu_hz,
+            .timing = {timing.prescaler, timing.tseg1_tq(), timing.phase_seg2_tq, timing.sjw_tq}};
+}
+
+BusNode Sja1000(const char* name, std::int64_t clock_hz, Sja1000Btr registers) {
+    return {.name = name,
+            .controller = &Row("sja1000"),
+            .clock_hz = clock_hz,
+            .timing = codecs::DecodeSja1000Btr(registers).timing};
+}
+
+Ratio Ppm(Int128 num, Int128 den) {
+    return Ratio(num * 1000000, den);
+}
+
+// One pair of one bus, worked out by hand.
+struct PairCase {
+    const char* name;
+    Bus bus;
+    bool ok;
+    std::optional<Ratio> budget_ppm;
+    std::optional<Ratio> slack_ppm;
+    Ratio spread_points;
+    std::size_t warnings;
+    std::optional<std::uint16_t> best_btr; // of node 0, the VQ824T
+    std::optional<Ratio> best_slack_ppm;
+    std::optional<Ratio> gain_ppm;
+};
+
+TEST(CheckBus, PairsOfTwoNodes) {
+    BusNode cCan{.name = "c_can 1 % fast",
+                 .controller = &Row("c_can"),
+                 .clock_hz = 8080000,
+                 .timing = {1, 13, 2, 4}};
+    BusNode shortVq = Vq824t("gateway", 16000000, 0x3200); // 1 MBd, tseg1 3
+    const PairCase cases[] = {
+        // Both 87.5 % at 500000 Bd; the adapter's SJW 1 decides: 2 * 1/320. The first list
+        // setting that keeps it is 7600 (tseg1 7, tseg2 8) at SJW 1: no gain.
+        {"VQ824T 1C40 and SJA1000 00 1C",
+         {500000, 0, {Vq824t("gateway", 16000000, 0x1C40), Sja1000("PC", 8000000, {0x00, 0x1C})}},
+         true,
+         Ppm(1, 160),
+         Ppm(1, 160),
+         Ratio(0),
+         0,
+         0x7600,
+         Ppm(1, 160),
+         Ratio(0)},
+        // The adapter at 75 %: the same budget, and a spread of 12.5 points warned about.
+        {"the adapter at 75 %",
+         {500000, 0, {Vq824t("gateway", 16000000, 0x1C40), Sja1000("PC", 8000000, {0x00, 0x3A})}},
+         true,
+         Ppm(1, 160),
+         Ppm(1, 160),
+         Ratio(25, 2),
+         1,
+         0x7600,
+         Ppm(1, 160),
+         Ratio(0)},
+        // Oscillators of 100 and 50 ppm take their share of the budget.
+        {"with oscillator tolerances",
+         {500000,
+          0,
+          {[] {
+               BusNode n = Vq824t("gateway", 16000000, 0x1C40);
+               n.ppm = 100;
+               return n;
+           }(),
+           [] {
+               BusNode n = Sja1000("PC", 8000000, {0x00, 0x1C});
+               n.ppm = 50;
+               return n;
+           }()}},
+         true,
+         Ppm(1, 160),
+         Ratio(6100),
+         Ratio(0),
+         0,
+         0x7600,
+         Ratio(6100),
+         Ratio(0)},
+        // 40 m: a 400 ns round trip takes 4 quanta of 125 ns, more than tseg1 3 of the VQ824T
+        // at 1 MBd; its best setting is 1400 (tseg1 5, ps1 1), where both nodes have df 1/204.
+        // Sample points 50 % and 75 %.
+        {"40 m that tseg1 3 cannot hold",
+         {1000000, 40000, {shortVq, Sja1000("PC", 8000000, {0x00, 0x14})}},
+         false,
+         std::nullopt,
+         std::nullopt,
+         Ratio(25),
+         1,
+         0x1400,
+         Ppm(2, 204),
+         std::nullopt},
+        // 1 % apart: 2 * 1/206 - 1/100 < 0 at any SJW; the best the VQ824T can do is reach
+        // df 1/206 at the first list setting, 7600 with SJW 2.
+        {"1 % rate difference",
+         {500000, 0, {Vq824t("gateway", 16000000, 0x1C40), cCan}},
+         false,
+         Ppm(-6, 20600),
+         Ppm(-6, 20600),
+         Ratio(0),
+         0,
+         0x7640,
+         Ppm(-6, 20600),
+         Ratio(0)},
+    };
+    for (const PairCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BusReport report = CheckBus(c.bus);
+        ASSERT_EQ(report.pairs.size(), 1u);
+        EXPECT_EQ(report.ok, c.ok);
+        EXPECT_EQ(report.pairs[0].oscillator_budget_ppm, c.budget_ppm);
+        EXPECT_EQ(report.pairs[0].slack_ppm, c.slack_ppm);
+        EXPECT_EQ(report.sample_point_spread_points, c.spread_points);
+        EXPECT_EQ(report.warnings.size(), c.warnings);
+        ASSERT_TRUE(report.nodes[0].best.has_value());
+        EXPECT_EQ(report.nodes[0].best->BTR, c.best_btr);
+        EXPECT_EQ(report.nodes[0].best->smallest_slack_ppm, c.best_slack_ppm);
+        EXPECT_EQ(report.nodes[0].best->gain_ppm, c.gain_ppm);
+    }
+}
+
+TEST(CheckBus, NodeFiguresAndThePropagationFailure) {
+    const Bus bus{
+        1000000,
+        40000,
+        {Vq824t("gateway", 16000000, 0x3200), Sja1000("PC adapter", 8000000, {0x00, 0x14})}};
+    const BusReport report = CheckBus(bus);
+    const NodeReport& vq = report.nodes[0];
+    EXPECT_EQ(vq.figures.tq_ns, Ratio(125));
+    EXPECT_EQ(vq.figures.nb_tq, 8);
+    EXPECT_EQ(vq.figures.rate_bd, Ratio(1000000));
+    EXPECT_EQ(vq.figures.sample_point_percent, Ratio(50));
+    EXPECT_EQ(vq.round_trip_ns, Ratio(400));
+    EXPECT_EQ(vq.farthest, 1u);
+    EXPECT_EQ(vq.prop_seg_tq, 4);
+    EXPECT_EQ(vq.ps1_tq, -1);
+    EXPECT_EQ(vq.tolerance_percent, std::nullopt);
+    EXPECT_FALSE(vq.ok);
+    const NodeReport& pc = report.nodes[1];
+    EXPECT_TRUE(pc.ok);
+    EXPECT_EQ(pc.ps1_tq, 1);
+    EXPECT_EQ(pc.tolerance_percent, Ratio(100, 204));
+    ASSERT_EQ(report.failures.size(), 1u);
+    EXPECT_EQ(report.failures[0],
+              "gateway: time segment 1 of 375 ns cannot hold the 400 ns round trip to PC "
+              "adapter.");
+}
+
+TEST(CheckBus, PairsAreSortedBySlackSmallestFirst) {
+    Bus bus{500000, 0, {}};
+    bus.nodes.push_back(Sja1000("a", 8000000, {0x00, 0x1C}));
+    bus.nodes.push_back(Sja1000("b", 8000000, {0xC0, 0x1C})); // SJW 4
+    bus.nodes.push_back(Sja1000("c", 8000000, {0xC0, 0x1C}));
+    bus.nodes[2].ppm = 1000;
+    const BusReport report = CheckBus(bus);
+    ASSERT_EQ(report.pairs.size(), 3u);
+    // a-b 6250, a-c 5250, b-c 2/206 - 1000 ppm
+    EXPECT_EQ(report.pairs[0].a, 0u);
+    EXPECT_EQ(report.pairs[0].b, 2u);
+    EXPECT_EQ(report.pairs[1].a, 0u);
+    EXPECT_EQ(report.pairs[1].b, 1u);
+    EXPECT_EQ(report.pairs[2].b, 2u);
+    EXPECT_EQ(report.pairs[2].slack_ppm, Ppm(2, 206) - Ratio(1000));
+    EXPECT_TRUE(report.ok);
+}
+
+TEST(CheckBus, RefusesInputsBeyondItsBounds) {
+    Bus bus{500000, 0, {Sja1000("a", 8000000, {0x00, 0x1C})}};
+    bus.nodes[0].timing.tseg1_tq = 17;
+    EXPECT_THROW(CheckBus(bus), InvalidArgument);
+    bus.nodes[0].timing.tseg1_tq = 13;
+    bus.nominal_rate_bd = 0;
+    EXPECT_THROW(CheckBus(bus), InvalidArgument);
+}
+
+TEST(MatchHost, Sja1000At8MHzFor1C40At16MHz) {
+    const BitTiming vq = codecs::DecodeVq824tBtr(0x1C40, 16);
+    const HostMatch match =
+        MatchHost(Row("sja1000"), 8000000,
+                  {16000000, {vq.prescaler, vq.tseg1_tq(), vq.phase_seg2_tq, vq.sjw_tq}}, 500000);
+    EXPECT_EQ(match.tq_ns, 125);
+    EXPECT_EQ(match.prop_seg_tq, 6);
+    EXPECT_EQ(match.phase_seg1_tq, 7);
+    EXPECT_EQ(match.phase_seg2_tq, 2);
+    EXPECT_EQ(match.timing.sjw_tq, 2);
+    EXPECT_EQ(match.rate_difference_ppm, Ratio(0));
+    EXPECT_EQ(match.sample_point_difference_points, Ratio(0));
+    EXPECT_EQ(match.oscillator_budget_ppm, Ppm(2, 206));
+    EXPECT_EQ(DecimalText(*match.oscillator_budget_ppm, 0), "9709");
+    EXPECT_EQ(match.sja1000_registers, (Sja1000Btr{0x40, 0x1C}));
+    EXPECT_EQ(match.ip_link,
+              "ip link set can0 type can tq 125 prop-seg 6 phase-seg1 7 phase-seg2 2 sjw 2");
+    EXPECT_TRUE(match.warnings.empty());
+}
+
+TEST(MatchHost, APropagationDelayBoundsTheHostsSjwAndAFarRateGetsNoCommand) {
+    const BitTiming vq = codecs::DecodeVq824tBtr(0x1C40, 16);
+    const Vq824tSetting setting{16000000, {vq.prescaler, vq.tseg1_tq(), vq.phase_seg2_tq, 2}};
+    // 1500 ns: 12 quanta of 125 ns, ps1 1 left, so SJW 1.
+    const HostMatch delayed = MatchHost(Row("mcp251x"), 8000000, setting, 500000, 1500000);
+    EXPECT_EQ(delayed.timing, (QuantaTiming{1, 13, 2, 1}));
+    EXPECT_EQ(delayed.mcp251x_registers, (Mcp251xCnf{0x00, 0xB5, 0x01}));
+    // At 1.3 MHz no prescaler and segments come within 1 % of 500000 Bd.
+    const HostMatch far = MatchHost(Row("bxcan"), 1300000, setting, 500000);
+    EXPECT_EQ(far.ip_link, std::nullopt);
+    EXPECT_EQ(far.warnings.size(), 1u);
+}
+
+TEST(Ratio, ComparesExactlyWhereDoublesCannot) {
+    const Ratio a(Int128(1) << 100, (Int128(1) << 100) + 1);
+    const Ratio b((Int128(1) << 100) + 1, (Int128(1) << 100) + 2);
+    EXPECT_LT(a, b);
+    EXPECT_EQ(a.ToDouble(), b.ToDouble());
+    EXPECT_EQ(Ratio(-1, 3), Ratio(2, -6));
+    EXPECT_LT(Ratio(-7, 2), Ratio(-10, 3));
+    EXPECT_EQ(Ratio(7, 2).Ceil(), 4);
+    EXPECT_EQ(Ratio(-7, 2).Ceil(), -3);
+    EXPECT_EQ(DecimalText(Ratio(-30000, 103), 2), "-291.26");
+    EXPECT_EQ(DecimalText(Ratio(1, 2), 0), "1");
+}
+
+} // namespace
