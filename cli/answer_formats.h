@@ -71,7 +71,7 @@ void AppendClockJsonEnd(std::string& text, bool first);
 
 inline constexpr RecordField kClockRecordFields[] = {
     {"cpu_mhz", "MHz", "the clock"},
-    {"serves_every_rate", "", "true: every rate has a positive margin"},
+    {"serves_every_rate", "", "true: every rate has the minimum margin"},
     {"largest_error_percent", "%", "largest |error| of its rates; empty: one has none"},
     {"baud_bd", "Bd", "the wanted rate"},
     {"btr", "", "register value to take, SJW bits 0; empty: none"},

@@ -74,7 +74,8 @@ constexpr std::string_view kExamplesHelp =
     "                     flagged\n"
     "  A propagation delay of 0 (no --prop-delay) overstates the tolerance of a\n"
     "  real bus: give the round trip, 2 * (length * 5 ns/m + node delay).\n"
-    "  Recommended: a positive margin if any; then the smallest |error|, the\n"
+    "  Recommended: a margin of at least --min-margin (default: above 0) if\n"
+    "  any, else every usable setting; then the smallest |error|, the\n"
     "  sample point nearest the target (CiA: 87.5 %; 80 % above 500k and 75 %\n"
     "  above 800k, as the Linux kernel moves it), the largest tolerance, the\n"
     "  first listed.\n";
@@ -140,7 +141,9 @@ std::string HelpFooter() {
     AppendFieldLines(text, kRecordFields);
     text += "\nWith --clocks, one record per clock and rate, clocks ranked:\n";
     AppendFieldLines(text, kClockRecordFields);
-    text += "Common clocks (MHz), served first when every rate has a positive margin,\n"
+    text += "\nWith --decode, one record:\n";
+    AppendFieldLines(text, kDecodeRecordFields);
+    text += "Common clocks (MHz), served first when every rate has the minimum margin,\n"
             "then by the smallest margin among the rates, largest first:\n ";
     std::size_t lineLength = 1;
     for (const double clock : engine::kCommonClocksMhz) {
@@ -510,6 +513,7 @@ struct OptionTexts {
     std::string propDelay;
     std::string samplePoint;
     std::string maxError;
+    std::string minMargin;
     int sjw = 0;
     std::vector<std::string> clockRates;
     std::vector<std::string> clockRange; // FROM TO STEP
@@ -566,6 +570,11 @@ void ReadOptionTexts(const OptionTexts& texts, const CLI::App& app, CommandLine&
             "--max-error", texts.maxError,
             [](double value) { return std::isfinite(value) && value >= 0; },
             "PCT must be a decimal number of percent, 0 or more");
+    }
+    if (app.count("--min-margin") != 0) {
+        choice.minMarginPercent = OptionNumber(
+            "--min-margin", texts.minMargin, [](double value) { return std::isfinite(value); },
+            "PCT must be a decimal number of percent");
     }
     if (app.count("--sjw") != 0) {
         line.options.sjw = texts.sjw;
@@ -644,6 +653,12 @@ void DescribeCommandLine(CLI::App& app, CommandLine& line, OptionTexts& texts) {
     CLI::Option* maxErrorOption =
         app.add_option("--max-error", texts.maxError, "keep only settings with |error| <= PCT, %")
             ->type_name("PCT");
+    CLI::Option* minMarginOption =
+        app.add_option("--min-margin", texts.minMargin,
+                       "recommend settings that leave a margin of\nat least PCT %, and "
+                       "rank --clocks by it\n(default: any margin above 0); when none\n"
+                       "leaves it, the best usable one")
+            ->type_name("PCT");
     CLI::Option* sjwOption = app.add_option("--sjw", texts.sjw,
                                             "SJW of the C output, quanta (default: the\n"
                                             "setting's largest, sjw_max_tq)")
@@ -684,7 +699,8 @@ void DescribeCommandLine(CLI::App& app, CommandLine& line, OptionTexts& texts) {
         ->excludes(baudOption)
         ->excludes(batchFlag)
         ->excludes(samplePointOption)
-        ->excludes(maxErrorOption);
+        ->excludes(maxErrorOption)
+        ->excludes(minMarginOption);
     decodeRateOption->needs(decodeOption);
     clocksOption->excludes(cpuOption)
         ->excludes(baudOption)
@@ -692,7 +708,8 @@ void DescribeCommandLine(CLI::App& app, CommandLine& line, OptionTexts& texts) {
         ->excludes(decodeOption);
     clockRangeOption->needs(clocksOption);
     app.callback([&app, &line, &texts, cpuOption, baudOption, clocksOption,
-                  recordOnly = std::vector{propDelayOption, samplePointOption, maxErrorOption},
+                  recordOnly = std::vector{propDelayOption, samplePointOption, maxErrorOption,
+                                           minMarginOption},
                   cOnly = std::vector{sjwOption, allFlag}] {
         if (line.decode.size() > 2) {
             // CLI11 lists these arguments last first.
