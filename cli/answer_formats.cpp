@@ -5,9 +5,12 @@
 #include "engine/result_texts.h"
 #include "runtime/conversions.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <string_view>
+#include <variant>
 
 namespace vq::cli {
 namespace {
@@ -302,6 +305,114 @@ void AppendClockJsonRecords(std::string& text, const engine::ClockFit& fit, bool
 
 void AppendClockJsonEnd(std::string& text, bool first) {
     text += first ? "[]\n" : "\n]\n";
+}
+
+} // namespace vq::cli
+
+namespace vq::cli {
+namespace {
+
+// A value of a --decode record: a number that may be absent, a whole number or the register.
+using DecodedValue = std::variant<std::optional<double>, int, std::uint16_t>;
+
+// The values of kDecodeRecordFields, in its order.
+std::array<DecodedValue, std::size(kDecodeRecordFields)>
+DecodedValues(const DecodedRegister& decoded) {
+    const engine::BitTiming& timing = decoded.timing;
+    const engine::BitTimingFigures& figures = decoded.figures;
+    return {
+        std::optional<double>(timing.clock_mhz),
+        decoded.wantedRateBd,
+        timing.prescaler - 1,
+        timing.tseg1_tq(),
+        timing.phase_seg2_tq,
+        decoded.BTR,
+        std::optional<double>(figures.rate_bd),
+        figures.rate_error_percent,
+        static_cast<int>(figures.nb_tq),
+        std::optional<double>(figures.tq_ns),
+        std::optional<double>(figures.sample_point_percent),
+        timing.prop_seg_tq,
+        timing.phase_seg1_tq,
+        timing.phase_seg2_tq,
+        timing.sjw_tq,
+        figures.tolerance_percent,
+        figures.margin_percent,
+    };
+}
+
+// Each value of the record after its lead, numbers by `appendNumber`, the register in quotes.
+template <class Lead, class AppendNumber>
+void AppendDecodedValues(std::string& text, const DecodedRegister& decoded, Lead lead,
+                         AppendNumber appendNumber) {
+    const auto values = DecodedValues(decoded);
+    for (std::size_t index = 0; index < values.size(); ++index) {
+        text += lead(kDecodeRecordFields[index].name, index);
+        if (const auto* number = std::get_if<std::optional<double>>(&values[index])) {
+            appendNumber(*number);
+        } else if (const auto* whole = std::get_if<int>(&values[index])) {
+            text += IntegerText(*whole);
+        } else {
+            text.append(1, '"').append(
+                engine::HexFormat(std::get<std::uint16_t>(values[index]), 4)) += '"';
+        }
+    }
+}
+
+} // namespace
+
+void AppendDecodedFields(std::string& text, const DecodedRegister& decoded) {
+    const engine::BitTiming& timing = decoded.timing;
+    text.append("BTR: ").append(engine::HexFormat(decoded.BTR, 4));
+    text.append("\nBRP: ").append(IntegerText(timing.prescaler - 1));
+    text.append("\nSJW (tq): ").append(IntegerText(timing.sjw_tq));
+    text.append("\nNTseg1: ").append(IntegerText(timing.tseg1_tq()));
+    text.append("\nNTseg2: ").append(IntegerText(timing.phase_seg2_tq));
+    text.append("\nNb: ").append(IntegerText(1 + timing.tseg1_tq() + timing.phase_seg2_tq)) += '\n';
+}
+
+void AppendDecodedFigures(std::string& text, const DecodedRegister& decoded) {
+    const engine::BitTiming& timing = decoded.timing;
+    const engine::BitTimingFigures& figures = decoded.figures;
+    text.append("Tq (ns): ").append(FixedDecimalText(figures.tq_ns, "0"));
+    text.append("\nBaudrate real (Bd): ").append(FixedDecimalText(figures.rate_bd, "0"));
+    text.append("\nSP (%): ").append(FixedDecimalText(figures.sample_point_percent, "0.00"));
+    text.append("\nSegments (tq): prop ").append(IntegerText(timing.prop_seg_tq));
+    text.append(", ps1 ").append(IntegerText(timing.phase_seg1_tq));
+    text.append(", ps2 ").append(IntegerText(timing.phase_seg2_tq));
+    text.append("\nTolerance (%): ")
+        .append(figures.tolerance_percent ? TwoDecimals(*figures.tolerance_percent)
+                                          : "none (phase segment 1 below 1 quantum)") += '\n';
+    if (figures.rate_error_percent) {
+        text.append("Baudrate error (%): ").append(TwoDecimals(*figures.rate_error_percent));
+        text.append("\nMargin (%): ")
+            .append(figures.margin_percent ? TwoDecimals(*figures.margin_percent) : "none") += '\n';
+    }
+}
+
+void AppendDecodedCsv(std::string& text, const DecodedRegister& decoded) {
+    for (const RecordField& field : kDecodeRecordFields) {
+        text.append(&field == kDecodeRecordFields ? "" : ",").append(field.name);
+    }
+    text += '\n';
+    AppendDecodedValues(
+        text, decoded, [](std::string_view, std::size_t index) { return index == 0 ? "" : ","; },
+        [&text](std::optional<double> value) {
+            if (value) {
+                AppendShortest(text, *value);
+            }
+        });
+    text += '\n';
+}
+
+void AppendDecodedJson(std::string& text, const DecodedRegister& decoded) {
+    AppendDecodedValues(
+        text, decoded,
+        [](std::string_view name, std::size_t index) {
+            return std::string(index == 0 ? "[\n{\"" : ",\"").append(name) + "\":";
+        },
+        [&text](std::optional<double> value) { AppendJsonNumber(text, value); });
+    text += "}\n]\n";
 }
 
 } // namespace vq::cli

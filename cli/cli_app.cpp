@@ -5,12 +5,14 @@
 #include "cli/result_writers.h"
 #include "cli/shown_text.h"
 #include "cli/strict_number.h"
+#include "engine/bit_timing.h"
 #include "engine/btr_register.h"
 #include "engine/clock_finder.h"
+#include "engine/codecs/vq824t_btr.h"
 #include "engine/controllers.h"
 #include "engine/input_fields.h"
 #include "engine/result_texts.h"
-#include "engine/search_steps.h"
+#include "engine/timing.h"
 #include "runtime/conversions.h"
 #include "runtime/errors.h"
 
@@ -72,7 +74,8 @@ constexpr std::string_view kExamplesHelp =
     "                     flagged\n"
     "  A propagation delay of 0 (no --prop-delay) overstates the tolerance of a\n"
     "  real bus: give the round trip, 2 * (length * 5 ns/m + node delay).\n"
-    "  Recommended: a positive margin if any; then the smallest |error|, the\n"
+    "  Recommended: a margin of at least --min-margin (default: above 0) if\n"
+    "  any, else every usable setting; then the smallest |error|, the\n"
     "  sample point nearest the target (CiA: 87.5 %; 80 % above 500k and 75 %\n"
     "  above 800k, as the Linux kernel moves it), the largest tolerance, the\n"
     "  first listed.\n";
@@ -138,7 +141,9 @@ std::string HelpFooter() {
     AppendFieldLines(text, kRecordFields);
     text += "\nWith --clocks, one record per clock and rate, clocks ranked:\n";
     AppendFieldLines(text, kClockRecordFields);
-    text += "Common clocks (MHz), served first when every rate has a positive margin,\n"
+    text += "\nWith --decode, one record:\n";
+    AppendFieldLines(text, kDecodeRecordFields);
+    text += "Common clocks (MHz), served first when every rate has the minimum margin,\n"
             "then by the smallest margin among the rates, largest first:\n ";
     std::size_t lineLength = 1;
     for (const double clock : engine::kCommonClocksMhz) {
@@ -417,10 +422,42 @@ std::optional<std::string> InvalidBtrMessage(std::uint16_t BTR) {
     return message;
 }
 
-int RunDecode(std::uint16_t BTR, std::string_view cpuText, bool asTyped, Output& out, Output& err) {
+// Warnings about a register value that the module takes but a bus may not: an SJW longer than a
+// phase segment, or a bit of quanta outside those the list searches.
+std::string DecodeWarnings(const engine::BitTiming& timing, std::int16_t nb_tq) {
+    std::string warnings;
+    const std::string sjw = "warning: SJW " + IntegerText(timing.sjw_tq) + " quanta exceeds ";
+    if (timing.sjw_tq > timing.phase_seg1_tq) {
+        warnings += sjw + "phase segment 1 (" + IntegerText(timing.phase_seg1_tq) + " quanta)\n";
+    }
+    if (timing.sjw_tq > timing.phase_seg2_tq) {
+        warnings += sjw + "phase segment 2 (" + IntegerText(timing.phase_seg2_tq) + " quanta)\n";
+    }
+    const int fewest = static_cast<int>(engine::kTsegTotalMin) + 1;
+    const int most = static_cast<int>(engine::kTsegTotalMax) + 1;
+    if (nb_tq < fewest || nb_tq > most) {
+        warnings += "warning: Nb " + IntegerText(nb_tq) + " is outside the " + IntegerText(fewest) +
+                    ".." + IntegerText(most) + " quanta per bit that the list offers\n";
+    }
+    return warnings;
+}
+
+// What --decode is asked: the register value, the CPU frequency as typed, and the wanted rate and
+// the propagation delay when given.
+struct DecodeRequest {
+    std::uint16_t BTR = 0;
+    std::string_view cpuText;
+    bool asTyped = false;
+    std::optional<double> wantedRateBd;
+    double t_prop_ns = 0;
+};
+
+int RunDecode(const DecodeRequest& request, Format format, Output& out, Output& err) {
+    const std::uint16_t BTR = request.BTR;
     const std::optional<std::string> invalidMessage = InvalidBtrMessage(BTR);
     PairOutcome outcome;
-    const std::optional<double> cpu = ReadInput(engine::kCpuFreqField, cpuText, asTyped, outcome);
+    const std::optional<double> cpu =
+        ReadInput(engine::kCpuFreqField, request.cpuText, request.asTyped, outcome);
     std::string complaints;
     if (invalidMessage) {
         complaints.append(*invalidMessage) += '\n';
@@ -431,29 +468,30 @@ int RunDecode(std::uint16_t BTR, std::string_view cpuText, bool asTyped, Output&
         return kStatusRejected;
     }
 
-    const engine::BtrFields fields = engine::DecodeBtr(BTR);
-    const std::int32_t Nb = 1 + fields.NTseg1 + fields.NTseg2;
-    std::string text =
-        "BTR: " + engine::HexFormat(BTR, 4) + "\nBRP: " + IntegerText(fields.BRP) +
-        "\nSJW: " + IntegerText(fields.SJW) + "\nNTseg1: " + IntegerText(fields.NTseg1) +
-        "\nNTseg2: " + IntegerText(fields.NTseg2) + "\nNb: " + IntegerText(Nb) + '\n';
-    // The fields stay written when the computation below faults.
+    DecodedRegister decoded{.BTR = BTR,
+                            .timing = engine::codecs::DecodeVq824tBtr(BTR, *cpu),
+                            .figures = {},
+                            .wantedRateBd = request.wantedRateBd};
+    std::string text;
+    if (format == Format::Text) {
+        // The fields stay written when a figure faults.
+        AppendDecodedFields(text, decoded);
+        out.Write(text);
+        text.clear();
+    }
+    const int tseg1_tq = decoded.timing.tseg1_tq();
+    decoded.timing.prop_seg_tq = engine::PropagationQuanta(decoded.timing, request.t_prop_ns);
+    decoded.timing.phase_seg1_tq = tseg1_tq - decoded.timing.prop_seg_tq;
+    decoded.figures = engine::FiguresOf(decoded.timing, decoded.wantedRateBd);
+    if (format == Format::Csv) {
+        AppendDecodedCsv(text, decoded);
+    } else if (format == Format::Json) {
+        AppendDecodedJson(text, decoded);
+    } else {
+        AppendDecodedFigures(text, decoded);
+    }
     out.Write(text);
-
-    // The steps of the search, with its fault checks; the sample point is the register's own,
-    // since there is no wanted rate to measure the bit against.
-    const std::int16_t D = engine::Checked16(engine::kTsegStep, (fields.BRP + 1) * 2);
-    const double ToscValue = engine::Checked(engine::kToscStep, (1.0 / *cpu) * 1000.0);
-    const double clockHz = engine::Checked(engine::kClockStep, *cpu * 1000000.0);
-    const double Tq = engine::Checked(engine::kTqStep, D * ToscValue);
-    const std::int16_t Q = engine::Checked16(engine::kBaudrateStep, Nb * D);
-    const double BaudrateReal = engine::Checked(engine::kBaudrateStep, clockHz / Q);
-    const double SP =
-        engine::Checked(engine::kSpStep, static_cast<double>(1 + fields.NTseg1) / Nb * 100.0);
-    text = "Tq (ns): " + FixedDecimalText(Tq, "0") +
-           "\nBaudrate real (Bd): " + FixedDecimalText(BaudrateReal, "0") +
-           "\nSP (%): " + FixedDecimalText(SP, "0.00") + '\n';
-    out.Write(text);
+    err.Write(DecodeWarnings(decoded.timing, decoded.figures.nb_tq));
     return kStatusOk;
 }
 
@@ -463,7 +501,8 @@ struct CommandLine {
     bool batch = false;
     bool asTyped = false;
     std::string format = kTextFormat;
-    std::vector<std::string> decode; // BTR_HEX, CPU_MHZ
+    std::vector<std::string> decode;    // BTR_HEX, CPU_MHZ
+    std::optional<double> decodeRateBd; // --baud
     RecordOptions options;
     std::vector<double> clockRatesBd; // --clocks
     std::vector<double> clocksMhz;    // --clock-range, else the common clocks
@@ -474,9 +513,11 @@ struct OptionTexts {
     std::string propDelay;
     std::string samplePoint;
     std::string maxError;
+    std::string minMargin;
     int sjw = 0;
     std::vector<std::string> clockRates;
     std::vector<std::string> clockRange; // FROM TO STEP
+    std::string decodeRate;              // --baud
 };
 
 // `text` as a strict decimal number that `accept` takes, else a usage error of `option`.
@@ -530,8 +571,22 @@ void ReadOptionTexts(const OptionTexts& texts, const CLI::App& app, CommandLine&
             [](double value) { return std::isfinite(value) && value >= 0; },
             "PCT must be a decimal number of percent, 0 or more");
     }
+    if (app.count("--min-margin") != 0) {
+        choice.minMarginPercent = OptionNumber(
+            "--min-margin", texts.minMargin, [](double value) { return std::isfinite(value); },
+            "PCT must be a decimal number of percent");
+    }
     if (app.count("--sjw") != 0) {
         line.options.sjw = texts.sjw;
+    }
+    if (app.count("--baud") != 0) {
+        const std::optional<double> value = StrictBaudRate(texts.decodeRate);
+        if (!value || !engine::InRange(engine::kBaudrateField, *value)) {
+            throw CLI::ValidationError("--baud", "RATE must be a baud rate in ]0;1000000] "
+                                                 "(such as 500000 or 500k): " +
+                                                     ShownText(texts.decodeRate));
+        }
+        line.decodeRateBd = value;
     }
     for (const std::string& rate : texts.clockRates) {
         const std::optional<double> value = StrictBaudRate(rate);
@@ -584,9 +639,8 @@ void DescribeCommandLine(CLI::App& app, CommandLine& line, OptionTexts& texts) {
     app.add_flag("--as-typed", line.asTyped,
                  "read CPU_MHZ and BAUD_BD as the window's\nboxes do (as many characters as "
                  "each box\ntakes, the number at their start, blanks\nskipped), not strictly");
-    CLI::Option* formatOption =
-        app.add_option("--format", line.format, kFormatHelp)
-            ->check(CLI::IsMember({kTextFormat, kCsvFormat, kJsonFormat, kTableFormat, kCFormat}));
+    app.add_option("--format", line.format, kFormatHelp)
+        ->check(CLI::IsMember({kTextFormat, kCsvFormat, kJsonFormat, kTableFormat, kCFormat}));
     CLI::Option* propDelayOption =
         app.add_option("--prop-delay", texts.propDelay,
                        "round-trip propagation delay, ns: the bus\nthere and back plus "
@@ -598,6 +652,12 @@ void DescribeCommandLine(CLI::App& app, CommandLine& line, OptionTexts& texts) {
             ->type_name("PCT");
     CLI::Option* maxErrorOption =
         app.add_option("--max-error", texts.maxError, "keep only settings with |error| <= PCT, %")
+            ->type_name("PCT");
+    CLI::Option* minMarginOption =
+        app.add_option("--min-margin", texts.minMargin,
+                       "recommend settings that leave a margin of\nat least PCT %, and "
+                       "rank --clocks by it\n(default: any margin above 0); when none\n"
+                       "leaves it, the best usable one")
             ->type_name("PCT");
     CLI::Option* sjwOption = app.add_option("--sjw", texts.sjw,
                                             "SJW of the C output, quanta (default: the\n"
@@ -622,23 +682,34 @@ void DescribeCommandLine(CLI::App& app, CommandLine& line, OptionTexts& texts) {
     // than read as one of its two values.
     CLI::Option* decodeOption =
         app.add_option("--decode", line.decode,
-                       "show the fields, time quantum, real baud\nrate and sample point of a "
-                       "register value\nat a CPU frequency")
+                       "check a register value at a CPU frequency:\nits fields, SJW in quanta, "
+                       "time quantum,\nreal baud rate and sample point, segments\nfor "
+                       "--prop-delay, tolerance at its SJW;\nwarns of an SJW above a phase "
+                       "segment and\nof Nb outside 8..25 (text, csv or json)")
             ->expected(2, CLI::detail::expected_max_vector_size)
             ->option_text("BTR_HEX CPU_MHZ");
+    CLI::Option* decodeRateOption =
+        app.add_option("--baud", texts.decodeRate,
+                       "wanted baud rate of --decode, Bd (k or M\nallowed): adds the error and "
+                       "margin")
+            ->type_name("RATE");
 
     batchFlag->excludes(cpuOption)->excludes(baudOption);
     decodeOption->excludes(cpuOption)
         ->excludes(baudOption)
         ->excludes(batchFlag)
-        ->excludes(formatOption);
+        ->excludes(samplePointOption)
+        ->excludes(maxErrorOption)
+        ->excludes(minMarginOption);
+    decodeRateOption->needs(decodeOption);
     clocksOption->excludes(cpuOption)
         ->excludes(baudOption)
         ->excludes(batchFlag)
         ->excludes(decodeOption);
     clockRangeOption->needs(clocksOption);
     app.callback([&app, &line, &texts, cpuOption, baudOption, clocksOption,
-                  recordOnly = std::vector{propDelayOption, samplePointOption, maxErrorOption},
+                  recordOnly = std::vector{propDelayOption, samplePointOption, maxErrorOption,
+                                           minMarginOption},
                   cOnly = std::vector{sjwOption, allFlag}] {
         if (line.decode.size() > 2) {
             // CLI11 lists these arguments last first.
@@ -659,7 +730,7 @@ void DescribeCommandLine(CLI::App& app, CommandLine& line, OptionTexts& texts) {
         const bool standardRates =
             !line.batch && line.decode.empty() && !clocks && baudOption->count() == 0;
         // The window's texts are what they are: only the choices of the other forms are shaped.
-        if (line.format == kTextFormat && !clocks && !standardRates) {
+        if (line.format == kTextFormat && !clocks && !standardRates && line.decode.empty()) {
             for (const CLI::Option* option : recordOnly) {
                 if (option->count() != 0) {
                     throw CLI::ValidationError(option->get_name(),
@@ -674,6 +745,9 @@ void DescribeCommandLine(CLI::App& app, CommandLine& line, OptionTexts& texts) {
                     throw CLI::ValidationError(option->get_name(), "needs --format c");
                 }
             }
+        }
+        if (!line.decode.empty() && (line.format == kTableFormat || line.format == kCFormat)) {
+            throw CLI::ValidationError("--format", "--decode writes text, csv or json");
         }
         if ((clocks && (line.format == kTableFormat || line.format == kCFormat)) ||
             (standardRates && line.format == kTableFormat)) {
@@ -763,7 +837,12 @@ int RunClocks(const CommandLine& line, Format format, Output& out) {
 int RunCommand(const CommandLine& line, Input& in, Output& out, Output& err) {
     if (!line.decode.empty()) {
         // The command line's check has already accepted the BTR text.
-        return RunDecode(*ParseBtrHex(line.decode[0]), line.decode[1], line.asTyped, out, err);
+        return RunDecode({.BTR = *ParseBtrHex(line.decode[0]),
+                          .cpuText = line.decode[1],
+                          .asTyped = line.asTyped,
+                          .wantedRateBd = line.decodeRateBd,
+                          .t_prop_ns = line.options.choice.t_prop_ns},
+                         FormatNamed(line.format), out, err);
     }
     const Format format = FormatNamed(line.format);
     if (!line.clockRatesBd.empty()) {

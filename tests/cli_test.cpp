@@ -119,7 +119,8 @@ const std::string kCsvHeader =
     "tolerance_percent,margin_percent,recommended\n";
 const std::string kUsage = "Run with --help for more information.\n";
 const std::string kFullDevice = "cannot write the results: No space left on device\n";
-const std::string kDecode7600 = "BTR: 7600\nBRP: 0\nSJW: 0\nNTseg1: 7\nNTseg2: 8\nNb: 16\n";
+const std::string kDecode7600 = "BTR: 7600\nBRP: 0\nSJW (tq): 1\nNTseg1: 7\nNTseg2: 8\nNb: 16\n";
+const std::string kDecode7600Figures = "Tq (ns): 125\nBaudrate real (Bd): 500000\nSP (%): 50.00\n";
 const std::string kNotABtr = "--decode: BTR_HEX must be 1 to 4 hexadecimal digits, with or "
                              "without 0x: ";
 const std::string kInvalidBtr = " is not a valid setting of the VQ824T CAN module: ";
@@ -456,15 +457,46 @@ const CliCase kCases[] = {
     // Register values.
     {.name = "decode_7600",
      .arguments = {"--decode", "7600", "16"},
-     .out = kDecode7600 + "Tq (ns): 125\nBaudrate real (Bd): 500000\nSP (%): 50.00\n"},
-    {.name = "decode_with_prefix",
-     .arguments = {"--decode", "0X7600", "16"},
-     .out = kDecode7600 + "Tq (ns): 125\nBaudrate real (Bd): 500000\nSP (%): 50.00\n"},
+     .out = kDecode7600 + kDecode7600Figures +
+            "Segments (tq): prop 0, ps1 7, ps2 8\nTolerance (%): 0.31\n"},
+    // 300 ns is 2.4 quanta of 125 ns: 3 of them go to the propagation segment.
+    {.name = "decode_with_prefix_rate_and_delay",
+     .arguments = {"--decode", "0X7600", "16", "--baud", "400k", "--prop-delay", "300"},
+     .out = kDecode7600 + kDecode7600Figures +
+            "Segments (tq): prop 3, ps1 4, ps2 8\nTolerance (%): 0.31\n"
+            "Baudrate error (%): 25.00\nMargin (%): -24.69\n"},
+    {.name = "decode_warns_of_sjw_and_nb",
+     .arguments = {"--decode", "11C0", "16", "--format", "csv"},
+     .out = "cpu_mhz,baud_bd,brp,ntseg1,ntseg2,btr,baudrate_real,baudrate_error_percent,nb,tq_ns,"
+            "sp_real_percent,prop_seg_tq,ps1_tq,ps2_tq,sjw_tq,tolerance_percent,margin_percent\n"
+            "16,,0,2,2,\"11C0\",1600000,,5,125,60,0,2,2,4,1.5873015873015872,\n",
+     .err = "warning: SJW 4 quanta exceeds phase segment 1 (2 quanta)\n"
+            "warning: SJW 4 quanta exceeds phase segment 2 (2 quanta)\n"
+            "warning: Nb 5 is outside the 8..25 quanta per bit that the list offers\n"},
+    {.name = "decode_as_a_table",
+     .arguments = {"--decode", "7600", "16", "--format", "table"},
+     .status = kStatusRejected,
+     .err = "--format: --decode writes text, csv or json\n" + kUsage},
+    {.name = "min_margin_with_the_window_texts",
+     .arguments = {"--min-margin", "1", "16", "500k"},
+     .status = kStatusRejected,
+     .err = "--min-margin: shapes records only: use it with --format csv, json, table or c\n" +
+            kUsage},
+    {.name = "min_margin_not_a_number",
+     .arguments = {"--min-margin", "1%", "--format", "csv", "16", "500k"},
+     .status = kStatusRejected,
+     .err = "--min-margin: PCT must be a decimal number of percent: 1%\n" + kUsage},
+    {.name = "baud_without_decode",
+     .arguments = {"--baud", "500k", "16"},
+     .status = kStatusRejected,
+     .err = "--baud requires --decode\n" + kUsage},
     // BRP 0x3F and SJW 3 in the low byte; 3 MHz gives a period that is not whole.
     {.name = "decode_all_low_bits",
      .arguments = {"--decode", "1aff", "3"},
-     .out = "BTR: 1AFF\nBRP: 63\nSJW: 3\nNTseg1: 11\nNTseg2: 2\nNb: 14\n"
-            "Tq (ns): 42667\nBaudrate real (Bd): 1674\nSP (%): 85.71\n"},
+     .out = "BTR: 1AFF\nBRP: 63\nSJW (tq): 4\nNTseg1: 11\nNTseg2: 2\nNb: 14\n"
+            "Tq (ns): 42667\nBaudrate real (Bd): 1674\nSP (%): 85.71\n"
+            "Segments (tq): prop 0, ps1 11, ps2 2\nTolerance (%): 0.56\n",
+     .err = "warning: SJW 4 quanta exceeds phase segment 2 (2 quanta)\n"},
     {.name = "decode_bit_15_and_no_segments",
      .arguments = {"--decode", "8000", "16"},
      .status = kStatusRejected,
