@@ -126,7 +126,8 @@ std::string JsonReport(const engine::Bus& bus, const engine::BusReport& report) 
 // Sample-point spread: 0.00 points
 // The bus passes.
 std::string TextReport(const engine::Bus& bus, const engine::BusReport& report) {
-    std::string text = "Bus of " + std::to_string(bus.nodes.size()) + " nodes at " +
+    std::string text = "Bus of " + std::to_string(bus.nodes.size()) +
+                       (bus.nodes.size() == 1 ? " node at " : " nodes at ") +
                        std::to_string(bus.nominal_rate_bd) + " Bd, " +
                        Trimmed(engine::Ratio(bus.length_mm, 1000), 3) + " m\n";
     text += "Nodes:\n";

@@ -61,11 +61,15 @@ std::vector<HostSpec> ReadHostSpecs(std::string_view text) {
     }
 }
 
-// A figure for a program: the shortest text of the nearest double.
+// A figure: the shortest text of the nearest double, in plain digits where they fit ("500000",
+// "9708.73786407767").
 std::string Number(const engine::Ratio& value) {
     char buffer[32];
-    const std::to_chars_result written =
-        std::to_chars(buffer, buffer + sizeof buffer, value.ToDouble());
+    std::to_chars_result written =
+        std::to_chars(buffer, buffer + sizeof buffer, value.ToDouble(), std::chars_format::fixed);
+    if (written.ec != std::errc()) {
+        written = std::to_chars(buffer, buffer + sizeof buffer, value.ToDouble());
+    }
     return {buffer, written.ptr};
 }
 
