@@ -177,10 +177,13 @@ int RunHost(const HostRun& run, Format format, Output& out, Output& err) {
     std::string text;
     std::string warnings;
     if (!records.recommended) {
-        text = format == Format::Json ? "[]\n" : "";
-        err.Write("error: no usable VQ824T setting for " + ShortDecimalText(run.baud_bd) +
-                  " Bd at " + ShortDecimalText(run.cpu_mhz) + " MHz: nothing to match\n");
-        out.Write(text);
+        // As "Baudrate unreachable": an answer, status 0; in words where the text goes, else
+        // beside the empty document.
+        const std::string message = "no usable VQ824T setting for " +
+                                    ShortDecimalText(run.baud_bd) + " Bd at " +
+                                    ShortDecimalText(run.cpu_mhz) + " MHz: no host to match\n";
+        out.Write(format == Format::Text ? message : format == Format::Json ? "[]\n" : "");
+        err.Write(format == Format::Text ? "" : message);
         return kStatusOk;
     }
     const engine::ProposalDetails& vq824t = records.shown[*records.recommended];

@@ -722,6 +722,10 @@ const CliCase kCases[] = {
             "  registers BTR0=40 BTR1=13\n"
             "  warning: sja1000 cannot come within 1 % of the VQ824T's real rate at this clock, so "
             "no ip link command is given.\n"},
+    {.name = "host_no_usable_setting",
+     .arguments = {"--host", "sja1000@8", "--format", "json", "16", "1000"},
+     .out = "[]\n",
+     .err = "no usable VQ824T setting for 1000 Bd at 16 MHz: no host to match\n"},
     {.name = "host_unknown_controller",
      .arguments = {"--host", "sja1000@8,can9@8", "16", "500k"},
      .status = kStatusRejected,
