@@ -3,6 +3,9 @@
 #include "cli/answer_formats.h"
 #include "cli/pair_reader.h"
 #include "cli/result_writers.h"
+#include "cli/run_bus.h"
+#include "cli/run_controllers.h"
+#include "cli/run_host.h"
 #include "cli/shown_text.h"
 #include "cli/strict_number.h"
 #include "engine/bit_timing.h"
@@ -58,6 +61,10 @@ constexpr std::string_view kExamplesHelp =
     "                                     the same over 8, 8.5, ... 20 MHz\n"
     "  vq824t-btr --decode 7F3F 20        what a register value means\n"
     "  vq824t-btr --batch --format csv < pairs.txt > settings.csv\n"
+    "  vq824t-btr --controllers           the controllers --host and --bus know\n"
+    "  vq824t-btr --host sja1000@8 16 500k\n"
+    "                                     the Linux adapter's matching setting\n"
+    "  vq824t-btr --bus bus.toml          does every pair of nodes work together\n"
     "\n"
     "Numbers: the whole argument is one decimal number (11.0592, 1.6e1); a baud\n"
     "rate may end in k or M. Anything else is a usage error (--as-typed reads\n"
@@ -83,6 +90,8 @@ constexpr std::string_view kExamplesHelp =
 constexpr std::string_view kExitStatusHelp =
     "Exit status:\n"
     "  0  results listed, \"Baudrate unreachable\", or no usable setting\n"
+    "     (with --bus: the bus passes)\n"
+    "  1  with --bus: a node or a pair of nodes fails\n"
     "  2  usage error (a text that is no number, an option that does not fit the\n"
     "     format, an SJW above the setting's largest), or an input out of range\n"
     "     (with --decode: also a BTR value the module cannot take)\n"
@@ -127,7 +136,9 @@ void AppendFieldLines(std::string& text, std::span<const RecordField> fields) {
     constexpr std::size_t kUnitWidth = 4;
     for (const RecordField& field : fields) {
         text.append("  ").append(field.name);
-        text.append(kNameWidth - field.name.size(), ' ').append(field.unit);
+        // A name as long as the column or longer keeps one space before its unit.
+        text.append(field.name.size() < kNameWidth ? kNameWidth - field.name.size() : 1, ' ')
+            .append(field.unit);
         text.append(kUnitWidth - field.unit.size(), ' ').append(field.meaning) += '\n';
     }
 }
@@ -143,6 +154,9 @@ std::string HelpFooter() {
     AppendFieldLines(text, kClockRecordFields);
     text += "\nWith --decode, one record:\n";
     AppendFieldLines(text, kDecodeRecordFields);
+    text += "With --host, each record of the recommended setting is followed by the host's\n"
+            "fields (* empty in CSV, null in JSON when a phase segment 1 is below 1 quantum):\n";
+    AppendFieldLines(text, kHostFields);
     text += "Common clocks (MHz), served first when every rate has the minimum margin,\n"
             "then by the smallest margin among the rates, largest first:\n ";
     std::size_t lineLength = 1;
@@ -506,6 +520,9 @@ struct CommandLine {
     RecordOptions options;
     std::vector<double> clockRatesBd; // --clocks
     std::vector<double> clocksMhz;    // --clock-range, else the common clocks
+    bool controllers = false;         // --controllers
+    std::string hosts;                // --host CONTROLLER@CLOCK_MHZ[,...]
+    std::string busPath;              // --bus FILE, "-" for standard input
 };
 
 // The option texts as typed, read once the whole command line is known.
@@ -636,9 +653,10 @@ void DescribeCommandLine(CLI::App& app, CommandLine& line, OptionTexts& texts) {
         "--batch", line.batch,
         "read \"CPU_MHZ BAUD_BD\" pairs from standard\ninput, one per line; in text format "
         "each\npair's block ends with an empty line");
-    app.add_flag("--as-typed", line.asTyped,
-                 "read CPU_MHZ and BAUD_BD as the window's\nboxes do (as many characters as "
-                 "each box\ntakes, the number at their start, blanks\nskipped), not strictly");
+    CLI::Option* asTypedFlag =
+        app.add_flag("--as-typed", line.asTyped,
+                     "read CPU_MHZ and BAUD_BD as the window's\nboxes do (as many characters as "
+                     "each box\ntakes, the number at their start, blanks\nskipped), not strictly");
     app.add_option("--format", line.format, kFormatHelp)
         ->check(CLI::IsMember({kTextFormat, kCsvFormat, kJsonFormat, kTableFormat, kCFormat}));
     CLI::Option* propDelayOption =
@@ -694,6 +712,23 @@ void DescribeCommandLine(CLI::App& app, CommandLine& line, OptionTexts& texts) {
                        "margin")
             ->type_name("RATE");
 
+    CLI::Option* controllersFlag =
+        app.add_flag("--controllers", line.controllers,
+                     "list the controllers that --host and --bus\nknow, with their limits "
+                     "(format text,\ncsv or json)");
+    CLI::Option* hostOption =
+        app.add_option("--host", line.hosts,
+                       "the Linux host adapters' settings that\nmatch the recommended VQ824T "
+                       "setting for\nCPU_MHZ and BAUD_BD: CONTROLLER@CLOCK_MHZ\n(the CAN clock "
+                       "ip -details reports),\nseveral joined by commas (format text,\ncsv or "
+                       "json)")
+            ->type_name("HOSTS");
+    CLI::Option* busOption = app.add_option("--bus", line.busPath,
+                                            "check every node and pair of the bus\ndescribed "
+                                            "in the TOML file FILE (- for\nstandard input; "
+                                            "format text or json)")
+                                 ->type_name("FILE");
+
     batchFlag->excludes(cpuOption)->excludes(baudOption);
     decodeOption->excludes(cpuOption)
         ->excludes(baudOption)
@@ -707,10 +742,16 @@ void DescribeCommandLine(CLI::App& app, CommandLine& line, OptionTexts& texts) {
         ->excludes(batchFlag)
         ->excludes(decodeOption);
     clockRangeOption->needs(clocksOption);
-    app.callback([&app, &line, &texts, cpuOption, baudOption, clocksOption,
+    app.callback([&app, &line, &texts, cpuOption, baudOption, clocksOption, hostOption,
+                  // The runs of their own take none of the other forms' arguments.
+                  ownRuns = std::vector{controllersFlag, hostOption, busOption},
+                  otherForms =
+                      std::vector{cpuOption, baudOption, batchFlag, clocksOption, decodeOption},
                   recordOnly = std::vector{propDelayOption, samplePointOption, maxErrorOption,
                                            minMarginOption},
-                  cOnly = std::vector{sjwOption, allFlag}] {
+                  cOnly = std::vector{sjwOption, allFlag},
+                  otherRunsOnly = std::vector{propDelayOption, samplePointOption, maxErrorOption,
+                                              minMarginOption, sjwOption, allFlag, asTypedFlag}] {
         if (line.decode.size() > 2) {
             // CLI11 lists these arguments last first.
             throw CLI::ExtrasError(
@@ -722,15 +763,55 @@ void DescribeCommandLine(CLI::App& app, CommandLine& line, OptionTexts& texts) {
                                                        ShownText(line.decode[0]));
         }
         const bool clocks = clocksOption->count() != 0;
+        const bool host = hostOption->count() != 0;
+        for (CLI::Option* run : ownRuns) {
+            for (const CLI::Option* other : ownRuns) {
+                if (run->count() != 0 && other != run && other->count() != 0) {
+                    throw CLI::ValidationError(run->get_name(),
+                                               "does not go with " + other->get_name());
+                }
+            }
+            for (const CLI::Option* other : otherForms) {
+                if (run->count() != 0 && other->count() != 0 &&
+                    !(run == hostOption && (other == cpuOption || other == baudOption))) {
+                    throw CLI::ValidationError(run->get_name(),
+                                               "does not go with " + other->get_name());
+                }
+            }
+        }
+        if (line.controllers || !line.busPath.empty()) {
+            for (const CLI::Option* option : otherRunsOnly) {
+                if (option->count() != 0) {
+                    throw CLI::ValidationError(option->get_name(),
+                                               line.controllers ? "does not go with --controllers"
+                                                                : "does not go with --bus");
+                }
+            }
+            const bool json = line.format == kJsonFormat;
+            if (!(line.format == kTextFormat || json ||
+                  (line.controllers && line.format == kCsvFormat))) {
+                throw CLI::ValidationError(
+                    "--format", line.controllers ? "--controllers writes text, csv or json"
+                                                 : "--bus writes text or json");
+            }
+            return;
+        }
+        if (host &&
+            (baudOption->count() == 0 || (line.format != kTextFormat && line.format != kCsvFormat &&
+                                          line.format != kJsonFormat))) {
+            throw CLI::ValidationError("--host", "needs CPU_MHZ and BAUD_BD, and writes text, "
+                                                 "csv or json");
+        }
         if (!line.batch && line.decode.empty() && !clocks && cpuOption->count() == 0) {
-            throw CLI::RequiredError("CPU_MHZ is required, unless --batch, --decode or "
-                                     "--clocks is given",
+            throw CLI::RequiredError("CPU_MHZ is required, unless --batch, --decode, --clocks, "
+                                     "--controllers or --bus is given",
                                      CLI::ExitCodes::RequiredError);
         }
         const bool standardRates =
             !line.batch && line.decode.empty() && !clocks && baudOption->count() == 0;
         // The window's texts are what they are: only the choices of the other forms are shaped.
-        if (line.format == kTextFormat && !clocks && !standardRates && line.decode.empty()) {
+        if (line.format == kTextFormat && !clocks && !standardRates && line.decode.empty() &&
+            !host) {
             for (const CLI::Option* option : recordOnly) {
                 if (option->count() != 0) {
                     throw CLI::ValidationError(option->get_name(),
@@ -834,7 +915,33 @@ int RunClocks(const CommandLine& line, Format format, Output& out) {
     return kStatusOk;
 }
 
+// The host adapters' match for the pair of the command line.
+int RunHostMatch(const CommandLine& line, Format format, Output& out, Output& err) {
+    PairOutcome outcome;
+    const std::optional<double> cpu =
+        ReadInput(engine::kCpuFreqField, line.cpuText, line.asTyped, outcome);
+    const std::optional<double> baud =
+        ReadInput(engine::kBaudrateField, line.baudText, line.asTyped, outcome);
+    if (!cpu || !baud) {
+        std::string complaints;
+        AppendComplaints(complaints, outcome, "", "error: ");
+        err.Write(complaints);
+        return kStatusRejected;
+    }
+    return RunHost({line.hosts, *cpu, *baud, line.options}, format, out, err);
+}
+
 int RunCommand(const CommandLine& line, Input& in, Output& out, Output& err) {
+    const Format format = FormatNamed(line.format);
+    if (line.controllers) {
+        return RunControllers(format, out);
+    }
+    if (!line.busPath.empty()) {
+        return RunBus(line.busPath, format, in, out, err);
+    }
+    if (!line.hosts.empty()) {
+        return RunHostMatch(line, format, out, err);
+    }
     if (!line.decode.empty()) {
         // The command line's check has already accepted the BTR text.
         return RunDecode({.BTR = *ParseBtrHex(line.decode[0]),
@@ -844,7 +951,6 @@ int RunCommand(const CommandLine& line, Input& in, Output& out, Output& err) {
                           .t_prop_ns = line.options.choice.t_prop_ns},
                          FormatNamed(line.format), out, err);
     }
-    const Format format = FormatNamed(line.format);
     if (!line.clockRatesBd.empty()) {
         return RunClocks(line, format, out);
     }

@@ -9,6 +9,7 @@ namespace vq::cli {
 
 // Exit statuses of the command line.
 inline constexpr int kStatusOk = 0;                 // results listed, or "Baudrate unreachable"
+inline constexpr int kStatusBusFails = 1;           // --bus: a node or a pair fails
 inline constexpr int kStatusRejected = 2;           // usage error, input out of range
 inline constexpr int kStatusFault = 3;              // the computation failed (arithmetic fault)
 inline constexpr int kStatusInputOutputFailure = 4; // the input or the output failed

@@ -346,6 +346,35 @@ private:
 
 } // namespace
 
+std::string RecordCsvHeader() {
+    std::string text;
+    CsvFormat().Start(text);
+    text.pop_back();
+    return text;
+}
+
+std::string RecordFieldsText(Format format, const engine::Choice& records, std::size_t index) {
+    ProposalRecord record;
+    record.CpuFreqValue = records.inputs.CpuFreqValue;
+    record.BaudrateValue = records.inputs.BaudrateValue;
+    record.ToscValue = records.ToscValue;
+    record.TbitValue = records.TbitValue;
+    record.details = records.shown.at(index);
+    record.recommended = records.recommended == index;
+    std::string text;
+    if (format == Format::Json) {
+        JsonFormat json;
+        json.Append(record, text);
+        // The opening of the array and the object's closing brace are the caller's.
+        text.erase(0, 2);
+        text.pop_back();
+    } else {
+        CsvFormat().Append(record, text);
+        text.pop_back();
+    }
+    return text;
+}
+
 std::unique_ptr<ResultWriter> MakeResultWriter(Format format, const RecordOptions& options) {
     switch (format) {
     case Format::Csv:

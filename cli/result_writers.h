@@ -78,4 +78,12 @@ public:
 
 std::unique_ptr<ResultWriter> MakeResultWriter(Format format, const RecordOptions& options);
 
+// The CSV header of the record fields, without its line end.
+std::string RecordCsvHeader();
+
+// The record of `records.shown[index]` as the CSV or JSON writer writes it: the CSV line without
+// its line end, or the JSON object without its closing brace, so that a caller can append fields
+// of its own ("{\"cpu_mhz\":16.0,...,\"recommended\":true").
+std::string RecordFieldsText(Format format, const engine::Choice& records, std::size_t index);
+
 } // namespace vq::cli

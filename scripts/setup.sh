@@ -23,6 +23,7 @@ test_packages=(
     weston
     desktop-file-utils appstream groff-base file lintian bash-completion
     clang libclang-rt-14-dev
+    can-utils python3-can
 )
 bench_packages=(
     libbenchmark-dev libx11-dev xvfb xauth

@@ -3,6 +3,7 @@
 // few checks of the CSV and JSON records' structure.
 #include "cli/cli_app.h"
 #include "cli/result_writers.h"
+#include "cli/run_host.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -118,6 +119,21 @@ const std::string kCsvHeader =
     "sp,nb,tq_ns,sp_real_percent,prop_seg_tq,ps1_tq,ps2_tq,sjw_max_tq,btr_sjw_max,"
     "tolerance_percent,margin_percent,recommended\n";
 const std::string kUsage = "Run with --help for more information.\n";
+const std::string kCanClock = "CAN clock as ip -details reports it\n";
+// The VQ824T at 16 MHz with 0x1C40 and an SJA1000 adapter at 8 MHz with 00 1C: both 500000 Bd
+// at 87.5 %, the adapter's SJW 1 deciding the budget, 2 * 1 / (20 * 16) = 6250 ppm.
+const std::string kTwoNodeBus = "bitrate = 500000\n"
+                                "[[node]]\n"
+                                "name = \"gateway\"\n"
+                                "controller = \"vq824t\"\n"
+                                "clock_mhz = 16\n"
+                                "btr = \"1C40\"\n"
+                                "[[node]]\n"
+                                "name = \"PC adapter\"\n"
+                                "controller = \"sja1000\"\n"
+                                "clock_mhz = 8\n"
+                                "btr0 = \"00\"\n"
+                                "btr1 = \"1C\"\n";
 const std::string kFullDevice = "cannot write the results: No space left on device\n";
 const std::string kDecode7600 = "BTR: 7600\nBRP: 0\nSJW (tq): 1\nNTseg1: 7\nNTseg2: 8\nNb: 16\n";
 const std::string kDecode7600Figures = "Tq (ns): 125\nBaudrate real (Bd): 500000\nSP (%): 50.00\n";
@@ -156,7 +172,9 @@ const CliCase kCases[] = {
     {.name = "no_arguments",
      .arguments = {},
      .status = kStatusRejected,
-     .err = "CPU_MHZ is required, unless --batch, --decode or --clocks is given\n" + kUsage},
+     .err = "CPU_MHZ is required, unless --batch, --decode, --clocks, --controllers or --bus is "
+            "given\n" +
+            kUsage},
     {.name = "pair_and_batch",
      .arguments = {"--batch", "16", "500000"},
      .status = kStatusRejected,
@@ -674,6 +692,146 @@ const CliCase kCases[] = {
      .arguments = {"21", "500000"},
      .status = kStatusInputOutputFailure,
      .errCapacity = 0},
+
+    // The controllers that --host and --bus know.
+    {.name = "controllers",
+     .arguments = {"--controllers"},
+     .out = "name        kernel name  tseg1  tseg2  SJW max  prescaler  step  clock\n"
+            "sja1000     sja1000      1-16   1-8    4        1-64       1     " +
+            kCanClock + "mcp251x     mcp251x      3-16   2-8    4        1-64       1     " +
+            kCanClock + "bxcan       bxcan        1-16   1-8    4        1-1024     1     " +
+            kCanClock + "c_can       c_can        2-16   1-8    4        1-1024     1     " +
+            kCanClock + "flexcan     flexcan      4-16   2-8    4        1-256      1     " +
+            kCanClock + "at91        at91_can     4-16   2-8    4        2-128      1     " +
+            kCanClock + "mscan       mscan        4-16   2-8    4        1-64       1     " +
+            kCanClock + "ti_hecc     ti_hecc      1-16   1-8    4        1-256      1     " +
+            kCanClock + "rcar_can    rcar_can     4-16   2-8    4        1-1024     1     " +
+            kCanClock + "cc770       cc770        1-16   1-8    4        1-64       1     " +
+            kCanClock + "xilinx_can  xilinx_can   1-16   1-8    4        1-256      1     " +
+            kCanClock + "sun4i_can   sun4i_can    1-16   1-8    4        1-64       1     " +
+            kCanClock + "hi311x      hi3110       2-16   2-8    4        1-64       1     " +
+            kCanClock +
+            "VQ824T      VQ824T       2-16   2-8    4        1-64       1     "
+            "clock given / 2 (the VQ824T: its CPU clock)\n"},
+    {.name = "controllers_take_no_pair",
+     .arguments = {"--controllers", "16"},
+     .status = kStatusRejected,
+     .err = "--controllers: does not go with CPU_MHZ\n" + kUsage},
+
+    // The Linux host adapter's match: 0x1C40 at 16 MHz (SJW 2) against an SJA1000 at 8 MHz,
+    // whose phase segments of the kernel's split (6 + 7) and phase segment 2 of 2 allow SJW 2:
+    // budget 2 * min(df) = 2 * 2 / 412 = 9709 ppm.
+    {.name = "host_sja1000_at_8_MHz",
+     .arguments = {"--host", "sja1000@8", "16", "500k"},
+     .out = "VQ824T at 16 MHz for 500000 Bd: BTR=1C40 (SJW 2), rate 500000 Bd, sample point "
+            "87.50 %\n"
+            "sja1000 at 8 MHz: tq 125 ns (brp 1), prop-seg 6, phase-seg1 7, phase-seg2 2, sjw 2\n"
+            "  rate 500000 Bd (+0 ppm), sample point 87.50 % (+0.00 points), oscillator budget "
+            "9709 ppm\n"
+            "  ip link set can0 type can tq 125 prop-seg 6 phase-seg1 7 phase-seg2 2 sjw 2\n"
+            "  registers BTR0=40 BTR1=1C\n"},
+    {.name = "host_sja1000_at_8_MHz_csv",
+     .arguments = {"--host", "sja1000@8", "--format", "csv", "16", "500k"},
+     .out = kCsvHeader.substr(0, kCsvHeader.size() - 1) +
+            ",host,host_clock_mhz,host_brp,host_tq_ns,host_prop_seg_tq,"
+            "host_phase_seg1_tq,host_phase_seg2_tq,host_sjw_tq,host_rate_bd,rate_difference_ppm,"
+            "host_sample_point_percent,sample_point_difference_points,oscillator_budget_ppm,"
+            "ip_link,registers\n"
+            "16,500000,62.5,2,0,13,2,\"1C00\",500000,0,87.5,16,125,87.5,0,13,2,2,\"1C40\","
+            "0.48543689320388345,0.48543689320388345,true,"
+            "sja1000,8,1,125,6,7,2,2,500000,0,87.5,0,9708.73786407767,"
+            "ip link set can0 type can tq 125 prop-seg 6 phase-seg1 7 phase-seg2 2 sjw 2,"
+            "BTR0=40 BTR1=1C\n"},
+    // 7.3 MHz / 7 quanta is 4.3 % above 1 MBd, the nearest an SJA1000 comes: its figures, no
+    // command, a warning, and status 0.
+    {.name = "host_beyond_1_percent",
+     .arguments = {"--host", "sja1000@7.3", "16", "1M"},
+     .out = "VQ824T at 16 MHz for 1000000 Bd: BTR=1440 (SJW 2), rate 1000000 Bd, sample point "
+            "75.00 %\n"
+            "sja1000 at 7.3 MHz: tq 137 ns (brp 1), prop-seg 2, phase-seg1 2, phase-seg2 2, sjw 2\n"
+            "  rate 1042857 Bd (+42857 ppm), sample point 71.43 % (-3.57 points), oscillator "
+            "budget -23249 ppm\n"
+            "  registers BTR0=40 BTR1=13\n"
+            "  warning: sja1000 cannot come within 1 % of the VQ824T's real rate at this clock, so "
+            "no ip link command is given.\n"},
+    {.name = "host_no_usable_setting",
+     .arguments = {"--host", "sja1000@8", "--format", "json", "16", "1000"},
+     .out = "[]\n",
+     .err = "no usable VQ824T setting for 1000 Bd at 16 MHz: no host to match\n"},
+    {.name = "host_unknown_controller",
+     .arguments = {"--host", "sja1000@8,can9@8", "16", "500k"},
+     .status = kStatusRejected,
+     .err = "--host: \"can9@8\" names no Linux controller that --controllers lists\n"},
+    {.name = "host_without_clock",
+     .arguments = {"--host", "mcp251x", "16", "500k"},
+     .status = kStatusRejected,
+     .err = "--host: \"mcp251x\" is not CONTROLLER@CLOCK_MHZ\n"},
+    {.name = "host_without_baud",
+     .arguments = {"--host", "sja1000@8", "16"},
+     .status = kStatusRejected,
+     .err = "--host: needs CPU_MHZ and BAUD_BD, and writes text, csv or json\n" + kUsage},
+
+    // A bus read from standard input.
+    {.name = "bus_passes",
+     .arguments = {"--bus", "-"},
+     .input = kTwoNodeBus,
+     .out = "Bus of 2 nodes at 500000 Bd, 0 m\n"
+            "Nodes:\n"
+            "  gateway (VQ824T at 16 MHz): brp 1, tseg1 13, tseg2 2, sjw 2\n"
+            "    tq 125 ns, 500000 Bd (0 ppm), sample point 87.50 %, round trip 0 ns: prop 0, "
+            "ps1 13, ps2 2, tolerance 0.4854 %: ok\n"
+            "    best setting: BTR=7600, smallest slack 6250 ppm, gain 0 ppm\n"
+            "  PC adapter (sja1000 at 8 MHz): brp 1, tseg1 13, tseg2 2, sjw 1\n"
+            "    tq 125 ns, 500000 Bd (0 ppm), sample point 87.50 %, round trip 0 ns: prop 0, "
+            "ps1 13, ps2 2, tolerance 0.3125 %: ok\n"
+            "Pairs, smallest slack first:\n"
+            "  gateway - PC adapter: rate difference 0 ppm, oscillator budget 6250 ppm, slack "
+            "6250 ppm: ok\n"
+            "Sample-point spread: 0.00 points\n"
+            "The bus passes.\n"},
+    // 8.08 MHz puts the adapter 1 % fast, beyond what SJW 4 on both sides absorbs.
+    {.name = "bus_fails",
+     .arguments = {"--bus", "-"},
+     .input = "bitrate = 500000\n[[node]]\nname = \"gateway\"\ncontroller = \"vq824t\"\n"
+              "clock_mhz = 16\nbtr = \"1C40\"\n[[node]]\nname = \"fast\"\n"
+              "controller = \"bxcan\"\nclock_mhz = 8.08\nbrp = 1\ntseg1 = 13\ntseg2 = 2\n"
+              "sjw = 4\n",
+     .status = vq::cli::kStatusBusFails,
+     .out = "Bus of 2 nodes at 500000 Bd, 0 m\n"
+            "Nodes:\n"
+            "  gateway (VQ824T at 16 MHz): brp 1, tseg1 13, tseg2 2, sjw 2\n"
+            "    tq 125 ns, 500000 Bd (0 ppm), sample point 87.50 %, round trip 0 ns: prop 0, "
+            "ps1 13, ps2 2, tolerance 0.4854 %: ok\n"
+            "    best setting: BTR=7640, smallest slack -291 ppm, gain 0 ppm\n"
+            "  fast (bxcan at 8.08 MHz): brp 1, tseg1 13, tseg2 2, sjw 4\n"
+            "    tq 123.762 ns, 505000 Bd (10000 ppm), sample point 87.50 %, round trip 0 ns: "
+            "prop 0, ps1 13, ps2 2, tolerance 0.4854 %: ok\n"
+            "Pairs, smallest slack first:\n"
+            "  gateway - fast: rate difference 10000 ppm, oscillator budget -291 ppm, slack "
+            "-291 ppm: FAILS\n"
+            "Sample-point spread: 0.00 points\n"
+            "failure: gateway and fast: the oscillator budget of -291.262 ppm does not cover "
+            "their oscillators' 0 ppm (slack -291.262 ppm).\n"
+            "The bus fails.\n"},
+    {.name = "bus_unknown_key",
+     .arguments = {"--bus", "-"},
+     .input = kTwoNodeBus + "speed = 3\n",
+     .status = kStatusRejected,
+     .err = "standard input:13: speed: is not a key of a node.\n"},
+    {.name = "bus_not_toml",
+     .arguments = {"--bus", "-", "--format", "json"},
+     .input = "bitrate = \n",
+     .status = kStatusRejected,
+     .err = "standard input:1: (TOML): is not TOML: Error while parsing key-value pair: "
+            "expected value, saw '\\n'.\n"},
+    {.name = "bus_missing_file",
+     .arguments = {"--bus", "no such bus.toml"},
+     .status = kStatusRejected,
+     .err = "no such bus.toml: (file): cannot be read.\n"},
+    {.name = "bus_writes_no_csv",
+     .arguments = {"--bus", "-", "--format", "csv"},
+     .status = kStatusRejected,
+     .err = "--format: --bus writes text or json\n" + kUsage},
 };
 
 TEST(Cli, RunsEachCase) {
@@ -703,14 +861,19 @@ TEST(Cli, HelpListsTheExitStatusesFieldsAndExamples) {
     EXPECT_EQ(help.err, "");
     for (const char* line :
          {"  0  results listed, \"Baudrate unreachable\", or no usable setting\n",
-          "  2  usage error", "  3  arithmetic fault", "  4  input or output failure", "--batch",
-          "--decode", "--clocks", "Examples:\n", "  vq824t-btr 16 500k ", "ISO 11898-1",
+          "  1  with --bus: a node or a pair of nodes fails\n", "  2  usage error", "--host",
+          "--bus", "--controllers", "  3  arithmetic fault", "  4  input or output failure",
+          "--batch", "--decode", "--clocks", "Examples:\n", "  vq824t-btr 16 500k ", "ISO 11898-1",
           "overstates the tolerance", "rule of thumb",
           "  sp_real_percent         %   real sample point, 100 * (1 + ntseg1) / nb\n",
           "  recommended                 true on the one setting to take\n"}) {
         EXPECT_NE(help.out.find(line), std::string::npos) << line;
     }
     for (const vq::cli::RecordField& field : vq::cli::kRecordFields) {
+        EXPECT_NE(help.out.find("\n  " + std::string(field.name) + " "), std::string::npos)
+            << field.name;
+    }
+    for (const vq::cli::RecordField& field : vq::cli::kHostFields) {
         EXPECT_NE(help.out.find("\n  " + std::string(field.name) + " "), std::string::npos)
             << field.name;
     }
@@ -854,6 +1017,77 @@ TEST(CliRecords, BatchWritesOneDocument) {
     EXPECT_EQ(csv.status, kStatusFault);
     EXPECT_EQ(Lines(csv.out).size(), 1 + proposals);
     EXPECT_EQ(csv.err, json.err);
+}
+
+} // namespace
+
+namespace {
+
+// Each --host record is the recommended record as --format json writes it, then the host's fields
+// in their order; a host beyond 1 % has a null command.
+TEST(CliHost, JsonRecordIsTheRecommendedRecordThenTheHostFields) {
+    const CliRun run =
+        RunArguments({"--host", "sja1000@8,mcp251x@8,sja1000@7.3", "--format", "json", "16", "1M"});
+    ASSERT_EQ(run.status, kStatusOk);
+    EXPECT_EQ(run.err, "warning: sja1000 cannot come within 1 % of the VQ824T's real rate at "
+                       "this clock, so no ip link command is given.\n");
+    const auto records = nlohmann::ordered_json::parse(run.out);
+    ASSERT_EQ(records.size(), 3u);
+    std::vector<std::string> keys;
+    for (const vq::cli::RecordField& field : vq::cli::kRecordFields) {
+        keys.emplace_back(field.name);
+    }
+    for (const vq::cli::RecordField& field : vq::cli::kHostFields) {
+        keys.emplace_back(field.name);
+    }
+    for (const auto& record : records) {
+        std::vector<std::string> recordKeys;
+        for (const auto& item : record.items()) {
+            recordKeys.push_back(item.key());
+        }
+        EXPECT_EQ(recordKeys, keys);
+        EXPECT_EQ(record["recommended"], true);
+        EXPECT_EQ(record["btr_sjw_max"], "1440");
+    }
+    EXPECT_EQ(records[0]["registers"], (nlohmann::json{{"BTR0", "40"}, {"BTR1", "14"}}));
+    EXPECT_EQ(records[0]["ip_link"],
+              "ip link set can0 type can tq 125 prop-seg 2 phase-seg1 3 phase-seg2 2 sjw 2");
+    EXPECT_EQ(records[1]["registers"],
+              (nlohmann::json{{"CNF1", "40"}, {"CNF2", "91"}, {"CNF3", "01"}}));
+    EXPECT_TRUE(records[2]["ip_link"].is_null());
+    EXPECT_EQ(records[2]["host_clock_mhz"], 7.3);
+}
+
+// The bus report's document: its keys, a node's and a pair's fields, and a VQ824T node's best
+// setting.
+TEST(CliBus, JsonReportHasEveryNodeAndPair) {
+    const CliRun run = RunArguments({"--bus", "-", "--format", "json"}, kTwoNodeBus);
+    ASSERT_EQ(run.status, kStatusOk);
+    EXPECT_EQ(run.err, "");
+    const auto report = nlohmann::ordered_json::parse(run.out);
+    std::vector<std::string> keys;
+    for (const auto& item : report.items()) {
+        keys.push_back(item.key());
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"nodes", "pairs", "sample_point_spread_points",
+                                              "warnings", "failures", "ok"}));
+    EXPECT_EQ(report["ok"], true);
+    const auto& gateway = report["nodes"][0];
+    EXPECT_EQ(gateway["name"], "gateway");
+    EXPECT_EQ(gateway["controller"], "VQ824T");
+    EXPECT_EQ(gateway["sjw"], 2);
+    EXPECT_EQ(gateway["best_btr"], "7600");
+    EXPECT_EQ(gateway["gain_ppm"], 0.0);
+    const auto& adapter = report["nodes"][1];
+    EXPECT_FALSE(adapter.contains("best_btr"));
+    EXPECT_EQ(adapter["tolerance_percent"], 0.3125);
+    EXPECT_EQ(adapter["rate_bd"], 500000.0);
+    const auto& pair = report["pairs"][0];
+    EXPECT_EQ(pair["a"], "gateway");
+    EXPECT_EQ(pair["b"], "PC adapter");
+    EXPECT_EQ(pair["oscillator_budget_ppm"], 6250.0);
+    EXPECT_EQ(pair["slack_ppm"], 6250.0);
+    EXPECT_EQ(pair["ok"], true);
 }
 
 } // namespace
