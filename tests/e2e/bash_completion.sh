@@ -60,6 +60,9 @@ check 'vq824t-btr --cl'                      '--clock-range --clocks'
 check 'vq824t-btr --v'                       '--version'
 check 'vq824t-btr 16 '                       ''
 check 'vq824t-btr 16 5'                      ''
+check 'vq824t-btr --host sj'                 'sja1000@'
+check 'vq824t-btr --host sja1000@8,mc'       'sja1000@8,mcp251x@'
+check 'vq824t-btr --host vq'                 ''
 
 # After "--": each long option once, among them those that a user reaches for first.
 all=$(offers 'vq824t-btr --')
