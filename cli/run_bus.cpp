@@ -24,18 +24,14 @@ using Json = nlohmann::ordered_json;
 // The name of standard input in messages.
 constexpr const char* kStandardInputName = "standard input";
 
-// The most bytes of a bus read from standard input: far more than a bus of kBusNodesMax nodes
-// takes, so that an endless input ends with a message rather than all the memory.
-constexpr std::size_t kLongestBusText = 16 * 1024 * 1024;
-
 std::string ReadAll(Input& in) {
     std::string text;
     std::array<char, 65536> buffer;
     while (const std::size_t size = in.Read(buffer)) {
-        if (text.size() + size > kLongestBusText) {
+        if (text.size() + size > files::kLongestBusFileBytes) {
             throw files::BusFileError(kStandardInputName, 0, "(file)",
-                                      "is longer than " + std::to_string(kLongestBusText) +
-                                          " bytes.");
+                                      "is longer than " +
+                                          std::to_string(files::kLongestBusFileBytes) + " bytes.");
         }
         text.append(buffer.data(), size);
     }

@@ -13,7 +13,6 @@
 #include <cmath>
 #include <fstream>
 #include <set>
-#include <sstream>
 
 namespace vq::files {
 namespace {
@@ -153,11 +152,24 @@ private:
 std::string ReadWhole(const std::filesystem::path& path, const std::string& shown_as,
                       const std::string& key, int line) {
     std::ifstream stream(path, std::ios::binary);
-    std::ostringstream text;
-    if (!stream || !(text << stream.rdbuf())) {
+    if (!stream) {
         throw BusFileError(shown_as, line, key, "cannot be read.");
     }
-    return text.str();
+    std::string text;
+    std::array<char, 65536> buffer;
+    while (stream.read(buffer.data(), buffer.size()) || stream.gcount() > 0) {
+        const auto size = static_cast<std::size_t>(stream.gcount());
+        if (text.size() + size > kLongestBusFileBytes) {
+            throw BusFileError(shown_as, line, key,
+                               "is longer than " + std::to_string(kLongestBusFileBytes) +
+                                   " bytes.");
+        }
+        text.append(buffer.data(), size);
+    }
+    if (stream.bad()) {
+        throw BusFileError(shown_as, line, key, "cannot be read.");
+    }
+    return text;
 }
 
 // Whether toml++ 3.3's test for non-ASCII white space reaches its unreachable branch for `c`

@@ -23,6 +23,7 @@
 #include "engine/controllers.h"
 #include "runtime/errors.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -55,13 +56,18 @@ struct BusFile {
     std::vector<std::unique_ptr<const std::string>> file_controller_names;
 };
 
+// The most bytes a bus file or an ip -details file may hold: far more than a bus of
+// kBusNodesMax nodes takes, so that an endless input (a named pipe, /dev/zero) ends with a message
+// rather than all the memory.
+inline constexpr std::size_t kLongestBusFileBytes = 16 * 1024 * 1024;
+
 // The bus in `toml_text`, read from a file named `file_name` (for messages); ip_details_json
 // paths are taken relative to `base_folder`. Throws BusFileError.
 BusFile ReadBusToml(std::string_view toml_text, const std::string& file_name,
                     const std::filesystem::path& base_folder);
 
 // The bus in the file at `path` (its folder is the base of ip_details_json paths). Throws
-// BusFileError, also when the file cannot be read.
+// BusFileError, also when the file cannot be read or is longer than kLongestBusFileBytes.
 BusFile ReadBusFile(const std::filesystem::path& path);
 
 } // namespace vq::files
