@@ -16,6 +16,7 @@
 #include "engine/input_fields.h"
 #include "engine/result_texts.h"
 #include "engine/timing.h"
+#include "files/bus_file.h"
 #include "runtime/conversions.h"
 #include "runtime/errors.h"
 
@@ -124,6 +125,10 @@ std::string LimitsHelp() {
            "              CPU_MHZ, " +
            number(engine::kBaudrateField.typedLengthLimit) +
            " of BAUD_BD\n"
+           "  --bus       a bus file (or standard input) of at most " +
+           number(files::kLongestBusFileBytes) +
+           " bytes,\n"
+           "              each ip_details_json file too\n"
            "  messages    quote at most " +
            number(kQuotedCharacters) +
            " characters of a text given, control\n"
