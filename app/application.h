@@ -39,12 +39,16 @@ inline constexpr std::array<forms::EventBinding<HelpMsg>, 3> kHelpMsgEventWiring
 }};
 
 // Every event of BitTimingDetails that has a handler.
-inline constexpr std::array<forms::EventBinding<BitTimingDetails>, 5> kBitTimingDetailsEventWiring{{
+inline constexpr std::array<forms::EventBinding<BitTimingDetails>, 9> kBitTimingDetailsEventWiring{{
     {"BusLength", Event::Change, &BitTimingDetails::BusLength_Change},
     {"NodeDelay", Event::Change, &BitTimingDetails::NodeDelay_Change},
     {"Sjw", Event::Change, &BitTimingDetails::Sjw_Change},
     {"Copy", Event::Click, &BitTimingDetails::Copy_Click},
     {"CopyAsC", Event::Click, &BitTimingDetails::CopyAsC_Click},
+    {"HostController", Event::Change, &BitTimingDetails::HostController_Change},
+    {"HostClock", Event::Change, &BitTimingDetails::HostClock_Change},
+    {"CopyIpLink", Event::Click, &BitTimingDetails::CopyIpLink_Click},
+    {"CopyHostRegisters", Event::Click, &BitTimingDetails::CopyHostRegisters_Click},
 }};
 
 // Settings of the Qt application that must be in place before the first widget exists: the

@@ -7,6 +7,7 @@
 #include "engine/choice.h"
 #include "engine/codecs/vq824t_btr.h"
 #include "engine/controller_table.h"
+#include "engine/details_texts.h"
 #include "engine/host_match.h"
 #include "engine/result_texts.h"
 #include "runtime/conversions.h"
@@ -82,20 +83,6 @@ std::string Hex2(int value) {
     return engine::HexFormat(value, 2);
 }
 
-// "BTR0=40 BTR1=1C", "CNF1=00 CNF2=B5 CNF3=01", or "" for a controller without a codec.
-std::string RegistersText(const engine::HostMatch& match) {
-    if (match.sja1000_registers) {
-        return "BTR0=" + Hex2(match.sja1000_registers->BTR0) +
-               " BTR1=" + Hex2(match.sja1000_registers->BTR1);
-    }
-    if (match.mcp251x_registers) {
-        return "CNF1=" + Hex2(match.mcp251x_registers->CNF1) +
-               " CNF2=" + Hex2(match.mcp251x_registers->CNF2) +
-               " CNF3=" + Hex2(match.mcp251x_registers->CNF3);
-    }
-    return "";
-}
-
 std::string RegistersJson(const engine::HostMatch& match) {
     if (match.sja1000_registers) {
         return "{\"BTR0\":\"" + Hex2(match.sja1000_registers->BTR0) + "\",\"BTR1\":\"" +
@@ -116,7 +103,7 @@ std::vector<std::string> HostValues(const engine::HostMatch& match, std::string_
     const auto text = [quote](std::string_view value) {
         return std::string(quote).append(value).append(quote);
     };
-    const std::string registers = RegistersText(match);
+    const std::string registers = engine::HostRegistersText(match);
     return {
         text(match.host->name),
         Number(engine::Ratio(match.host_clock_hz, 1000000)),
@@ -154,7 +141,7 @@ void AppendHostText(std::string& text, const engine::HostMatch& match) {
     if (match.ip_link) {
         text += "  " + *match.ip_link + '\n';
     }
-    if (const std::string registers = RegistersText(match); !registers.empty()) {
+    if (const std::string registers = engine::HostRegistersText(match); !registers.empty()) {
         text += "  registers " + registers + '\n';
     }
     for (const std::string& warning : match.warnings) {

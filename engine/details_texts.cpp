@@ -1,6 +1,7 @@
 #include "engine/details_texts.h"
 
 #include "engine/codecs/vq824t_btr.h"
+#include "engine/ratio.h"
 #include "engine/result_texts.h"
 #include "runtime/conversions.h"
 #include "runtime/errors.h"
@@ -37,17 +38,169 @@ const BitTimingFigures& UsableFigures(const ProposalDetails& details) {
 
 } // namespace
 
-std::string ToleranceSentence(const ProposalDetails& details) {
-    const BitTimingFigures& figures = UsableFigures(details);
-    const double margin = *figures.margin_percent;
-    std::string sentence = "tolerates \u00B1" + TrimmedDecimalText(*figures.tolerance_percent) +
-                           " % clock deviation; this setting uses " +
-                           TrimmedDecimalText(std::abs(*figures.rate_error_percent)) +
-                           " % of it, leaving " + TrimmedDecimalText(margin) + " %";
-    if (margin <= 0.0) {
-        sentence += ": no margin";
+namespace {
+
+constexpr const char* kNbsp = "\u00A0";
+
+// "1 quantum", "7 quanta".
+std::string Quanta(int count) {
+    return std::to_string(count) + (count == 1 ? " quantum" : " quanta");
+}
+
+std::string RateSentence(const ProposalDetails& details) {
+    const BitTimingFigures& figures = details.figures;
+    const std::string wanted = ShortDecimalText(details.wanted_rate_bd) + kNbsp + "Bd";
+    std::string sentence = "Real rate " + FixedDecimalText(figures.rate_bd, 0) + kNbsp + "Bd: ";
+    const double error = *figures.rate_error_percent;
+    if (error == 0.0) {
+        return sentence + "exactly the wanted " + wanted + ".";
     }
-    return sentence;
+    return sentence + PercentText(std::abs(error)) + (error > 0 ? " above" : " below") +
+           " the wanted " + wanted + ".";
+}
+
+// The list's SP= divides by the bit length the wanted rate asks for in quanta, before it is
+// rounded to whole quanta; the real sample point divides by the whole quanta of the register.
+std::string SamplePointSentence(const ProposalDetails& details) {
+    const BitTimingFigures& figures = details.figures;
+    const std::string real = FixedDecimalText(figures.sample_point_percent, 2);
+    const std::string listed = FixedDecimalText(details.proposal.SP, 2);
+    std::string sentence = "Sample point " + real + kNbsp + "% of the bit, after " +
+                           std::to_string(1 + details.timing.tseg1_tq()) + " of " +
+                           Quanta(figures.nb_tq);
+    if (real == listed) {
+        return sentence + ", as the list's SP=" + listed + ".";
+    }
+    const double wantedBitQuanta = 1e9 / details.wanted_rate_bd / details.proposal.Tq;
+    return sentence + "; the list's SP=" + listed + " is taken against the wanted bit of " +
+           FixedDecimalText(wantedBitQuanta, 2) + " quanta.";
+}
+
+std::string PropagationSentence(const ProposalDetails& details) {
+    const BitTiming& timing = details.timing;
+    if (details.t_prop_ns == 0.0) {
+        return "No propagation delay given: the tolerance below is an upper bound for a real "
+               "bus.";
+    }
+    const int tseg1 = timing.tseg1_tq();
+    const std::string roundTrip =
+        "The round trip of " + ShortDecimalText(details.t_prop_ns) + kNbsp + "ns";
+    if (timing.prop_seg_tq >= details.figures.nb_tq) {
+        return roundTrip + " is longer than the whole bit of " + Quanta(details.figures.nb_tq) +
+               ": this setting cannot serve this bus.";
+    }
+    if (timing.prop_seg_tq > tseg1) {
+        return roundTrip + " needs " + Quanta(timing.prop_seg_tq) + "; time segment 1 has only " +
+               std::to_string(tseg1) + ": this setting cannot serve this bus.";
+    }
+    if (timing.prop_seg_tq == tseg1) {
+        return roundTrip + " needs " + Quanta(timing.prop_seg_tq) +
+               ", all of time segment 1, leaving none for phase segment 1: this setting cannot "
+               "serve this bus.";
+    }
+    return roundTrip + " needs " + Quanta(timing.prop_seg_tq) + " of time segment 1's " +
+           std::to_string(tseg1) + ", leaving " + std::to_string(timing.phase_seg1_tq) +
+           " for phase segment 1.";
+}
+
+std::string ToleranceSentence(const ProposalDetails& details) {
+    if (!details.usable()) {
+        return "No phase segment 1 is left, so there is no SJW and no tolerance.";
+    }
+    const BitTimingFigures& figures = details.figures;
+    const double tolerance = *figures.tolerance_percent;
+    const double error = std::abs(*figures.rate_error_percent);
+    const double margin = *figures.margin_percent;
+    std::string sentence = "At SJW " + std::to_string(details.timing.sjw_tq) +
+                           " the oscillators may be \u00B1" + PercentText(tolerance) + " off; ";
+    if (error == 0.0) {
+        return sentence + "the rate is exact: a margin of " + PercentText(margin) + ".";
+    }
+    sentence += "the rate is " + PercentText(error) + " off";
+    if (margin > 0.0) {
+        return sentence + ", leaving a margin of " + PercentText(margin) + ".";
+    }
+    return sentence + (margin < 0.0 ? ", more than the " : ", as much as the ") +
+           PercentText(tolerance) + " it tolerates: no margin.";
+}
+
+// "9,709": whole, rounded half away from zero, with a comma between thousands.
+std::string GroupedWholeText(const Ratio& value) {
+    const std::string digits = DecimalText(value, 0);
+    const std::size_t first = digits.starts_with('-') ? 1 : 0;
+    std::string grouped = digits.substr(0, first);
+    for (std::size_t at = first; at < digits.size(); ++at) {
+        if (at > first && (digits.size() - at) % 3 == 0) {
+            grouped += ',';
+        }
+        grouped += digits[at];
+    }
+    return grouped;
+}
+
+} // namespace
+
+std::string PercentText(double percent) {
+    const std::string text = FixedDecimalText(percent, 2);
+    return (text == "-0.00" ? "0.00" : text) + kNbsp + "%";
+}
+
+DetailsSentences DetailsSentencesOf(const ProposalDetails& details) {
+    return {.rate = RateSentence(details),
+            .sample_point = SamplePointSentence(details),
+            .quanta = Quanta(details.figures.nb_tq) + " per bit, each " +
+                      TrimmedDecimalText(details.figures.tq_ns) + kNbsp + "ns.",
+            .propagation = PropagationSentence(details),
+            .tolerance = ToleranceSentence(details)};
+}
+
+std::string HostRegistersText(const HostMatch& match) {
+    if (match.sja1000_registers) {
+        return "BTR0=" + HexFormat(match.sja1000_registers->BTR0, 2) +
+               " BTR1=" + HexFormat(match.sja1000_registers->BTR1, 2);
+    }
+    if (match.mcp251x_registers) {
+        return "CNF1=" + HexFormat(match.mcp251x_registers->CNF1, 2) +
+               " CNF2=" + HexFormat(match.mcp251x_registers->CNF2, 2) +
+               " CNF3=" + HexFormat(match.mcp251x_registers->CNF3, 2);
+    }
+    return "";
+}
+
+std::string HostBudgetSentence(const HostMatch& match) {
+    const std::string clock =
+        ShortDecimalText(static_cast<double>(match.host_clock_hz) / 1e6) + kNbsp + "MHz";
+    const Ratio differencePercent = match.rate_difference_ppm / Ratio(10000);
+    if (Abs(differencePercent) > Ratio(1)) {
+        return "A " + std::string(match.host->name) + " at " + clock + " comes no nearer than " +
+               DecimalText(Abs(differencePercent), 2) + kNbsp +
+               "% to the VQ824T's rate: more than 1" + kNbsp + "%, so no command is offered.";
+    }
+    if (!match.ip_link) {
+        return "At " + clock +
+               " the time quantum in whole nanoseconds does not give the prescaler back, so no "
+               "command is offered.";
+    }
+    const std::string rate =
+        match.rate_difference_ppm == Ratio(0)
+            ? "the host's rate is exact"
+            : "the host's rate is " + GroupedWholeText(Abs(match.rate_difference_ppm)) + kNbsp +
+                  "ppm " + (match.rate_difference_ppm > Ratio(0) ? "above" : "below");
+    const std::string samplePoint =
+        "its sample point " + DecimalText(match.sample_point_percent, 2) + kNbsp + "%";
+    if (!match.oscillator_budget_ppm) {
+        return "This propagation delay leaves no phase segment 1 on one of the two: they cannot "
+               "share this bus (" +
+               rate + ", " + samplePoint + ").";
+    }
+    const Ratio budget = *match.oscillator_budget_ppm;
+    if (budget <= Ratio(0)) {
+        return "The rate difference alone uses up what the two tolerate: no room for the "
+               "oscillators (" +
+               rate + ", " + samplePoint + ").";
+    }
+    return "The two oscillators may together be " + GroupedWholeText(budget) + kNbsp + "ppm off (" +
+           rate + ", " + samplePoint + ").";
 }
 
 namespace {

@@ -1,13 +1,16 @@
-// The texts that say what a register value means, for the details window and for pasting into
-// firmware. Percentages of the tolerance, error and margin carry at most two decimals without
-// trailing zeros ("0", "0.98", "-0.5"); sample points always two ("87.50"), as in the list.
+// The texts that say what a register value means: the details window's sentences and the host
+// adapter's match in words, and C for pasting into firmware. The window's sentences give every
+// percentage with two decimals ("0.54 %", "87.50 %") and join each number to its unit with a
+// no-break space (U+00A0), so that a wrapped line never leaves a unit alone; the C comment keeps
+// at most two decimals without trailing zeros ("0", "0.98", "-0.5").
 //
 //   register:   "0x7640"
-//   tolerance:  "tolerates ±0.98 % clock deviation; this setting uses 0 % of it, leaving 0.98 %"
+//   sentences:  see DetailsSentencesOf
 //   C:          see CDefinitionText
 #pragma once
 
 #include "engine/bit_analysis.h"
+#include "engine/host_match.h"
 
 #include <cstdint>
 #include <string>
@@ -20,10 +23,49 @@ std::string TrimmedDecimalText(double value);
 // The register value as C writes it: "0x" and four upper-case hexadecimal digits.
 std::string RegisterHexText(std::uint16_t BTR);
 
-// The tolerance at the SJW of `details` and what the rate's error leaves of it, in words. A
-// margin at or below 0 is flagged: "...; this setting uses 0.89 % of it, leaving -0.02 %: no
-// margin". Throws InvalidArgument when the details are not usable.
-std::string ToleranceSentence(const ProposalDetails& details);
+// "0.54 %": two decimals, a no-break space, never "-0.00".
+std::string PercentText(double percent);
+
+// What the details window says of a setting, one sentence per fact; each is there for every
+// setting, so the window's rows stay the same. Shown here for 0x1C40 at 16 MHz / 500000 Bd on a
+// bus of 20 m (the spaces between numbers and units are no-break spaces):
+struct DetailsSentences {
+    // "Real rate 500000 Bd: exactly the wanted 500000 Bd."
+    // "Real rate 502691 Bd: 0.54 % above the wanted 500000 Bd."
+    std::string rate;
+    // "Sample point 87.50 % of the bit, after 14 of 16 quanta, as the list's SP=87.50."
+    // "Sample point 33.33 % of the bit, after 7 of 21 quanta; the list's SP=32.00 is taken
+    //  against the wanted bit of 21.88 quanta."
+    std::string sample_point;
+    // "16 quanta per bit, each 125 ns."
+    std::string quanta;
+    // "The round trip of 200 ns needs 2 quanta of time segment 1's 13, leaving 11 for phase
+    //  segment 1."
+    // "The round trip of 700 ns needs 7 quanta; time segment 1 has only 2: this setting cannot
+    //  serve this bus."
+    // Without a delay: "No propagation delay given: the tolerance below is an upper bound for a
+    // real bus."
+    std::string propagation;
+    // "At SJW 2 the oscillators may be ±0.49 % off; the rate is exact: a margin of 0.49 %."
+    // "At SJW 1 the oscillators may be ±1.18 % off; the rate is 1.96 % off, more than the
+    //  1.18 % it tolerates: no margin."
+    // Unusable: "No phase segment 1 is left, so there is no SJW and no tolerance."
+    std::string tolerance;
+};
+
+// The sentences for `details` at its SJW.
+DetailsSentences DetailsSentencesOf(const ProposalDetails& details);
+
+// The host's registers as "BTR0=40 BTR1=1C" or "CNF1=00 CNF2=B5 CNF3=01"; empty for a
+// controller without a register form.
+std::string HostRegistersText(const HostMatch& match);
+
+// The pair's room for its oscillators in words, or why there is no command:
+//   "The two oscillators may together be 9,709 ppm off (the host's rate is exact, its sample
+//    point 87.50 %)."
+//   "A sja1000 at 7 MHz comes no nearer than 2.34 % to the VQ824T's rate: more than 1 %, so no
+//    command is offered."
+std::string HostBudgetSentence(const HostMatch& match);
 
 // Paste-ready C for the register value of `details`, its SJW bits included: a comment with the
 // rate, its error, the real sample point, Nb, Tq, the SJW, the tolerance at that SJW, the margin

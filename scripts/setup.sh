@@ -16,7 +16,7 @@ run_packages=(
 )
 test_packages=(
     libgtest-dev libgmock-dev
-    libx11-dev xvfb xauth xdotool imagemagick x11-utils xclip python3-xlib
+    libx11-dev xvfb xauth xdotool imagemagick x11-utils xclip python3-xlib openbox
     cups cups-client printer-driver-cups-pdf poppler-utils
     locales
     at-spi2-core python3-pyatspi dbus-bin

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -335,16 +336,133 @@ TEST(DetailsTexts, TrimmedDecimals) {
     }
 }
 
-TEST(DetailsTexts, RegisterAndToleranceInWords) {
-    const std::vector<ProposalDetails> at16 = ListDetails({16, 500000});
+TEST(DetailsTexts, RegisterValue) {
     EXPECT_EQ(vq::engine::RegisterHexText(0x7640), "0x7640");
-    EXPECT_EQ(
-        vq::engine::ToleranceSentence(AtSjw(at16[4], 4)),
-        "tolerates \u00B10.98 % clock deviation; this setting uses 0 % of it, leaving 0.98 %");
-    const std::vector<ProposalDetails> at4 = ListDetails({4.46, 250000});
-    EXPECT_EQ(vq::engine::ToleranceSentence(AtSjw(at4[4], 2)),
-              "tolerates \u00B10.87 % clock deviation; this setting uses 0.89 % of it, leaving "
-              "-0.02 %: no margin");
+}
+
+// The details window's sentences for one listed line (found by its register value) on a bus,
+// at an SJW (0: the largest the bus leaves). "~" stands for the no-break space that joins a
+// number to its unit.
+TEST(DetailsTexts, SentencesOfTheDetailsWindow) {
+    struct Case {
+        const char* name;
+        double cpuMhz;
+        double baudBd;
+        int BTR;
+        double t_prop_ns;
+        int sjw;
+        vq::engine::DetailsSentences expected;
+    };
+    const Case cases[] = {
+        {"exact rate, no delay given",
+         16,
+         500000,
+         0x1C00,
+         0,
+         0,
+         {"Real rate 500000~Bd: exactly the wanted 500000~Bd.",
+          "Sample point 87.50~% of the bit, after 14 of 16 quanta, as the list's SP=87.50.",
+          "16 quanta per bit, each 125~ns.",
+          "No propagation delay given: the tolerance below is an upper bound for a real bus.",
+          "At SJW 2 the oscillators may be \u00B10.49~% off; the rate is exact: a margin of "
+          "0.49~%."}},
+        {"propagation below time segment 1",
+         16,
+         500000,
+         0x7600,
+         450,
+         0,
+         {"Real rate 500000~Bd: exactly the wanted 500000~Bd.",
+          "Sample point 50.00~% of the bit, after 8 of 16 quanta, as the list's SP=50.00.",
+          "16 quanta per bit, each 125~ns.",
+          "The round trip of 450~ns needs 4 quanta of time segment 1's 7, leaving 3 for phase "
+          "segment 1.",
+          "At SJW 3 the oscillators may be \u00B10.75~% off; the rate is exact: a margin of "
+          "0.75~%."}},
+        {"propagation of 1 quantum, SJW 1",
+         16,
+         500000,
+         0x7600,
+         100,
+         1,
+         {"Real rate 500000~Bd: exactly the wanted 500000~Bd.",
+          "Sample point 50.00~% of the bit, after 8 of 16 quanta, as the list's SP=50.00.",
+          "16 quanta per bit, each 125~ns.",
+          "The round trip of 100~ns needs 1 quantum of time segment 1's 7, leaving 6 for phase "
+          "segment 1.",
+          "At SJW 1 the oscillators may be \u00B10.31~% off; the rate is exact: a margin of "
+          "0.31~%."}},
+        {"propagation equal to time segment 1",
+         16,
+         500000,
+         0x7600,
+         875,
+         0,
+         {"Real rate 500000~Bd: exactly the wanted 500000~Bd.",
+          "Sample point 50.00~% of the bit, after 8 of 16 quanta, as the list's SP=50.00.",
+          "16 quanta per bit, each 125~ns.",
+          "The round trip of 875~ns needs 7 quanta, all of time segment 1, leaving none for "
+          "phase segment 1: this setting cannot serve this bus.",
+          "No phase segment 1 is left, so there is no SJW and no tolerance."}},
+        {"propagation above time segment 1",
+         16,
+         500000,
+         0x7600,
+         1000,
+         0,
+         {"Real rate 500000~Bd: exactly the wanted 500000~Bd.",
+          "Sample point 50.00~% of the bit, after 8 of 16 quanta, as the list's SP=50.00.",
+          "16 quanta per bit, each 125~ns.",
+          "The round trip of 1000~ns needs 8 quanta; time segment 1 has only 7: this setting "
+          "cannot serve this bus.",
+          "No phase segment 1 is left, so there is no SJW and no tolerance."}},
+        {"negative margin, list SP apart",
+         20,
+         400000,
+         0x7201,
+         0,
+         0,
+         {"Real rate 416667~Bd: 4.17~% above the wanted 400000~Bd.",
+          "Sample point 33.33~% of the bit, after 4 of 12 quanta; the list's SP=32.00 is taken "
+          "against the wanted bit of 12.50 quanta.",
+          "12 quanta per bit, each 200~ns.",
+          "No propagation delay given: the tolerance below is an upper bound for a real bus.",
+          "At SJW 3 the oscillators may be \u00B11.01~% off; the rate is 4.17~% off, more than "
+          "the 1.01~% it tolerates: no margin."}},
+        {"25 quanta",
+         20,
+         400000,
+         0x7F00,
+         0,
+         0,
+         {"Real rate 400000~Bd: exactly the wanted 400000~Bd.",
+          "Sample point 68.00~% of the bit, after 17 of 25 quanta, as the list's SP=68.00.",
+          "25 quanta per bit, each 100~ns.",
+          "No propagation delay given: the tolerance below is an upper bound for a real bus.",
+          "At SJW 4 the oscillators may be \u00B10.80~% off; the rate is exact: a margin of "
+          "0.80~%."}},
+    };
+    const auto spaced = [](std::string text) {
+        for (std::size_t at; (at = text.find('~')) != std::string::npos;) {
+            text.replace(at, 1, "\u00A0");
+        }
+        return text;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<ProposalDetails> lines = ListDetails({c.cpuMhz, c.baudBd}, c.t_prop_ns);
+        const auto line = std::ranges::find_if(
+            lines, [&](const ProposalDetails& d) { return d.proposal.BTR == c.BTR; });
+        ASSERT_NE(line, lines.end());
+        const ProposalDetails details = c.sjw == 0 || !line->usable() ? *line : AtSjw(*line, c.sjw);
+        const vq::engine::DetailsSentences got = vq::engine::DetailsSentencesOf(details);
+        EXPECT_EQ(got.rate, spaced(c.expected.rate));
+        EXPECT_EQ(got.sample_point, spaced(c.expected.sample_point));
+        EXPECT_EQ(got.quanta, spaced(c.expected.quanta));
+        EXPECT_EQ(got.propagation, spaced(c.expected.propagation));
+        EXPECT_EQ(got.tolerance, spaced(c.expected.tolerance));
+    }
+    EXPECT_EQ(vq::engine::PercentText(-0.001), "0.00\u00A0%");
 }
 
 TEST(DetailsTexts, PasteReadyC) {

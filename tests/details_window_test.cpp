@@ -53,7 +53,8 @@ private:
     void typeIntoBox(const char* name, const char* text);
     void doubleClickLine(int row);
     void enterOnLine(int row);
-    QString figures() const { return detailsControl<QLabel>("Figures")->text(); }
+    // The sentences of the figures, one per line, each no-break space read as a space.
+    QString figures() const;
     QString registerText() const { return detailsControl<QLabel>("Register")->text(); }
 
     std::unique_ptr<vq::ui::HelpMsg> helpMsg_;
@@ -77,6 +78,15 @@ void DetailsWindowTest::cleanup() {
     QVERIFY2(reportedErrors_.isEmpty(), qPrintable(reportedErrors_.join(QLatin1Char('\n'))));
     form_.reset();
     details_.reset();
+}
+
+QString DetailsWindowTest::figures() const {
+    QStringList lines;
+    for (const char* name :
+         {"RateText", "SamplePointText", "QuantaText", "PropagationText", "ToleranceText"}) {
+        lines << detailsControl<QLabel>(name)->text().replace(QChar(0x00A0), QLatin1Char(' '));
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 void DetailsWindowTest::typeIntoBox(const char* name, const char* text) {
@@ -130,15 +140,15 @@ void DetailsWindowTest::doubleClickOrEnterShowsThatLine() {
     QCOMPARE(details_->details()->proposal.BTR, 0x1C00);
     QCOMPARE(detailsControl<QSpinBox>("Sjw")->value(), 2);
     QCOMPARE(registerText(), QStringLiteral("0x1C40"));
-    QVERIFY2(figures().contains(QStringLiteral("Real sample point: 87.50 % (after 14 of 16 "
-                                               "quanta)")),
-             qPrintable(figures()));
-    QVERIFY(figures().contains(QStringLiteral("Real baud rate: 500000 Bd, exactly the wanted "
-                                              "500000 Bd")));
-    QVERIFY(figures().contains(QStringLiteral("Nb: 16 quanta per bit; Tq: 125 ns")));
-    QVERIFY(figures().contains(QStringLiteral(
-        "Oscillator at SJW 2: tolerates \u00B10.49 % clock deviation; this setting uses 0 % of "
-        "it, leaving 0.49 %")));
+    QCOMPARE(figures(),
+             QStringLiteral("Real rate 500000 Bd: exactly the wanted 500000 Bd.\n"
+                            "Sample point 87.50 % of the bit, after 14 of 16 quanta, as the list's "
+                            "SP=87.50.\n"
+                            "16 quanta per bit, each 125 ns.\n"
+                            "No propagation delay given: the tolerance below is an upper bound for "
+                            "a real bus.\n"
+                            "At SJW 2 the oscillators may be \u00B10.49 % off; the rate is exact: "
+                            "a margin of 0.49 %."));
 }
 
 void DetailsWindowTest::selectingALineAloneOpensNothing() {
@@ -213,15 +223,16 @@ void DetailsWindowTest::busInputsAndSjwDriveTheFiguresAtOnce() {
     QCOMPARE(sjw->value(), 3);
     QCOMPARE(registerText(), QStringLiteral("0x7680"));
     QVERIFY(figures().contains(QStringLiteral(
-        "Propagation delay: 450 ns round trip, 4 of the 7 quanta of time segment 1")));
-    QVERIFY(figures().contains(QStringLiteral("Oscillator at SJW 3: tolerates \u00B10.75 %")));
+        "The round trip of 450 ns needs 4 quanta of time segment 1's 7, leaving 3 for phase "
+        "segment 1.")));
+    QVERIFY(figures().contains(QStringLiteral("At SJW 3 the oscillators may be \u00B10.75 % off")));
 
     // A shorter bus gives the SJW its room back; one the user chose stays.
     busLength->setValue(0);
     QCOMPARE(sjw->value(), 4);
     sjw->setValue(1);
     QCOMPARE(registerText(), QStringLiteral("0x7600"));
-    QVERIFY(figures().contains(QStringLiteral("Oscillator at SJW 1: tolerates \u00B10.31 %")));
+    QVERIFY(figures().contains(QStringLiteral("At SJW 1 the oscillators may be \u00B10.31 % off")));
     busLength->setValue(40);
     QCOMPARE(sjw->value(), 1);
 
@@ -242,7 +253,7 @@ void DetailsWindowTest::aBusTooLongForTheSettingIsSaidAndNothingCanBeCopied() {
     QVERIFY(!detailsControl<QPushButton>("Copy")->isEnabled());
     QVERIFY(!detailsControl<QPushButton>("CopyAsC")->isEnabled());
     QCOMPARE(registerText(), QStringLiteral("none"));
-    QVERIFY(figures().contains(QStringLiteral("This setting cannot serve this bus")));
+    QVERIFY(figures().contains(QStringLiteral("this setting cannot serve this bus")));
 
     detailsControl<QSpinBox>("BusLength")->setValue(10);
     QVERIFY(detailsControl<QPushButton>("Copy")->isEnabled());
@@ -252,7 +263,8 @@ void DetailsWindowTest::aBusTooLongForTheSettingIsSaidAndNothingCanBeCopied() {
 void DetailsWindowTest::aMarginAtOrBelowZeroIsFlagged() {
     calculate("20", "400000");
     doubleClickLine(1); // 7201: 4.17 % fast, tolerance 3 / 296
-    QVERIFY2(figures().endsWith(QStringLiteral("uses 4.17 % of it, leaving -3.15 %: no margin")),
+    QVERIFY2(figures().endsWith(QStringLiteral("the rate is 4.17 % off, more than the 1.01 % it "
+                                               "tolerates: no margin.")),
              qPrintable(figures()));
 }
 
@@ -279,7 +291,8 @@ void DetailsWindowTest::everyControlHasAnAccessibleNameAndThePictureADescription
             !widget->objectName().startsWith(QLatin1String("qt_"))) {
             QVERIFY2(
                 !QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name).isEmpty(),
-                qPrintable(widget->objectName()));
+                qPrintable(widget->objectName() + QLatin1Char(' ') +
+                           QLatin1String(widget->metaObject()->className())));
         }
     }
     QWidget* picture = detailsControl<QWidget>("Picture");

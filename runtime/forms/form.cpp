@@ -8,6 +8,7 @@
 #include <QAbstractItemView>
 #include <QAccessibleWidget>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDialog>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -148,13 +149,16 @@ public:
                 connections_.push_back(connect(list, &QAbstractItemView::doubleClicked, this,
                                                [this, &handler] { Run(handler, 0); }));
             } else if (handler.event == Event::Change) {
-                auto* box = qobject_cast<QSpinBox*>(control);
-                if (box == nullptr) {
+                if (auto* box = qobject_cast<QSpinBox*>(control)) {
+                    connections_.push_back(connect(box, &QSpinBox::valueChanged, this,
+                                                   [this, &handler] { Run(handler, 0); }));
+                } else if (auto* choice = qobject_cast<QComboBox*>(control)) {
+                    connections_.push_back(connect(choice, &QComboBox::currentTextChanged, this,
+                                                   [this, &handler] { Run(handler, 0); }));
+                } else {
                     throw WindowError("The control \"" + std::string(handler.control) +
-                                      "\" holds no number that can change.");
+                                      "\" holds no value that can change.");
                 }
-                connections_.push_back(connect(box, &QSpinBox::valueChanged, this,
-                                               [this, &handler] { Run(handler, 0); }));
             }
         }
         for (QWidget* child : window.findChildren<QWidget*>()) {
@@ -359,6 +363,21 @@ void Form::Show(bool modal) {
         }
         FitIntoScreen(*window_, frame_.kind != WindowFrame::Kind::Companion);
     }
+    ShowLoaded(modal);
+}
+
+void Form::ShowBeside(const QWidget& anchor) {
+    if (window_ == nullptr) {
+        Load();
+        if (window_ == nullptr) {
+            return;
+        }
+        PlaceBeside(*window_, anchor);
+    }
+    ShowLoaded(false);
+}
+
+void Form::ShowLoaded(bool modal) {
     if (modal) {
         // Returns when the dialog is hidden, which its unloading does.
         static_cast<QDialog*>(window_.data())->exec();

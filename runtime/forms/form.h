@@ -58,7 +58,7 @@ struct WindowFrame {
 // One row of a window's event wiring. `control` is the control's name; empty for the window
 // itself. KeyPress handlers receive the typed character's code, 13 for Enter. DblClick is a
 // double click on a line of a list (not on the empty space below the lines); Change is a new
-// value in a number box.
+// value in a number box or a new text in a choice box.
 template <class FormClass> struct EventBinding {
     std::string_view control;
     Event event;
@@ -79,6 +79,9 @@ public:
     // screen (runtime/forms/placement.h). A modal Show, for dialogs only, returns when the
     // window has been unloaded; meanwhile the other windows take no input.
     void Show(bool modal = false);
+    // Loads the window if needed and shows it, modeless; a window just loaded opens beside the
+    // frame of `anchor` (runtime/forms/placement.h) rather than at its designed place.
+    void ShowBeside(const QWidget& anchor);
     // Closes the window and drops its controls; the next Show loads it anew.
     void Unload();
     // Prints the window's image on the default printer (runtime/forms/printing.h). Returns at
@@ -113,6 +116,7 @@ private:
     };
 
     void Load();
+    void ShowLoaded(bool modal);
     void ReportError(const QString& caption, const QString& message);
     void ReportError(const QString& caption, const PrintError& fault);
     friend class EventDispatcher;

@@ -124,7 +124,88 @@ void FitWithScrollBars(QWidget& window, QSize room) {
     new ClientAreaScroller(window, clientArea, horizontal, vertical, bar);
 }
 
+// The client size `window` takes at `width`: the height its layout needs at that width.
+QSize SizeAtWidth(const QWidget& window, int width) {
+    const int height =
+        window.hasHeightForWidth() ? window.heightForWidth(width) : window.sizeHint().height();
+    return {width, std::max(height, window.minimumSizeHint().height())};
+}
+
+// Moves `placed` onto `area` where it sticks out.
+QRect ClampedInto(QRect placed, const QRect& area) {
+    placed.moveRight(std::min(placed.right(), area.right()));
+    placed.moveBottom(std::min(placed.bottom(), area.bottom()));
+    placed.moveLeft(std::max(placed.left(), area.left()));
+    placed.moveTop(std::max(placed.top(), area.top()));
+    return placed;
+}
+
 } // namespace
+
+void PlaceBeside(QWidget& window, const QWidget& anchor) {
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        return;
+    }
+    const QRect area = anchor.screen()->availableGeometry();
+    const QRect beside = anchor.frameGeometry();
+    const QMargins frame = FrameMargins(window);
+    const QSize frameExtra = QSize(0, 0).grownBy(frame);
+    const int preferredWidth = std::max(window.sizeHint().width(), window.width());
+    const int minimumWidth = window.minimumSizeHint().width();
+
+    struct Side {
+        QRect room;    // where the window's frame may go
+        QPoint corner; // the frame's top left corner, given its size
+        bool fits = false;
+        QSize size;          // client size
+        long long shown = 0; // how much of the window the room shows
+    };
+    const auto place = [&](QRect room, auto corner) {
+        Side side{room, {}, false, {}, 0};
+        const int width = std::clamp(room.width() - frameExtra.width(), minimumWidth,
+                                     std::max(minimumWidth, preferredWidth));
+        side.size = SizeAtWidth(window, width);
+        const QSize framed = side.size + frameExtra;
+        side.fits = framed.width() <= room.width() && framed.height() <= room.height();
+        side.corner = corner(framed);
+        side.shown = static_cast<long long>(std::min(framed.width(), room.width())) *
+                     std::min(framed.height(), room.height());
+        return side;
+    };
+    const auto nearAnchorTop = [&](const QRect& room, int height) {
+        return std::clamp(beside.top(), room.top(),
+                          std::max(room.top(), room.bottom() + 1 - height));
+    };
+    const auto nearAnchorLeft = [&](const QRect& room, int width) {
+        return std::clamp(beside.left(), room.left(),
+                          std::max(room.left(), room.right() + 1 - width));
+    };
+    const QRect right(QPoint(beside.right() + 1, area.top()), area.bottomRight());
+    const QRect below(QPoint(area.left(), beside.bottom() + 1), area.bottomRight());
+    const QRect left(area.topLeft(), QPoint(beside.left() - 1, area.bottom()));
+    const Side sides[] = {
+        place(right,
+              [&](QSize s) { return QPoint(right.left(), nearAnchorTop(right, s.height())); }),
+        place(below,
+              [&](QSize s) { return QPoint(nearAnchorLeft(below, s.width()), below.top()); }),
+        place(left,
+              [&](QSize s) {
+                  return QPoint(left.right() + 1 - s.width(), nearAnchorTop(left, s.height()));
+              }),
+    };
+    const Side* chosen = nullptr;
+    for (const Side& side : sides) {
+        if (side.fits) {
+            chosen = &side;
+            break;
+        }
+    }
+    if (chosen == nullptr) {
+        chosen = &*std::ranges::max_element(sides, {}, &Side::shown);
+    }
+    window.resize(chosen->size.boundedTo(area.size().shrunkBy(frame)));
+    window.move(ClampedInto(QRect(chosen->corner, window.size().grownBy(frame)), area).topLeft());
+}
 
 void FitIntoScreen(QWidget& window, bool fixedLayout) {
     QScreen* screen = QGuiApplication::screenAt(window.geometry().center());
@@ -145,12 +226,7 @@ void FitIntoScreen(QWidget& window, bool fixedLayout) {
         return;
     }
     // A window's position is that of its frame's top left corner.
-    QRect placed(window.pos(), window.size().grownBy(frame));
-    placed.moveRight(std::min(placed.right(), area.right()));
-    placed.moveBottom(std::min(placed.bottom(), area.bottom()));
-    placed.moveLeft(std::max(placed.left(), area.left()));
-    placed.moveTop(std::max(placed.top(), area.top()));
-    window.move(placed.topLeft());
+    window.move(ClampedInto(QRect(window.pos(), window.size().grownBy(frame)), area).topLeft());
 }
 
 } // namespace vq::forms

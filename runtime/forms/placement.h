@@ -15,4 +15,12 @@ namespace vq::forms {
 // client place its windows: a Wayland compositor places them itself.
 void FitIntoScreen(QWidget& window, bool fixedLayout);
 
+// Places `window`, a top-level widget with a layout that is about to be shown for the first
+// time, beside the frame of `anchor` on the available area of the anchor's screen, where its
+// frame fits without covering the anchor's: to the right, else below, else to the left; it takes
+// its preferred size where that fits, or less down to its minimum (a narrower window wraps its
+// texts into more lines). Where no side has room, it goes to the side with the most of it,
+// moved onto the area. Not on Wayland, where the compositor places windows.
+void PlaceBeside(QWidget& window, const QWidget& anchor);
+
 } // namespace vq::forms

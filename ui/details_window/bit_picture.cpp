@@ -16,7 +16,7 @@ namespace {
 
 struct Segment {
     const char* name;
-    const char* shortName;
+    const char* shortName; // where the name does not fit; none where no shortening reads well
     QColor fill;
     int quanta;
 };
@@ -32,10 +32,10 @@ const QColor kPhase2Fill(0x34, 0xA8, 0x53);
 std::array<Segment, 4> SegmentsOf(const engine::BitTiming& timing) {
     const int tseg1 = timing.tseg1_tq();
     const int propagation = std::min(timing.prop_seg_tq, tseg1);
-    return {{{"Sync", "S", kSyncFill, 1},
-             {"Propagation", "P", kPropagationFill, propagation},
-             {"Phase 1", "1", kPhase1Fill, tseg1 - propagation},
-             {"Phase 2", "2", kPhase2Fill, timing.phase_seg2_tq}}};
+    return {{{"Sync", nullptr, kSyncFill, 1},
+             {"Propagation", "Prop", kPropagationFill, propagation},
+             {"Phase 1", "Ph 1", kPhase1Fill, tseg1 - propagation},
+             {"Phase 2", "Ph 2", kPhase2Fill, timing.phase_seg2_tq}}};
 }
 
 QString Description(const engine::ProposalDetails& details) {
@@ -52,7 +52,8 @@ QString Description(const engine::ProposalDetails& details) {
                        FixedDecimalText(details.figures.sample_point_percent, 2) + " % of the bit.";
     if (sjw > 0) {
         text += " Resynchronisation may move it by up to " + std::to_string(sjw) +
-                " quanta either way (SJW " + std::to_string(sjw) + ").";
+                (sjw == 1 ? " quantum" : " quanta") + " either way (SJW " + std::to_string(sjw) +
+                ").";
     } else {
         text += " The propagation delay needs " + std::to_string(timing.prop_seg_tq) +
                 " quanta, more than time segment 1 holds: no phase 1 is left.";
@@ -88,12 +89,16 @@ void BitPicture::SetBit(const engine::ProposalDetails& details) {
     update();
 }
 
+// Room for the numbers of the longest bit (25 quanta) in their cells, and for the rows of the
+// picture with a legend in two lines at most.
 QSize BitPicture::sizeHint() const {
-    return {fontMetrics().height() * 40, minimumSizeHint().height()};
+    return {fontMetrics().height() * 36, minimumSizeHint().height()};
 }
 
 QSize BitPicture::minimumSizeHint() const {
-    return {fontMetrics().height() * 30, fontMetrics().height() * 9};
+    constexpr int kMostQuanta = 25;
+    const int cell = fontMetrics().horizontalAdvance(QStringLiteral("25")) + 2;
+    return {cell * kMostQuanta + fontMetrics().height(), fontMetrics().height() * 10};
 }
 
 void BitPicture::paintEvent(QPaintEvent*) {
@@ -116,6 +121,10 @@ void BitPicture::paintEvent(QPaintEvent*) {
     const double cellsTop = namesTop + line * 1.3;
     const double cellsHeight = line * 2.0;
     const double cellsBottom = cellsTop + cellsHeight;
+    // The SJW range is hatched in a band of its own under the cells, clear of their numbers.
+    const double bandTop = cellsBottom + line * 0.15;
+    const double bandHeight = line * 0.6;
+    const double bandBottom = bandTop + bandHeight;
     auto xOf = [&](double quantum) { return left + quantum * cellWidth; };
 
     // Cells with their numbers, and each segment's name above its span where it fits.
@@ -128,12 +137,12 @@ void BitPicture::paintEvent(QPaintEvent*) {
         }
         const QRectF span(xOf(quantum), namesTop, segment.quanta * cellWidth, line * 1.2);
         const QString name = QString::fromLatin1(segment.name);
-        const QString shortName = QString::fromLatin1(segment.shortName);
         painter.setPen(ink);
         if (metrics.horizontalAdvance(name) <= span.width()) {
             painter.drawText(span, Qt::AlignCenter, name);
-        } else if (metrics.horizontalAdvance(shortName) <= span.width()) {
-            painter.drawText(span, Qt::AlignCenter, shortName);
+        } else if (segment.shortName != nullptr && metrics.horizontalAdvance(QString::fromLatin1(
+                                                       segment.shortName)) <= span.width()) {
+            painter.drawText(span, Qt::AlignCenter, QString::fromLatin1(segment.shortName));
         }
         for (int cell = 0; cell < segment.quanta; ++cell, ++quantum) {
             const QRectF rect(xOf(quantum), cellsTop, cellWidth, cellsHeight);
@@ -151,38 +160,45 @@ void BitPicture::paintEvent(QPaintEvent*) {
     // The range the sample point may move by resynchronisation: SJW quanta either side.
     const int samplePointQuantum = 1 + details_->timing.tseg1_tq();
     if (sjw > 0) {
-        painter.setPen(Qt::NoPen);
+        painter.setPen(outline);
         painter.setBrush(QBrush(ink, Qt::BDiagPattern));
         painter.drawRect(
-            QRectF(xOf(samplePointQuantum - sjw), cellsTop, 2 * sjw * cellWidth, cellsHeight));
+            QRectF(xOf(samplePointQuantum - sjw), bandTop, 2 * sjw * cellWidth, bandHeight));
     }
 
     // The sample point: a line through the cells and an arrow up to it with its percentage.
     const double x = xOf(samplePointQuantum);
     painter.setPen(QPen(ink, 2.0));
-    painter.drawLine(QPointF(x, cellsTop - line * 0.15), QPointF(x, cellsBottom + line * 1.2));
+    painter.drawLine(QPointF(x, cellsTop - line * 0.15), QPointF(x, bandBottom + line * 1.2));
     QPainterPath arrowHead;
-    arrowHead.moveTo(x, cellsBottom + 1.0);
-    arrowHead.lineTo(x - line * 0.35, cellsBottom + line * 0.6);
-    arrowHead.lineTo(x + line * 0.35, cellsBottom + line * 0.6);
+    arrowHead.moveTo(x, bandBottom + 1.0);
+    arrowHead.lineTo(x - line * 0.35, bandBottom + line * 0.6);
+    arrowHead.lineTo(x + line * 0.35, bandBottom + line * 0.6);
     arrowHead.closeSubpath();
     painter.setPen(Qt::NoPen);
     painter.setBrush(ink);
     painter.drawPath(arrowHead);
-    const QString spText = QStringLiteral("SP %1 %").arg(
-        QString::fromStdString(FixedDecimalText(details_->figures.sample_point_percent, 2)));
+    const QString spText = QStringLiteral("SP %1\u00A0%")
+                               .arg(QString::fromStdString(
+                                   FixedDecimalText(details_->figures.sample_point_percent, 2)));
     const double spTextWidth = metrics.horizontalAdvance(spText) + line;
     const double spTextLeft =
         std::clamp(x - spTextWidth / 2, margin, std::max(margin, width() - margin - spTextWidth));
     painter.setPen(ink);
-    painter.drawText(QRectF(spTextLeft, cellsBottom + line * 1.2, spTextWidth, line * 1.2),
+    painter.drawText(QRectF(spTextLeft, bandBottom + line * 1.2, spTextWidth, line * 1.2),
                      Qt::AlignCenter, spText);
 
-    // The legend: one swatch per colour and the hatching.
+    // The legend: one swatch per colour and the hatching, on a second line where the first is
+    // full.
     double legendX = margin;
-    const double legendTop = cellsBottom + line * 2.8;
+    double legendTop = bandBottom + line * 2.7;
     const double swatch = line * 0.8;
     auto legendEntry = [&](const QBrush& brush, const QString& text) {
+        const double entryWidth = swatch + line * 0.3 + metrics.horizontalAdvance(text);
+        if (legendX > margin && legendX + entryWidth > width() - margin) {
+            legendX = margin;
+            legendTop += line * 1.2;
+        }
         painter.setPen(outline);
         painter.setBrush(brush);
         painter.drawRect(QRectF(legendX, legendTop + (line - swatch) / 2, swatch, swatch));

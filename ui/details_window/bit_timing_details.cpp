@@ -5,10 +5,19 @@
 #include "runtime/conversions.h"
 #include "runtime/forms/controls.h"
 
+#include "engine/controller_table.h"
+#include "engine/host_match.h"
+
+#include <QAbstractItemView>
 #include <QClipboard>
 #include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QLineEdit>
+#include <QRegularExpressionValidator>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -37,33 +46,31 @@ QPushButton* AddButton(QWidget& window, const char* name, const QString& caption
     return button;
 }
 
-// The figures of `details` at its SJW, one statement per line.
-std::string FiguresText(const engine::ProposalDetails& details) {
-    const engine::BitTimingFigures& figures = details.figures;
-    const engine::BitTiming& timing = details.timing;
-    const std::string wanted = ShortDecimalText(details.wanted_rate_bd) + " Bd";
-    std::string text = "Real baud rate: " + FixedDecimalText(figures.rate_bd, 0) + " Bd, ";
-    text += *figures.rate_error_percent == 0.0
-                ? "exactly the wanted " + wanted
-                : engine::TrimmedDecimalText(*figures.rate_error_percent) + " % off the wanted " +
-                      wanted;
-    text += "\nReal sample point: " + FixedDecimalText(figures.sample_point_percent, 2) +
-            " % (after " + std::to_string(1 + timing.tseg1_tq()) + " of " +
-            std::to_string(figures.nb_tq) + " quanta)";
-    text += "\nNb: " + std::to_string(figures.nb_tq) +
-            " quanta per bit; Tq: " + engine::TrimmedDecimalText(figures.tq_ns) + " ns";
-    text += "\nPropagation delay: " + engine::TrimmedDecimalText(details.t_prop_ns) +
-            " ns round trip, " + std::to_string(timing.prop_seg_tq) + " of the " +
-            std::to_string(timing.tseg1_tq()) + " quanta of time segment 1";
-    if (!details.usable()) {
-        text += "\nThis setting cannot serve this bus: the propagation delay leaves no phase "
-                "segment 1.";
-        return text;
-    }
-    text += "\nOscillator at SJW " + std::to_string(timing.sjw_tq) + ": " +
-            engine::ToleranceSentence(details);
-    return text;
+// A word-wrapped sentence that keeps the height of `lines` lines whatever its length, so that
+// the rows below do not move as it changes.
+QLabel* AddSentence(QWidget& window, const char* name, const QString& accessibleName,
+                    int lines = 2) {
+    auto* label = new QLabel(&window);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setAccessibleName(accessibleName);
+    label->setMinimumHeight(label->fontMetrics().lineSpacing() * lines);
+    return label;
 }
+
+QFont MonospaceFont(const QFont& base) {
+    QFont font = base;
+    font.setFamily(QStringLiteral("monospace"));
+    font.setStyleHint(QFont::Monospace);
+    return font;
+}
+
+// The CAN clocks that PC adapters commonly report, MHz.
+constexpr const char* kHostClocksMhz[] = {"8", "16", "24", "32", "40", "48", "80"};
+constexpr double kHostClockMhzMax = 1000.0;
 
 } // namespace
 
@@ -82,12 +89,11 @@ void BitTimingDetails::CreateControls(QWidget& window) {
     Picture = new BitPicture(&window);
     Picture->setObjectName(QStringLiteral("Picture"));
 
-    Figures = new QLabel(&window);
-    Figures->setObjectName(QStringLiteral("Figures"));
-    Figures->setTextFormat(Qt::PlainText);
-    Figures->setWordWrap(true);
-    Figures->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    Figures->setAccessibleDescription(QStringLiteral("Figures of the setting"));
+    RateText = AddSentence(window, "RateText", QStringLiteral("Real rate"), 1);
+    SamplePointText = AddSentence(window, "SamplePointText", QStringLiteral("Sample point"));
+    QuantaText = AddSentence(window, "QuantaText", QStringLiteral("Quanta per bit"), 1);
+    PropagationText = AddSentence(window, "PropagationText", QStringLiteral("Propagation delay"));
+    ToleranceText = AddSentence(window, "ToleranceText", QStringLiteral("Oscillator tolerance"));
 
     BusLength = AddNumberBox(window, "BusLength", 10000, QStringLiteral(" m"),
                              QStringLiteral("Bus length in metres"));
@@ -100,15 +106,56 @@ void BitTimingDetails::CreateControls(QWidget& window) {
     Register->setObjectName(QStringLiteral("Register"));
     Register->setTextInteractionFlags(Qt::TextSelectableByMouse);
     Register->setAccessibleDescription(QStringLiteral("Register value with the chosen SJW"));
-    QFont registerFont = Register->font();
-    registerFont.setFamily(QStringLiteral("monospace"));
-    registerFont.setStyleHint(QFont::Monospace);
+    QFont registerFont = MonospaceFont(Register->font());
     registerFont.setBold(true);
     Register->setFont(registerFont);
     Copy = AddButton(window, "Copy", QStringLiteral("Copy"),
                      QStringLiteral("Copy the register value"));
     CopyAsC = AddButton(window, "CopyAsC", QStringLiteral("Copy as C"),
                         QStringLiteral("Copy the register value as C"));
+
+    auto* adapter = new QGroupBox(QStringLiteral("Match a PC adapter"), &window);
+    adapter->setObjectName(QStringLiteral("HostMatch"));
+    HostController = new QComboBox(adapter);
+    HostController->setObjectName(QStringLiteral("HostController"));
+    HostController->setAccessibleName(QStringLiteral("PC adapter's CAN controller"));
+    for (const engine::ControllerLimits* row : engine::ControllerRows()) {
+        if (row != &engine::kVq824tLimits) {
+            HostController->addItem(
+                QString::fromUtf8(row->name.data(), static_cast<qsizetype>(row->name.size())));
+        }
+    }
+    HostClock = new QComboBox(adapter);
+    HostClock->setObjectName(QStringLiteral("HostClock"));
+    HostClock->setAccessibleName(QStringLiteral("PC adapter's CAN clock in MHz"));
+    HostClock->setEditable(true);
+    HostClock->setInsertPolicy(QComboBox::NoInsert);
+    // The parts a screen reader meets inside the boxes: the clock's text field and the lists.
+    HostClock->lineEdit()->setObjectName(QStringLiteral("HostClockText"));
+    HostClock->lineEdit()->setAccessibleName(HostClock->accessibleName());
+    for (QComboBox* box : {HostController, HostClock}) {
+        box->view()->setAccessibleName(box->accessibleName());
+    }
+    for (const char* clock : kHostClocksMhz) {
+        HostClock->addItem(QString::fromLatin1(clock));
+    }
+    HostClock->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9]{0,4}([.][0-9]{0,6})?")), HostClock));
+    IpLink = AddSentence(*adapter, "IpLink", QStringLiteral("ip link command"));
+    IpLink->setFont(MonospaceFont(IpLink->font()));
+    // Shown with no-break hyphens, so that "phase-seg1" never breaks at its hyphen; selecting
+    // it would copy those, so the command is copied by its button only.
+    IpLink->setTextInteractionFlags(Qt::NoTextInteraction);
+    IpLink->setMinimumHeight(QFontMetrics(IpLink->font()).lineSpacing() * 2);
+    CopyIpLink = AddButton(*adapter, "CopyIpLink", QStringLiteral("Copy"),
+                           QStringLiteral("Copy the ip link command"));
+    HostRegisters =
+        AddSentence(*adapter, "HostRegisters", QStringLiteral("Adapter's registers"), 1);
+    HostRegisters->setFont(MonospaceFont(HostRegisters->font()));
+    CopyHostRegisters = AddButton(*adapter, "CopyHostRegisters", QStringLiteral("Copy"),
+                                  QStringLiteral("Copy the adapter's register values"));
+    HostBudget =
+        AddSentence(*adapter, "HostBudget", QStringLiteral("Oscillator budget of the pair"));
 
     auto* inputs = new QFormLayout;
     inputs->addRow(QStringLiteral("&Bus length:"), BusLength);
@@ -123,22 +170,60 @@ void BitTimingDetails::CreateControls(QWidget& window) {
     registerRow->addWidget(Copy);
     registerRow->addWidget(CopyAsC);
 
+    auto* choice = new QHBoxLayout;
+    auto* controllerCaption = new QLabel(QStringLiteral("C&ontroller:"), adapter);
+    controllerCaption->setBuddy(HostController);
+    auto* clockCaption = new QLabel(QStringLiteral("CAN c&lock (MHz):"), adapter);
+    clockCaption->setBuddy(HostClock);
+    choice->addWidget(controllerCaption);
+    choice->addWidget(HostController);
+    choice->addSpacing(window.fontMetrics().averageCharWidth() * 2);
+    choice->addWidget(clockCaption);
+    choice->addWidget(HostClock);
+    choice->addStretch();
+    auto* results = new QGridLayout;
+    results->addWidget(IpLink, 0, 0);
+    results->addWidget(CopyIpLink, 0, 1, Qt::AlignTop);
+    results->addWidget(HostRegisters, 1, 0);
+    results->addWidget(CopyHostRegisters, 1, 1, Qt::AlignTop);
+    results->addWidget(HostBudget, 2, 0, 1, 2);
+    results->setColumnStretch(0, 1);
+    auto* adapterLayout = new QVBoxLayout(adapter);
+    adapterLayout->addLayout(choice);
+    adapterLayout->addLayout(results);
+
+    auto* figures = new QVBoxLayout;
+    figures->setSpacing(window.fontMetrics().lineSpacing() / 4);
+    for (QLabel* sentence :
+         {RateText, SamplePointText, QuantaText, PropagationText, ToleranceText}) {
+        figures->addWidget(sentence);
+    }
+
     auto* layout = new QVBoxLayout(&window);
     layout->addWidget(Picture);
-    layout->addWidget(Figures);
+    layout->addLayout(figures);
     layout->addLayout(inputs);
     layout->addLayout(registerRow);
+    layout->addWidget(adapter);
     layout->addStretch();
 
     QWidget::setTabOrder(BusLength, NodeDelay);
     QWidget::setTabOrder(NodeDelay, Sjw);
     QWidget::setTabOrder(Sjw, Copy);
     QWidget::setTabOrder(Copy, CopyAsC);
+    QWidget::setTabOrder(CopyAsC, HostController);
+    QWidget::setTabOrder(HostController, HostClock);
+    QWidget::setTabOrder(HostClock, CopyIpLink);
+    QWidget::setTabOrder(CopyIpLink, CopyHostRegisters);
+
+    // Escape closes this companion window, as it does most windows that only show something.
+    auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), &window);
+    QObject::connect(close, &QShortcut::activated, &window, &QWidget::close);
 }
 
 void BitTimingDetails::ShowProposal(const engine::Proposal& proposal,
-                                    const engine::SearchInputs& inputs) {
-    Show();
+                                    const engine::SearchInputs& inputs, const QWidget& mainWindow) {
+    ShowBeside(mainWindow);
     if (!IsLoaded()) {
         return;
     }
@@ -170,6 +255,22 @@ void BitTimingDetails::CopyAsC_Click() {
         QString::fromStdString(engine::CDefinitionText(*details_)));
 }
 
+void BitTimingDetails::HostController_Change() {
+    RefreshHost();
+}
+
+void BitTimingDetails::HostClock_Change() {
+    RefreshHost();
+}
+
+void BitTimingDetails::CopyIpLink_Click() {
+    QGuiApplication::clipboard()->setText(ipLinkCommand_);
+}
+
+void BitTimingDetails::CopyHostRegisters_Click() {
+    QGuiApplication::clipboard()->setText(HostRegisters->text());
+}
+
 // Works the details out again for the bus inputs and shows them. The SJW box shows the chosen
 // SJW, lowered to the largest this bus allows, and is off when no phase 1 is left.
 void BitTimingDetails::Refresh() {
@@ -188,13 +289,62 @@ void BitTimingDetails::Refresh() {
     }
     details_ = usable ? engine::AtSjw(details, Sjw->value()) : details;
     Picture->SetBit(*details_);
-    Figures->setText(QString::fromStdString(FiguresText(*details_)));
+    const engine::DetailsSentences sentences = engine::DetailsSentencesOf(*details_);
+    RateText->setText(QString::fromStdString(sentences.rate));
+    SamplePointText->setText(QString::fromStdString(sentences.sample_point));
+    QuantaText->setText(QString::fromStdString(sentences.quanta));
+    PropagationText->setText(QString::fromStdString(sentences.propagation));
+    ToleranceText->setText(QString::fromStdString(sentences.tolerance));
     Register->setText(usable ? QString::fromStdString(engine::RegisterHexText(
                                    engine::codecs::EncodeVq824tBtr(details_->timing)))
                              : QStringLiteral("none"));
     Register->setAccessibleName(Register->text());
     Copy->setEnabled(usable);
     CopyAsC->setEnabled(usable);
+    RefreshHost();
+}
+
+// The adapter's match to this line at the chosen SJW (SJW 1 where the bus leaves none: the
+// pair then has no budget, which the sentence says) and the window's propagation delay.
+void BitTimingDetails::RefreshHost() {
+    if (!details_) {
+        return;
+    }
+    const QString clockText = HostClock->currentText();
+    bool isNumber = false;
+    const double clockMhz = clockText.toDouble(&isNumber);
+    const engine::ControllerLimits* host =
+        engine::FindController(HostController->currentText().toStdString());
+    if (host == nullptr || !isNumber || !(clockMhz > 0.0 && clockMhz <= kHostClockMhzMax) ||
+        std::llround(clockMhz * 1e6) < 1) {
+        ipLinkCommand_.clear();
+        IpLink->setText(QStringLiteral("none"));
+        HostRegisters->setText(QStringLiteral("none"));
+        HostBudget->setText(QStringLiteral("Give the adapter's CAN clock in MHz, above 0 up to "
+                                           "1000, as ip -details link show reports it."));
+        CopyIpLink->setEnabled(false);
+        CopyHostRegisters->setEnabled(false);
+        return;
+    }
+    const engine::BitTiming& timing = details_->timing;
+    const engine::Vq824tSetting vq824t{
+        std::llround(shown_->inputs.CpuFreqValue * 1e6),
+        {timing.prescaler, timing.tseg1_tq(), timing.phase_seg2_tq, std::max(1, timing.sjw_tq)}};
+    const engine::HostMatch match = engine::MatchHost(*host, std::llround(clockMhz * 1e6), vq824t,
+                                                      std::llround(shown_->inputs.BaudrateValue),
+                                                      std::llround(details_->t_prop_ns * 1000.0));
+    ipLinkCommand_ = match.ip_link ? QString::fromStdString(*match.ip_link) : QString();
+    IpLink->setText(match.ip_link ? QString(ipLinkCommand_).replace(QLatin1Char('-'), QChar(0x2011))
+                                  : QStringLiteral("none"));
+    IpLink->setAccessibleDescription(ipLinkCommand_);
+    // Registers only beside a command: both set the same setting, or neither is offered.
+    const std::string registers = match.ip_link ? engine::HostRegistersText(match) : "";
+    HostRegisters->setText(!match.ip_link      ? QStringLiteral("none")
+                           : registers.empty() ? QStringLiteral("no register form")
+                                               : QString::fromStdString(registers));
+    HostBudget->setText(QString::fromStdString(engine::HostBudgetSentence(match)));
+    CopyIpLink->setEnabled(match.ip_link.has_value());
+    CopyHostRegisters->setEnabled(!registers.empty());
 }
 
 } // namespace vq::ui

@@ -2,18 +2,22 @@
 // bus. The main window shows a proposal in it, with the inputs of the run that listed it; the
 // window draws one bit, says its figures in words (real rate and error, real sample point, Nb,
 // Tq, the oscillator tolerance at the chosen SJW and the margin the rate's error leaves), and
-// offers the register value with the chosen SJW for pasting.
+// offers the register value with the chosen SJW for pasting. Below, a Linux PC adapter's
+// matching setting: a controller and its CAN clock chosen, the `ip link` command and the
+// register values that set the adapter to match this line (engine/host_match.h), and the pair's
+// room for its oscillators in words.
 //
 // Data flow: bus length and node delay give the round-trip propagation delay; with it the
 // engine's details of the proposal are worked out again on every change of an input, the SJW
-// box's range follows the largest SJW, and the picture, the words and the register value follow
-// the details and the SJW at once.
+// box's range follows the largest SJW, and the picture, the words, the register value and the
+// adapter's match follow the details and the SJW at once. Escape closes the window.
 #pragma once
 
 #include "engine/bit_analysis.h"
 #include "runtime/forms/form.h"
 #include "ui/details_window/bit_picture.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
@@ -27,13 +31,14 @@ class BitTimingDetails : public forms::Form {
 public:
     explicit BitTimingDetails(std::span<const forms::EventBinding<BitTimingDetails>> wiring);
 
-    // Shows the window (modeless) for `proposal` as listed by a run with `inputs`; an open
-    // window switches to it. The SJW starts at the largest the setting allows (and follows
-    // that largest one down and up again as the bus changes, until the user picks one); the bus
-    // inputs
-    // stay as they are while the window is open, since they describe the bus, not the line.
-    // Unload closes the window; the next ShowProposal opens it with a bus of 0 m and 0 ns.
-    void ShowProposal(const engine::Proposal& proposal, const engine::SearchInputs& inputs);
+    // Shows the window (modeless) for `proposal` as listed by a run with `inputs`; a window
+    // that opens goes beside `mainWindow`, an open one stays where it is and switches to it. The
+    // SJW starts at the largest the setting allows (and follows that largest one down and up again
+    // as the bus changes, until the user picks one); the bus inputs stay as they are while the
+    // window is open, since they describe the bus, not the line. Unload closes the window; the next
+    // ShowProposal opens it with a bus of 0 m and 0 ns.
+    void ShowProposal(const engine::Proposal& proposal, const engine::SearchInputs& inputs,
+                      const QWidget& mainWindow);
 
     // Event handlers, wired by the application's event table.
     void BusLength_Change();
@@ -41,9 +46,15 @@ public:
     void Sjw_Change();
     void Copy_Click();
     void CopyAsC_Click();
+    void HostController_Change();
+    void HostClock_Change();
+    void CopyIpLink_Click();
+    void CopyHostRegisters_Click();
 
     // The details shown (at the chosen SJW), for tests; empty while no proposal is shown.
     const std::optional<engine::ProposalDetails>& details() const { return details_; }
+    // The adapter's ip link command as its Copy button copies it; empty when none is offered.
+    const QString& ipLinkCommand() const { return ipLinkCommand_; }
 
 protected:
     void CreateControls(QWidget& window) override;
@@ -55,21 +66,34 @@ private:
     };
 
     void Refresh();
+    void RefreshHost();
 
     std::optional<Shown> shown_;
     // At the SJW of the SJW box while the setting is usable, else at none.
     std::optional<engine::ProposalDetails> details_;
     // The user's SJW; the largest the controller allows until changed.
     int chosenSjw_ = engine::kVq824tLimits.sjw_max_tq;
+    QString ipLinkCommand_;
 
     BitPicture* Picture = nullptr;
-    QLabel* Figures = nullptr;
+    QLabel* RateText = nullptr;
+    QLabel* SamplePointText = nullptr;
+    QLabel* QuantaText = nullptr;
+    QLabel* PropagationText = nullptr;
+    QLabel* ToleranceText = nullptr;
     QSpinBox* BusLength = nullptr;
     QSpinBox* NodeDelay = nullptr;
     QSpinBox* Sjw = nullptr;
     QLabel* Register = nullptr;
     QPushButton* Copy = nullptr;
     QPushButton* CopyAsC = nullptr;
+    QComboBox* HostController = nullptr;
+    QComboBox* HostClock = nullptr;
+    QLabel* IpLink = nullptr;
+    QPushButton* CopyIpLink = nullptr;
+    QLabel* HostRegisters = nullptr;
+    QPushButton* CopyHostRegisters = nullptr;
+    QLabel* HostBudget = nullptr;
 };
 
 } // namespace vq::ui

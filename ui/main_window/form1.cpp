@@ -275,7 +275,7 @@ std::optional<engine::Proposal> Form1::ProposalAt(int row) const {
 
 void Form1::ShowDetailsOfCurrentLine() {
     if (const std::optional<engine::Proposal> proposal = ProposalAt(List1->currentRow())) {
-        details_.ShowProposal(*proposal, *listedInputs_);
+        details_.ShowProposal(*proposal, *listedInputs_, *Window());
     }
 }
 

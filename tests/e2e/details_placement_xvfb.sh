@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# The details window opens beside the main window, never over it: on a 1280x1024 X screen with a
+# window manager (openbox), which puts frames around the windows, a double click on a list line
+# opens the details window, and the two frames (the window plus its _NET_FRAME_EXTENTS) do not
+# overlap and lie on the screen. Escape closes it again. Leaves a screenshot in the given folder.
+#   details_placement_xvfb.sh PROGRAM SCREENSHOT_DIR
+set -euo pipefail
+
+program=$1
+screenshots=$2
+mkdir -p "$screenshots"
+
+if [[ -z ${INSIDE_XVFB:-} ]]; then
+    INSIDE_XVFB=1 exec xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24" \
+        "$0" "$@"
+fi
+
+export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
+pids=()
+trap 'kill "${pids[@]}" 2>/dev/null || true' EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+openbox --sm-disable &
+pids+=($!)
+# The window manager owns the screen once it has set its _NET_SUPPORTING_WM_CHECK.
+for _ in $(seq 50); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.1
+done
+xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || fail "openbox did not start"
+
+"$program" &
+pids+=($!)
+
+find_window() {
+    local window
+    window=$(timeout 20 xdotool search --sync --onlyvisible --name "^$1\$" | head -n 1) || true
+    [[ -n $window ]] || fail "window \"$1\" not found"
+    echo "$window"
+}
+
+# "LEFT TOP RIGHT BOTTOM" of the window's frame on the screen, edges inclusive.
+frame_of() {
+    local info x y width height extents left right top bottom
+    info=$(xwininfo -id "$1")
+    x=$(awk '/Absolute upper-left X/ {print $NF}' <<<"$info")
+    y=$(awk '/Absolute upper-left Y/ {print $NF}' <<<"$info")
+    width=$(awk '/Width:/ {print $NF}' <<<"$info")
+    height=$(awk '/Height:/ {print $NF}' <<<"$info")
+    extents=$(xprop -id "$1" _NET_FRAME_EXTENTS)
+    [[ $extents == *=* ]] || fail "no _NET_FRAME_EXTENTS on window $1: $extents"
+    IFS=', ' read -r left right top bottom <<<"${extents#*= }"
+    echo "$((x - left)) $((y - top)) $((x + width - 1 + right)) $((y + height - 1 + bottom))"
+}
+
+main=$(find_window 'VQ824T - Bit Timing - V2')
+xdotool windowactivate --sync "$main"
+sleep 0.5
+xdotool key Return Return Return
+sleep 0.5
+
+# A double click on the first proposal line (the list's client-area place: 16,168).
+eval "$(xdotool getwindowgeometry --shell "$main")"
+xdotool mousemove $((X + 60)) $((Y + 177)) click --repeat 2 --delay 100 1
+details=$(find_window 'Bit timing details')
+sleep 1
+
+read -r ml mt mr mb <<<"$(frame_of "$main")"
+read -r dl dt dr db <<<"$(frame_of "$details")"
+echo "main window frame $ml,$mt..$mr,$mb; details window frame $dl,$dt..$dr,$db"
+import -window root "$screenshots/details_placement.png"
+((dl > mr || dr < ml || dt > mb || db < mt)) || fail "the details window's frame overlaps the main window's"
+((dl >= 0 && dt >= 0 && dr < 1280 && db < 1024)) || fail "the details window's frame is off the screen"
+
+# Escape closes it.
+xdotool windowactivate --sync "$details"
+xdotool key Escape
+sleep 0.5
+if xdotool search --onlyvisible --name '^Bit timing details$' >/dev/null; then
+    fail "the details window is still open after Escape"
+fi
+echo "details window beside the main window, closed by Escape; screenshot in $screenshots"
