@@ -2,12 +2,16 @@
 // click or Enter on a line, then the bus inputs, the SJW and the copy buttons.
 #include "app/application.h"
 #include "engine/bit_analysis.h"
+#include "engine/controller_table.h"
 #include "engine/details_texts.h"
+#include "engine/host_match.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -36,6 +40,10 @@ private slots:
     void aBusTooLongForTheSettingIsSaidAndNothingCanBeCopied();
     void aMarginAtOrBelowZeroIsFlagged();
     void copyAndCopyAsC();
+    void everySentenceFitsItsLabel_data();
+    void everySentenceFitsItsLabel();
+    void matchesAPcAdapterAndCopiesItsSettings();
+    void escapeClosesTheWindow();
     void everyControlHasAnAccessibleNameAndThePictureADescription();
     void thePictureIsDrawnSharpAndReadableUnderADarkPalette();
     void theProgramEndsWhenTheMainWindowClosesWithTheDetailsOpen();
@@ -53,6 +61,7 @@ private:
     void typeIntoBox(const char* name, const char* text);
     void doubleClickLine(int row);
     void enterOnLine(int row);
+    int rowOf(const QString& btr) const;
     // The sentences of the figures, one per line, each no-break space read as a space.
     QString figures() const;
     QString registerText() const { return detailsControl<QLabel>("Register")->text(); }
@@ -120,6 +129,15 @@ void DetailsWindowTest::enterOnLine(int row) {
     list()->setFocus(Qt::TabFocusReason);
     list()->setCurrentRow(row);
     QTest::keyClick(list(), Qt::Key_Return);
+}
+
+int DetailsWindowTest::rowOf(const QString& btr) const {
+    for (int row = 0; row < list()->count(); ++row) {
+        if (list()->item(row)->text().contains(QStringLiteral("BTR=") + btr + QLatin1Char(' '))) {
+            return row;
+        }
+    }
+    return -1;
 }
 
 void DetailsWindowTest::doubleClickOrEnterShowsThatLine() {
@@ -280,6 +298,141 @@ void DetailsWindowTest::copyAndCopyAsC() {
     QVERIFY2(c.contains(QStringLiteral("#define VQ824T_CAN_BTR 0x7640u\n")), qPrintable(c));
     QCOMPARE(details_->details()->timing.sjw_tq, 2);
     QCOMPARE(c, QString::fromStdString(vq::engine::CDefinitionText(*details_->details())));
+}
+
+void DetailsWindowTest::everySentenceFitsItsLabel_data() {
+    QTest::addColumn<QByteArray>("cpuFreq");
+    QTest::addColumn<QByteArray>("baudrate");
+    QTest::addColumn<QString>("btr");
+    QTest::addColumn<int>("busLength");
+    QTest::addColumn<int>("sjw"); // 0: the largest
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("hostClock");
+    // 7600 at 16 MHz: time segment 1 of 7 quanta of 125 ns.
+    QTest::newRow("propagation below time segment 1")
+        << QByteArray("16") << QByteArray("500000") << "7600" << 40 << 0 << "sja1000"
+        << "8";
+    QTest::newRow("propagation equal to time segment 1")
+        << QByteArray("16") << QByteArray("500000") << "7600" << 80 << 0 << "mcp251x"
+        << "8";
+    QTest::newRow("propagation above time segment 1")
+        << QByteArray("16") << QByteArray("500000") << "7600" << 100 << 0 << "bxcan"
+        << "48";
+    QTest::newRow("SJW 1") << QByteArray("16") << QByteArray("500000") << "7600" << 0 << 1
+                           << "flexcan"
+                           << "80";
+    QTest::newRow("negative margin, no command within 1 %")
+        << QByteArray("20") << QByteArray("400000") << "7201" << 0 << 0 << "sja1000"
+        << "8";
+    QTest::newRow("25 quanta") << QByteArray("20") << QByteArray("400000") << "7F00" << 20 << 0
+                               << "hi311x"
+                               << "24";
+}
+
+// Each sentence shows whole in its label, at the size the window opens with and at its smallest
+// width, where the texts wrap into the most lines.
+void DetailsWindowTest::everySentenceFitsItsLabel() {
+    QFETCH(QByteArray, cpuFreq);
+    QFETCH(QByteArray, baudrate);
+    QFETCH(QString, btr);
+    QFETCH(int, busLength);
+    QFETCH(int, sjw);
+    QFETCH(QString, host);
+    QFETCH(QString, hostClock);
+    calculate(cpuFreq.constData(), baudrate.constData());
+    const int row = rowOf(btr);
+    QVERIFY2(row >= 0, qPrintable(btr));
+    enterOnLine(row);
+    detailsControl<QSpinBox>("BusLength")->setValue(busLength);
+    if (sjw != 0) {
+        detailsControl<QSpinBox>("Sjw")->setValue(sjw);
+    }
+    detailsControl<QComboBox>("HostController")->setCurrentText(host);
+    detailsControl<QComboBox>("HostClock")->setCurrentText(hostClock);
+
+    QWidget* window = details_->Window();
+    for (const int width : {window->width(), window->minimumSizeHint().width()}) {
+        window->resize(width, window->height());
+        window->layout()->activate();
+        QCoreApplication::processEvents();
+        QVERIFY2(window->height() >= window->layout()->totalHeightForWidth(width),
+                 qPrintable(QString::number(width)));
+        for (const char* name : {"RateText", "SamplePointText", "QuantaText", "PropagationText",
+                                 "ToleranceText", "IpLink", "HostRegisters", "HostBudget"}) {
+            auto* label = detailsControl<QLabel>(name);
+            const QRect room = label->contentsRect();
+            const QRect needed = label->fontMetrics().boundingRect(QRect(0, 0, room.width(), 10000),
+                                                                   Qt::TextWordWrap, label->text());
+            QVERIFY2(needed.width() <= room.width() && needed.height() <= room.height(),
+                     qPrintable(QStringLiteral("%1 at a window width of %2: %3 needs %4x%5 in "
+                                               "%6x%7")
+                                    .arg(QLatin1String(name))
+                                    .arg(width)
+                                    .arg(label->text())
+                                    .arg(needed.width())
+                                    .arg(needed.height())
+                                    .arg(room.width())
+                                    .arg(room.height())));
+        }
+    }
+}
+
+// The SJA1000 at 8 MHz matched to 1C40 at 16 MHz / 500000 Bd, as `--host sja1000@8` matches it;
+// the clock box takes only numbers of MHz above 0 up to 1000.
+void DetailsWindowTest::matchesAPcAdapterAndCopiesItsSettings() {
+    calculate("16", "500000");
+    enterOnLine(6);
+    QCOMPARE(registerText(), QStringLiteral("0x1C40"));
+    auto* controller = detailsControl<QComboBox>("HostController");
+    auto* clock = detailsControl<QComboBox>("HostClock");
+    QCOMPARE(controller->findText(QStringLiteral("VQ824T")), -1);
+    QCOMPARE(controller->currentText(), QStringLiteral("sja1000"));
+    QCOMPARE(clock->currentText(), QStringLiteral("8"));
+
+    const vq::engine::HostMatch match = vq::engine::MatchHost(
+        *vq::engine::FindController("sja1000"), 8000000, {16000000, {1, 13, 2, 2}}, 500000);
+    QCOMPARE(details_->ipLinkCommand(),
+             QStringLiteral("ip link set can0 type can tq 125 prop-seg 6 phase-seg1 7 "
+                            "phase-seg2 2 sjw 2"));
+    QCOMPARE(details_->ipLinkCommand(), QString::fromStdString(*match.ip_link));
+    QCOMPARE(detailsControl<QLabel>("HostRegisters")->text(), QStringLiteral("BTR0=40 BTR1=1C"));
+    QCOMPARE(detailsControl<QLabel>("HostBudget")->text().replace(QChar(0x00A0), QLatin1Char(' ')),
+             QStringLiteral("The two oscillators may together be 9,709 ppm off (the host's rate "
+                            "is exact, its sample point 87.50 %)."));
+
+    detailsControl<QPushButton>("CopyIpLink")->click();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromStdString(*match.ip_link));
+    detailsControl<QPushButton>("CopyHostRegisters")->click();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("BTR0=40 BTR1=1C"));
+
+    // The clock box as a user types into it: letters are refused, 0 is no clock.
+    clock->setFocus(Qt::TabFocusReason);
+    clock->lineEdit()->selectAll();
+    QTest::keyClicks(clock->lineEdit(), QStringLiteral("0x"));
+    QCOMPARE(clock->currentText(), QStringLiteral("0"));
+    QCOMPARE(detailsControl<QLabel>("IpLink")->text(), QStringLiteral("none"));
+    QVERIFY(!detailsControl<QPushButton>("CopyIpLink")->isEnabled());
+    QVERIFY(!detailsControl<QPushButton>("CopyHostRegisters")->isEnabled());
+    QTest::keyClicks(clock->lineEdit(), QStringLiteral("16"));
+    QTest::keyClick(clock->lineEdit(), Qt::Key_Home);
+    QTest::keyClick(clock->lineEdit(), Qt::Key_Delete);
+    QCOMPARE(clock->currentText(), QStringLiteral("16"));
+    QVERIFY(details_->ipLinkCommand().startsWith(QStringLiteral("ip link set can0 type can tq ")));
+    QVERIFY(detailsControl<QPushButton>("CopyIpLink")->isEnabled());
+
+    // A controller without a register form still has its command.
+    controller->setCurrentText(QStringLiteral("bxcan"));
+    QCOMPARE(detailsControl<QLabel>("HostRegisters")->text(), QStringLiteral("no register form"));
+    QVERIFY(!detailsControl<QPushButton>("CopyHostRegisters")->isEnabled());
+    QVERIFY(detailsControl<QPushButton>("CopyIpLink")->isEnabled());
+}
+
+void DetailsWindowTest::escapeClosesTheWindow() {
+    calculate("16", "500000");
+    doubleClickLine(0);
+    QVERIFY(QTest::qWaitForWindowActive(details_->Window()));
+    QTest::keyClick(details_->Window()->focusWidget(), Qt::Key_Escape);
+    QVERIFY(!details_->IsLoaded());
 }
 
 void DetailsWindowTest::everyControlHasAnAccessibleNameAndThePictureADescription() {

@@ -68,6 +68,32 @@ QFont MonospaceFont(const QFont& base) {
     return font;
 }
 
+// Keeps a window at least as tall as its layout needs at its width: a window made narrower
+// wraps its sentences into more lines, and Qt does not grow a top-level window for that by
+// itself, so without this the last rows would be cut off.
+class HeightForWidthKeeper : public QObject {
+public:
+    explicit HeightForWidthKeeper(QWidget& window)
+        : QObject(&window)
+        , window_(window) {
+        window.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest) {
+            const int needed = window_.heightForWidth(window_.width());
+            if (needed > 0 && window_.minimumHeight() != needed) {
+                window_.setMinimumHeight(needed);
+            }
+        }
+        return false;
+    }
+
+private:
+    QWidget& window_;
+};
+
 // The CAN clocks that PC adapters commonly report, MHz.
 constexpr const char* kHostClocksMhz[] = {"8", "16", "24", "32", "40", "48", "80"};
 constexpr double kHostClockMhzMax = 1000.0;
@@ -215,6 +241,8 @@ void BitTimingDetails::CreateControls(QWidget& window) {
     QWidget::setTabOrder(HostController, HostClock);
     QWidget::setTabOrder(HostClock, CopyIpLink);
     QWidget::setTabOrder(CopyIpLink, CopyHostRegisters);
+
+    new HeightForWidthKeeper(window);
 
     // Escape closes this companion window, as it does most windows that only show something.
     auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), &window);
