@@ -1,10 +1,13 @@
 """Reads the program's windows as a screen reader does, through AT-SPI: roles, names and the
-list lines, then presses Calculate, Info and OK through the buttons' actions.
+list lines, then presses Calculate, Info and OK through the buttons' actions; opens the details
+window with a double click (xdotool, at the line's place as AT-SPI gives it) and finds each of its
+controls by role and name.
 
 Runs with Debian's own Python 3 (pyatspi exists only there); the program must be running on the
 same session bus with accessibility on.
     accessibility_atspi.py
 """
+import subprocess
 import sys
 import time
 
@@ -60,6 +63,34 @@ def child_named(parent, role, name):
             return candidate
     fail(f"no {role} named {name!r} in {described(parent)}; there are "
          f"{[described(child) for child in children(parent)]}")
+
+
+def descendants(accessible):
+    for child in children(accessible):
+        yield child
+        yield from descendants(child)
+
+
+def descendant_named(parent, role, name):
+    for candidate in descendants(parent):
+        if described(candidate) == (role, name):
+            return candidate
+    fail(f"no {role} named {name!r} in {described(parent)}; there are "
+         f"{[described(child) for child in descendants(parent)]}")
+
+
+def labelled_by(parent, role, caption):
+    """The descendant of this role that the label `caption` names: Qt on Linux gives a choice box
+    its current text as its name and ties its caption to it by a relation."""
+    for candidate in descendants(parent):
+        if candidate.getRoleName() != role:
+            continue
+        for relation in candidate.getRelationSet():
+            if relation.getRelationType() == pyatspi.RELATION_LABELLED_BY and any(
+                    relation.getTarget(index).name == caption
+                    for index in range(relation.getNTargets())):
+                return candidate
+    fail(f"no {role} labelled {caption!r} in {described(parent)}")
 
 
 def press(button):
@@ -119,7 +150,38 @@ def main():
     wait_for("the help dialog closing",
              lambda: window(app, "dialog", "How to use this tool") is None)
 
-    print(f"AT-SPI: frame, images, captions as names, {len(lines)} list lines, help dialog")
+    # The details window of the first line, opened by a double click on it.
+    line = children(result_list)[0]
+    x, y, width, height = line.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    subprocess.run(["xdotool", "mousemove", str(x + width // 4), str(y + height // 2),
+                    "click", "--repeat", "2", "--delay", "100", "1"], check=True)
+    details = wait_for("the details window", lambda: window(app, "frame", "Bit timing details"))
+    controls = [
+        ("image", "Picture of one bit"),
+        ("spin button", "Bus length in metres"),
+        ("spin button", "Node delay in nanoseconds"),
+        ("spin button", "Synchronisation jump width in quanta"),
+        ("push button", "Copy the register value"),
+        ("push button", "Copy the register value as C"),
+        ("label", "ip link command"),
+        ("push button", "Copy the ip link command"),
+        ("label", "Adapter's registers"),
+        ("push button", "Copy the adapter's register values"),
+        ("label", "Oscillator budget of the pair"),
+    ]
+    for role, name in controls:
+        descendant_named(details, role, name)
+    choices = {caption: labelled_by(details, "combo box", caption).name
+               for caption in ("Controller:", "CAN clock (MHz):")}
+    if choices != {"Controller:": "sja1000", "CAN clock (MHz):": "8"}:
+        fail(f"the adapter's choices read {choices}")
+    command = descendant_named(details, "label", "ip link command").description
+    if command != ("ip link set can0 type can tq 125 prop-seg 3 phase-seg1 4 phase-seg2 8 "
+                   "sjw 4"):
+        fail(f"the ip link command reads {command!r}")
+
+    print(f"AT-SPI: frame, images, captions as names, {len(lines)} list lines, help dialog, "
+          f"{len(controls) + len(choices)} controls of the details window")
 
 
 main()
