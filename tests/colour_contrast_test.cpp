@@ -161,6 +161,23 @@ void ColourContrastTest::everyTextReads() {
            {"Label4", 0},
            {"List1", 2}});
 
+    const vq::engine::SearchInputs inputs{16, 500000};
+    details.ShowProposal(vq::engine::ListProposals(inputs)[6], inputs, *form1.Window());
+    QVERIFY(QTest::qWaitForWindowExposed(details.Window()));
+    check(paletteName, *details.Window(),
+          {{"RateText", 0},
+           {"SamplePointText", 0},
+           {"QuantaText", 0},
+           {"PropagationText", 0},
+           {"ToleranceText", 0},
+           {"Register", 0},
+           {"Copy", 4},
+           {"IpLink", 0},
+           {"HostRegisters", 0},
+           {"HostBudget", 0},
+           {"CopyIpLink", 4}});
+    details.Unload();
+
     helpMsg.Show();
     QVERIFY(QTest::qWaitForWindowExposed(helpMsg.Window()));
     check(paletteName, *helpMsg.Window(), {{"InfoMsg", 2}, {"HelpMsgOK", 4}, {"PrintMe", 4}});
