@@ -11,10 +11,10 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
-#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QtTest>
 
@@ -330,7 +330,7 @@ void DetailsWindowTest::everySentenceFitsItsLabel_data() {
 }
 
 // Each sentence shows whole in its label, at the size the window opens with and at its smallest
-// width, where the texts wrap into the most lines.
+// width, where the texts wrap into the most lines and the page scrolls.
 void DetailsWindowTest::everySentenceFitsItsLabel() {
     QFETCH(QByteArray, cpuFreq);
     QFETCH(QByteArray, baudrate);
@@ -351,11 +351,11 @@ void DetailsWindowTest::everySentenceFitsItsLabel() {
     detailsControl<QComboBox>("HostClock")->setCurrentText(hostClock);
 
     QWidget* window = details_->Window();
+    QWidget* page = detailsControl<QScrollArea>("Page")->widget();
     for (const int width : {window->width(), window->minimumSizeHint().width()}) {
         window->resize(width, window->height());
-        window->layout()->activate();
         QCoreApplication::processEvents();
-        QVERIFY2(window->height() >= window->layout()->totalHeightForWidth(width),
+        QVERIFY2(page->height() >= page->heightForWidth(page->width()),
                  qPrintable(QString::number(width)));
         for (const char* name : {"RateText", "SamplePointText", "QuantaText", "PropagationText",
                                  "ToleranceText", "IpLink", "HostRegisters", "HostBudget"}) {

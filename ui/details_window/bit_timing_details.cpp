@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -68,30 +69,26 @@ QFont MonospaceFont(const QFont& base) {
     return font;
 }
 
-// Keeps a window at least as tall as its layout needs at its width: a window made narrower
-// wraps its sentences into more lines, and Qt does not grow a top-level window for that by
-// itself, so without this the last rows would be cut off.
-class HeightForWidthKeeper : public QObject {
+// The window's page of controls in a scroll area that asks for the page's whole size: a window
+// as large as its page shows it all; one made smaller, or bounded by a small screen, scrolls
+// the page, whose sentences then wrap into more lines rather than being cut off.
+class PageScroller : public QScrollArea {
 public:
-    explicit HeightForWidthKeeper(QWidget& window)
-        : QObject(&window)
-        , window_(window) {
-        window.installEventFilter(this);
+    explicit PageScroller(QWidget& window)
+        : QScrollArea(&window) {
+        setObjectName(QStringLiteral("Page"));
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setFocusPolicy(Qt::NoFocus);
     }
 
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest) {
-            const int needed = window_.heightForWidth(window_.width());
-            if (needed > 0 && window_.minimumHeight() != needed) {
-                window_.setMinimumHeight(needed);
-            }
-        }
-        return false;
+    QSize sizeHint() const override { return widget()->sizeHint(); }
+    QSize minimumSizeHint() const override {
+        return {widget()->minimumSizeHint().width(), fontMetrics().height() * 8};
     }
-
-private:
-    QWidget& window_;
+    bool hasHeightForWidth() const override { return widget()->hasHeightForWidth(); }
+    int heightForWidth(int width) const override { return widget()->heightForWidth(width); }
 };
 
 // The CAN clocks that PC adapters commonly report, MHz.
@@ -112,35 +109,37 @@ BitTimingDetails::BitTimingDetails(std::span<const forms::EventBinding<BitTiming
 void BitTimingDetails::CreateControls(QWidget& window) {
     shown_.reset();
     details_.reset();
-    Picture = new BitPicture(&window);
+    auto* pageWidget = new QWidget;
+    QWidget& page = *pageWidget;
+    Picture = new BitPicture(&page);
     Picture->setObjectName(QStringLiteral("Picture"));
 
-    RateText = AddSentence(window, "RateText", QStringLiteral("Real rate"), 1);
-    SamplePointText = AddSentence(window, "SamplePointText", QStringLiteral("Sample point"));
-    QuantaText = AddSentence(window, "QuantaText", QStringLiteral("Quanta per bit"), 1);
-    PropagationText = AddSentence(window, "PropagationText", QStringLiteral("Propagation delay"));
-    ToleranceText = AddSentence(window, "ToleranceText", QStringLiteral("Oscillator tolerance"));
+    RateText = AddSentence(page, "RateText", QStringLiteral("Real rate"), 1);
+    SamplePointText = AddSentence(page, "SamplePointText", QStringLiteral("Sample point"));
+    QuantaText = AddSentence(page, "QuantaText", QStringLiteral("Quanta per bit"), 1);
+    PropagationText = AddSentence(page, "PropagationText", QStringLiteral("Propagation delay"));
+    ToleranceText = AddSentence(page, "ToleranceText", QStringLiteral("Oscillator tolerance"));
 
-    BusLength = AddNumberBox(window, "BusLength", 10000, QStringLiteral(" m"),
+    BusLength = AddNumberBox(page, "BusLength", 10000, QStringLiteral(" m"),
                              QStringLiteral("Bus length in metres"));
-    NodeDelay = AddNumberBox(window, "NodeDelay", 10000, QStringLiteral(" ns"),
+    NodeDelay = AddNumberBox(page, "NodeDelay", 10000, QStringLiteral(" ns"),
                              QStringLiteral("Node delay in nanoseconds"));
-    Sjw = AddNumberBox(window, "Sjw", engine::kVq824tLimits.sjw_max_tq, QStringLiteral(" quanta"),
+    Sjw = AddNumberBox(page, "Sjw", engine::kVq824tLimits.sjw_max_tq, QStringLiteral(" quanta"),
                        QStringLiteral("Synchronisation jump width in quanta"));
 
-    Register = new QLabel(&window);
+    Register = new QLabel(&page);
     Register->setObjectName(QStringLiteral("Register"));
     Register->setTextInteractionFlags(Qt::TextSelectableByMouse);
     Register->setAccessibleDescription(QStringLiteral("Register value with the chosen SJW"));
     QFont registerFont = MonospaceFont(Register->font());
     registerFont.setBold(true);
     Register->setFont(registerFont);
-    Copy = AddButton(window, "Copy", QStringLiteral("Copy"),
-                     QStringLiteral("Copy the register value"));
-    CopyAsC = AddButton(window, "CopyAsC", QStringLiteral("Copy as C"),
+    Copy =
+        AddButton(page, "Copy", QStringLiteral("Copy"), QStringLiteral("Copy the register value"));
+    CopyAsC = AddButton(page, "CopyAsC", QStringLiteral("Copy as C"),
                         QStringLiteral("Copy the register value as C"));
 
-    auto* adapter = new QGroupBox(QStringLiteral("Match a PC adapter"), &window);
+    auto* adapter = new QGroupBox(QStringLiteral("Match a PC adapter"), &page);
     adapter->setObjectName(QStringLiteral("HostMatch"));
     HostController = new QComboBox(adapter);
     HostController->setObjectName(QStringLiteral("HostController"));
@@ -189,7 +188,7 @@ void BitTimingDetails::CreateControls(QWidget& window) {
     inputs->addRow(QStringLiteral("&SJW:"), Sjw);
 
     auto* registerRow = new QHBoxLayout;
-    auto* registerCaption = new QLabel(QStringLiteral("BTR with this SJW:"), &window);
+    auto* registerCaption = new QLabel(QStringLiteral("BTR with this SJW:"), &page);
     registerRow->addWidget(registerCaption);
     registerRow->addWidget(Register);
     registerRow->addStretch();
@@ -203,7 +202,7 @@ void BitTimingDetails::CreateControls(QWidget& window) {
     clockCaption->setBuddy(HostClock);
     choice->addWidget(controllerCaption);
     choice->addWidget(HostController);
-    choice->addSpacing(window.fontMetrics().averageCharWidth() * 2);
+    choice->addSpacing(page.fontMetrics().averageCharWidth() * 2);
     choice->addWidget(clockCaption);
     choice->addWidget(HostClock);
     choice->addStretch();
@@ -219,13 +218,13 @@ void BitTimingDetails::CreateControls(QWidget& window) {
     adapterLayout->addLayout(results);
 
     auto* figures = new QVBoxLayout;
-    figures->setSpacing(window.fontMetrics().lineSpacing() / 4);
+    figures->setSpacing(page.fontMetrics().lineSpacing() / 4);
     for (QLabel* sentence :
          {RateText, SamplePointText, QuantaText, PropagationText, ToleranceText}) {
         figures->addWidget(sentence);
     }
 
-    auto* layout = new QVBoxLayout(&window);
+    auto* layout = new QVBoxLayout(&page);
     layout->addWidget(Picture);
     layout->addLayout(figures);
     layout->addLayout(inputs);
@@ -242,7 +241,11 @@ void BitTimingDetails::CreateControls(QWidget& window) {
     QWidget::setTabOrder(HostClock, CopyIpLink);
     QWidget::setTabOrder(CopyIpLink, CopyHostRegisters);
 
-    new HeightForWidthKeeper(window);
+    auto* scroller = new PageScroller(window);
+    scroller->setWidget(pageWidget);
+    auto* windowLayout = new QVBoxLayout(&window);
+    windowLayout->setContentsMargins(0, 0, 0, 0);
+    windowLayout->addWidget(scroller);
 
     // Escape closes this companion window, as it does most windows that only show something.
     auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), &window);
