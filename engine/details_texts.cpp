@@ -170,11 +170,13 @@ std::string HostRegistersText(const HostMatch& match) {
 std::string HostBudgetSentence(const HostMatch& match) {
     const std::string clock =
         ShortDecimalText(static_cast<double>(match.host_clock_hz) / 1e6) + kNbsp + "MHz";
-    const Ratio differencePercent = match.rate_difference_ppm / Ratio(10000);
-    if (Abs(differencePercent) > Ratio(1)) {
+    const Ratio difference = Abs(match.rate_difference_ppm) / Ratio(1000000);
+    if (difference > kHostRateDifferenceMax) {
         return "A " + std::string(match.host->name) + " at " + clock + " comes no nearer than " +
-               DecimalText(Abs(differencePercent), 2) + kNbsp +
-               "% to the VQ824T's rate: more than 1" + kNbsp + "%, so no command is offered.";
+               DecimalText(difference * Ratio(100), 2) + kNbsp +
+               "% to the VQ824T's rate: more than " +
+               DecimalText(kHostRateDifferenceMax * Ratio(100), 0) + kNbsp +
+               "%, so no command is offered.";
     }
     if (!match.ip_link) {
         return "At " + clock +

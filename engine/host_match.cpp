@@ -125,7 +125,7 @@ HostMatch MatchHost(const ControllerLimits& host, std::int64_t host_clock_hz,
     if (best->budget) {
         match.oscillator_budget_ppm = *best->budget * Ratio(kPerMillion);
     }
-    if (best->rate_difference > Ratio(1, 100)) {
+    if (best->rate_difference > kHostRateDifferenceMax) {
         match.warnings.push_back(std::string(host.name) +
                                  " cannot come within 1 % of the VQ824T's real rate at this "
                                  "clock, so no ip link command is given.");

@@ -5,6 +5,7 @@
 // min(min(ps1, ps2) / (2 * (13 * Nb - ps2)), SJW / (20 * Nb)).
 #include "engine/bit_analysis.h"
 #include "engine/choice.h"
+#include "engine/controller_table.h"
 #include "engine/details_texts.h"
 
 #include <gtest/gtest.h>
@@ -463,6 +464,82 @@ TEST(DetailsTexts, SentencesOfTheDetailsWindow) {
         EXPECT_EQ(got.tolerance, spaced(c.expected.tolerance));
     }
     EXPECT_EQ(vq::engine::PercentText(-0.001), "0.00\u00A0%");
+}
+
+// The PC adapter's match in words, beside its registers, as the details window shows it.
+TEST(DetailsTexts, HostMatchInWords) {
+    using vq::engine::FindController;
+    using vq::engine::MatchHost;
+    struct Case {
+        const char* name;
+        const char* host;
+        std::int64_t host_clock_hz;
+        vq::engine::Vq824tSetting vq824t;
+        std::int64_t nominal_bd;
+        std::int64_t prop_delay_ps;
+        const char* registers;
+        const char* sentence;
+    };
+    const Case cases[] = {
+        {"1C40 at 16 MHz, an SJA1000 at 8 MHz",
+         "sja1000",
+         8000000,
+         {16000000, {1, 13, 2, 2}},
+         500000,
+         0,
+         "BTR0=40 BTR1=1C",
+         "The two oscillators may together be 9,709~ppm off (the host's rate is exact, its "
+         "sample point 87.50~%)."},
+        // 11059200 / (2 * 11): 5382 ppm fast; 2 * 2/412 (the VQ824T's phase condition) less
+        // that leaves 4327 ppm.
+        {"an MCP251x a little fast",
+         "mcp251x",
+         11059200,
+         {16000000, {1, 13, 2, 2}},
+         500000,
+         0,
+         "CNF1=41 CNF2=9B CNF3=01",
+         "The two oscillators may together be 4,327~ppm off (the host's rate is 5,382~ppm "
+         "above, its sample point 81.82~%)."},
+        {"no register form",
+         "bxcan",
+         48000000,
+         {16000000, {1, 13, 2, 2}},
+         500000,
+         0,
+         "",
+         "The two oscillators may together be 9,709~ppm off (the host's rate is exact, its "
+         "sample point 87.50~%)."},
+        {"not within 1 %",
+         "sja1000",
+         8000000,
+         {20000000, {2, 3, 8, 3}},
+         400000,
+         0,
+         "BTR0=C0 BTR1=79",
+         "A sja1000 at 8~MHz comes no nearer than 1.05~% to the VQ824T's rate: more than 1~%, "
+         "so no command is offered."},
+        {"a delay that leaves no phase segment 1",
+         "sja1000",
+         8000000,
+         {16000000, {1, 13, 2, 2}},
+         500000,
+         1700000,
+         "BTR0=00 BTR1=1C",
+         "This propagation delay leaves no phase segment 1 on one of the two: they cannot share "
+         "this bus (the host's rate is exact, its sample point 87.50~%)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const vq::engine::HostMatch match = MatchHost(*FindController(c.host), c.host_clock_hz,
+                                                      c.vq824t, c.nominal_bd, c.prop_delay_ps);
+        std::string sentence = c.sentence;
+        for (std::size_t at; (at = sentence.find('~')) != std::string::npos;) {
+            sentence.replace(at, 1, "\u00A0");
+        }
+        EXPECT_EQ(vq::engine::HostRegistersText(match), c.registers);
+        EXPECT_EQ(vq::engine::HostBudgetSentence(match), sentence);
+    }
 }
 
 TEST(DetailsTexts, PasteReadyC) {

@@ -143,9 +143,6 @@ QRect ClampedInto(QRect placed, const QRect& area) {
 } // namespace
 
 void PlaceBeside(QWidget& window, const QWidget& anchor) {
-    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
-        return;
-    }
     const QRect area = anchor.screen()->availableGeometry();
     const QRect beside = anchor.frameGeometry();
     const QMargins frame = FrameMargins(window);
@@ -204,6 +201,9 @@ void PlaceBeside(QWidget& window, const QWidget& anchor) {
         chosen = &*std::ranges::max_element(sides, {}, &Side::shown);
     }
     window.resize(chosen->size.boundedTo(area.size().shrunkBy(frame)));
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        return;
+    }
     window.move(ClampedInto(QRect(chosen->corner, window.size().grownBy(frame)), area).topLeft());
 }
 

@@ -20,7 +20,7 @@ void FitIntoScreen(QWidget& window, bool fixedLayout);
 // frame fits without covering the anchor's: to the right, else below, else to the left; it takes
 // its preferred size where that fits, or less down to its minimum (a narrower window wraps its
 // texts into more lines). Where no side has room, it goes to the side with the most of it,
-// moved onto the area. Not on Wayland, where the compositor places windows.
+// moved onto the area. On Wayland, where the compositor places windows, it is only sized.
 void PlaceBeside(QWidget& window, const QWidget& anchor);
 
 } // namespace vq::forms
