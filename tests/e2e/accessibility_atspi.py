@@ -1,12 +1,14 @@
 """Reads the program's windows as a screen reader does, through AT-SPI: roles, names and the
 list lines, then presses Calculate, Info and OK through the buttons' actions; opens the details
 window with a double click (xdotool, at the line's place as AT-SPI gives it) and finds each of its
-controls by role and name.
+controls by role and name. Under Wayland (no X display), where no other client may click into
+the program's windows, the details window is left out.
 
 Runs with Debian's own Python 3 (pyatspi exists only there); the program must be running on the
 same session bus with accessibility on.
     accessibility_atspi.py
 """
+import os
 import subprocess
 import sys
 import time
@@ -149,6 +151,11 @@ def main():
     press(child_named(dialog, "push button", "OK"))
     wait_for("the help dialog closing",
              lambda: window(app, "dialog", "How to use this tool") is None)
+
+    if not os.environ.get("DISPLAY"):
+        print(f"AT-SPI: frame, images, captions as names, {len(lines)} list lines, help dialog "
+              "(no X display: no double click into the details window)")
+        return
 
     # The details window of the first line, opened by a double click on it.
     line = children(result_list)[0]

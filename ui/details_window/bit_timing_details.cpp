@@ -1,12 +1,12 @@
 #include "ui/details_window/bit_timing_details.h"
 
+#include "engine/bus.h"
 #include "engine/codecs/vq824t_btr.h"
+#include "engine/controller_table.h"
 #include "engine/details_texts.h"
+#include "engine/host_match.h"
 #include "runtime/conversions.h"
 #include "runtime/forms/controls.h"
-
-#include "engine/controller_table.h"
-#include "engine/host_match.h"
 
 #include <QAbstractItemView>
 #include <QClipboard>
@@ -93,7 +93,6 @@ public:
 
 // The CAN clocks that PC adapters commonly report, MHz.
 constexpr const char* kHostClocksMhz[] = {"8", "16", "24", "32", "40", "48", "80"};
-constexpr double kHostClockMhzMax = 1000.0;
 
 } // namespace
 
@@ -109,8 +108,8 @@ BitTimingDetails::BitTimingDetails(std::span<const forms::EventBinding<BitTiming
 void BitTimingDetails::CreateControls(QWidget& window) {
     shown_.reset();
     details_.reset();
-    auto* pageWidget = new QWidget;
-    QWidget& page = *pageWidget;
+    // Parented to the window until the scroll area below takes it.
+    QWidget& page = *new QWidget(&window);
     Picture = new BitPicture(&page);
     Picture->setObjectName(QStringLiteral("Picture"));
 
@@ -242,7 +241,7 @@ void BitTimingDetails::CreateControls(QWidget& window) {
     QWidget::setTabOrder(CopyIpLink, CopyHostRegisters);
 
     auto* scroller = new PageScroller(window);
-    scroller->setWidget(pageWidget);
+    scroller->setWidget(&page);
     auto* windowLayout = new QVBoxLayout(&window);
     windowLayout->setContentsMargins(0, 0, 0, 0);
     windowLayout->addWidget(scroller);
@@ -341,18 +340,20 @@ void BitTimingDetails::RefreshHost() {
     if (!details_) {
         return;
     }
-    const QString clockText = HostClock->currentText();
     bool isNumber = false;
-    const double clockMhz = clockText.toDouble(&isNumber);
+    const double clockMhz = HostClock->currentText().toDouble(&isNumber);
+    const bool inRange =
+        isNumber && clockMhz > 0.0 && clockMhz * 1e6 <= static_cast<double>(engine::kBusClockHzMax);
+    const std::int64_t clockHz = inRange ? std::llround(clockMhz * 1e6) : 0;
     const engine::ControllerLimits* host =
         engine::FindController(HostController->currentText().toStdString());
-    if (host == nullptr || !isNumber || !(clockMhz > 0.0 && clockMhz <= kHostClockMhzMax) ||
-        std::llround(clockMhz * 1e6) < 1) {
+    if (host == nullptr || clockHz < 1 || clockHz > engine::kBusClockHzMax) {
         ipLinkCommand_.clear();
         IpLink->setText(QStringLiteral("none"));
         HostRegisters->setText(QStringLiteral("none"));
         HostBudget->setText(QStringLiteral("Give the adapter's CAN clock in MHz, above 0 up to "
-                                           "1000, as ip -details link show reports it."));
+                                           "%1, as ip -details link show reports it.")
+                                .arg(engine::kBusClockHzMax / 1000000));
         CopyIpLink->setEnabled(false);
         CopyHostRegisters->setEnabled(false);
         return;
@@ -361,9 +362,9 @@ void BitTimingDetails::RefreshHost() {
     const engine::Vq824tSetting vq824t{
         std::llround(shown_->inputs.CpuFreqValue * 1e6),
         {timing.prescaler, timing.tseg1_tq(), timing.phase_seg2_tq, std::max(1, timing.sjw_tq)}};
-    const engine::HostMatch match = engine::MatchHost(*host, std::llround(clockMhz * 1e6), vq824t,
-                                                      std::llround(shown_->inputs.BaudrateValue),
-                                                      std::llround(details_->t_prop_ns * 1000.0));
+    const engine::HostMatch match =
+        engine::MatchHost(*host, clockHz, vq824t, std::llround(shown_->inputs.BaudrateValue),
+                          std::llround(details_->t_prop_ns * 1000.0));
     ipLinkCommand_ = match.ip_link ? QString::fromStdString(*match.ip_link) : QString();
     IpLink->setText(match.ip_link ? QString(ipLinkCommand_).replace(QLatin1Char('-'), QChar(0x2011))
                                   : QStringLiteral("none"));
