@@ -27,8 +27,9 @@ std::string RegisterHexText(std::uint16_t BTR);
 std::string PercentText(double percent);
 
 // What the details window says of a setting, one sentence per fact; each is there for every
-// setting, so the window's rows stay the same. Shown here for 0x1C40 at 16 MHz / 500000 Bd on a
-// bus of 20 m (the spaces between numbers and units are no-break spaces):
+// setting, so the window's rows stay the same. Shown first for 0x1C40 at 16 MHz / 500000 Bd on a
+// bus of 20 m, then in the other forms a sentence takes (the spaces between numbers and units
+// are no-break spaces):
 struct DetailsSentences {
     // "Real rate 500000 Bd: exactly the wanted 500000 Bd."
     // "Real rate 502691 Bd: 0.54 % above the wanted 500000 Bd."
