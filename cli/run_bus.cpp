@@ -2,6 +2,7 @@
 
 #include "cli/cli_app.h"
 #include "engine/bus.h"
+#include "engine/bus_texts.h"
 #include "engine/ratio.h"
 #include "engine/result_texts.h"
 #include "files/bus_file.h"
@@ -44,23 +45,6 @@ Json Number(const engine::Ratio& value) {
 
 Json Number(const std::optional<engine::Ratio>& value) {
     return value ? Number(*value) : Json(nullptr);
-}
-
-// `value` to `decimals` places without trailing zeros: "16", "7.3728", "137.5".
-std::string Trimmed(const engine::Ratio& value, int decimals) {
-    std::string text = engine::DecimalText(value, decimals);
-    if (text.find('.') != std::string::npos) {
-        text.erase(text.find_last_not_of('0') + 1);
-        if (text.back() == '.') {
-            text.pop_back();
-        }
-    }
-    return text;
-}
-
-// A whole figure for people: "6250", "-350"; "none" when there is none.
-std::string Whole(const std::optional<engine::Ratio>& value) {
-    return value ? engine::DecimalText(*value, 0) : "none";
 }
 
 std::string JsonReport(const engine::Bus& bus, const engine::BusReport& report) {
@@ -134,48 +118,27 @@ std::string TextReport(const engine::Bus& bus, const engine::BusReport& report) 
     std::string text = "Bus of " + std::to_string(bus.nodes.size()) +
                        (bus.nodes.size() == 1 ? " node at " : " nodes at ") +
                        std::to_string(bus.nominal_rate_bd) + " Bd, " +
-                       Trimmed(engine::Ratio(bus.length_mm, 1000), 3) + " m\n";
+                       engine::TrimmedDecimalText(engine::Ratio(bus.length_mm, 1000), 3) + " m\n";
     text += "Nodes:\n";
     for (std::size_t index = 0; index < bus.nodes.size(); ++index) {
-        const engine::BusNode& node = bus.nodes[index];
-        const engine::NodeReport& figures = report.nodes[index];
-        text +=
-            "  " + node.name + " (" + std::string(node.controller->name) + " at " +
-            Trimmed(engine::Ratio(node.clock_hz, 1000000), 6) + " MHz): brp " +
-            std::to_string(node.timing.brp) + ", tseg1 " + std::to_string(node.timing.tseg1_tq) +
-            ", tseg2 " + std::to_string(node.timing.tseg2_tq) + ", sjw " +
-            std::to_string(node.timing.sjw_tq) + "\n    tq " + Trimmed(figures.figures.tq_ns, 3) +
-            " ns, " + Trimmed(figures.figures.rate_bd, 3) + " Bd (" +
-            engine::DecimalText(figures.error_ppm, 0) + " ppm), sample point " +
-            engine::DecimalText(figures.figures.sample_point_percent, 2) + " %, round trip " +
-            Trimmed(figures.round_trip_ns, 3) + " ns: prop " + std::to_string(figures.prop_seg_tq) +
-            ", ps1 " + std::to_string(figures.ps1_tq) + ", ps2 " + std::to_string(figures.ps2_tq) +
-            ", tolerance " +
-            (figures.tolerance_percent ? engine::DecimalText(*figures.tolerance_percent, 4) + " %"
-                                       : std::string("none")) +
-            (figures.ok ? ": ok\n" : ": FAILS\n");
-        if (const std::optional<engine::BestSetting>& best = figures.best) {
-            text += "    best setting: BTR=" + engine::HexFormat(best->BTR, 4) +
-                    ", smallest slack " + Whole(best->smallest_slack_ppm) + " ppm, gain " +
-                    Whole(best->gain_ppm) + " ppm\n";
+        text += "  " + engine::NodeTimingText(bus.nodes[index]) + "\n    " +
+                engine::NodeFiguresText(report.nodes[index]) + "\n";
+        if (const std::optional<engine::BestSetting>& best = report.nodes[index].best) {
+            text += "    " + engine::BestSettingText(*best) + "\n";
         }
     }
     text += "Pairs, smallest slack first:\n";
     for (const engine::PairReport& pair : report.pairs) {
-        text += "  " + bus.nodes[pair.a].name + " - " + bus.nodes[pair.b].name +
-                ": rate difference " + engine::DecimalText(pair.rate_difference_ppm, 0) +
-                " ppm, oscillator budget " + Whole(pair.oscillator_budget_ppm) + " ppm, slack " +
-                Whole(pair.slack_ppm) + (pair.ok ? " ppm: ok\n" : " ppm: FAILS\n");
+        text += "  " + engine::PairText(bus, pair) + "\n";
     }
-    text += "Sample-point spread: " + engine::DecimalText(report.sample_point_spread_points, 2) +
-            " points\n";
+    text += engine::SpreadText(report) + "\n";
     for (const std::string& warning : report.warnings) {
         text += "warning: " + warning + '\n';
     }
     for (const std::string& failure : report.failures) {
         text += "failure: " + failure + '\n';
     }
-    text += report.ok ? "The bus passes.\n" : "The bus fails.\n";
+    text += engine::VerdictText(report) + "\n";
     return text;
 }
 

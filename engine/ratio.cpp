@@ -164,4 +164,15 @@ std::string DecimalText(const Ratio& value, int decimals) {
     return digits;
 }
 
+std::string TrimmedDecimalText(const Ratio& value, int decimals) {
+    std::string text = DecimalText(value, decimals);
+    if (text.find('.') != std::string::npos) {
+        text.erase(text.find_last_not_of('0') + 1);
+        if (text.back() == '.') {
+            text.pop_back();
+        }
+    }
+    return text;
+}
+
 } // namespace vq::engine

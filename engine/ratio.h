@@ -59,4 +59,8 @@ const Ratio& Max(const Ratio& a, const Ratio& b);
 // `value` with `decimals` digits after the point, rounded half away from zero ("-350.5").
 std::string DecimalText(const Ratio& value, int decimals);
 
+// DecimalText without trailing zeros after the point, nor the point itself when nothing follows
+// it: "16", "7.3728", "137.5".
+std::string TrimmedDecimalText(const Ratio& value, int decimals);
+
 } // namespace vq::engine

@@ -1,15 +1,18 @@
 #include "files/bus_file.h"
 
+#include "engine/codecs/ip_link.h"
 #include "engine/codecs/mcp251x_cnf.h"
 #include "engine/codecs/sja1000_btr.h"
 #include "engine/codecs/vq824t_btr.h"
 #include "engine/controller_table.h"
+#include "engine/result_texts.h"
 
 #include <nlohmann/json.hpp>
 #include <toml++/toml.h>
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <fstream>
 #include <set>
@@ -148,6 +151,22 @@ private:
     const std::string& file_;
     int line_;
 };
+
+// `text` as a TOML basic string: in quotes, with quotes, backslashes and control characters
+// escaped.
+std::string QuotedText(std::string_view text) {
+    std::string quoted = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') {
+            quoted.append("\\").push_back(c);
+        } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+            quoted.append("\\u00").append(engine::HexFormat(static_cast<unsigned char>(c), 2));
+        } else {
+            quoted.push_back(c);
+        }
+    }
+    return quoted + "\"";
+}
 
 std::string ReadWhole(const std::filesystem::path& path, const std::string& shown_as,
                       const std::string& key, int line) {
@@ -384,8 +403,104 @@ void ReadIpDetails(const std::string& json_text, const std::string& json_name,
     }
 }
 
+// The one timing form that `reader`'s table gives, with each of its keys present.
+const TimingForm* FormOf(const NodeReader& reader, const std::string& node_name,
+                         const std::string& file, int line) {
+    const TimingForm* form = nullptr;
+    for (const TimingForm& candidate : kForms) {
+        const auto own = std::ranges::find_if(
+            candidate.keys, [&](std::string_view key) { return key != "sjw" && reader.Has(key); });
+        if (own == candidate.keys.end()) {
+            continue;
+        }
+        if (form != nullptr) {
+            reader.Fail(*own, "is a second timing form in this node (it has " +
+                                  std::string(form->name) + " too); give one.");
+        }
+        form = &candidate;
+    }
+    if (form == nullptr) {
+        throw BusFileError(file, line, "node",
+                           "\"" + node_name +
+                               "\" has no timing: give btr, btr0 and btr1, "
+                               "cnf1 to cnf3, brp to sjw, tq_ns to sjw or "
+                               "ip_details_json.");
+    }
+    for (const std::string_view key : form->keys) {
+        if (!reader.Has(key)) {
+            throw BusFileError(file, line, std::string(key),
+                               "is missing: " + std::string(form->name) + " needs it.");
+        }
+    }
+    return form;
+}
+
+// The timing of `form` in `reader`'s table into `node`, for its controller and clock.
+void ReadTiming(const NodeReader& reader, const TimingForm& form, engine::BusNode& node) {
+    const ControllerLimits& controller = *node.controller;
+    const auto requireController = [&](const ControllerLimits* wanted) {
+        if (&controller != wanted) {
+            reader.Fail(form.keys.front(), "is a register of the " + std::string(wanted->name) +
+                                               ", not of the " + std::string(controller.name) +
+                                               ".");
+        }
+    };
+    try {
+        if (form.name == "btr") {
+            requireController(&engine::kVq824tLimits);
+            const engine::BitTiming timing = engine::codecs::DecodeVq824tBtr(
+                static_cast<std::uint16_t>(reader.Register("btr", 0xFFFF)),
+                static_cast<double>(node.clock_hz) / 1e6);
+            node.timing = {timing.prescaler, timing.tseg1_tq(), timing.phase_seg2_tq,
+                           timing.sjw_tq};
+        } else if (form.name == "btr0") {
+            requireController(engine::FindController("sja1000"));
+            node.timing = engine::codecs::DecodeSja1000Btr(
+                              {static_cast<std::uint8_t>(reader.Register("btr0", 0xFF)),
+                               static_cast<std::uint8_t>(reader.Register("btr1", 0xFF))})
+                              .timing;
+        } else if (form.name == "cnf1") {
+            requireController(engine::FindController("mcp251x"));
+            node.timing = engine::codecs::DecodeMcp251xCnf(
+                              {static_cast<std::uint8_t>(reader.Register("cnf1", 0xFF)),
+                               static_cast<std::uint8_t>(reader.Register("cnf2", 0xFF)),
+                               static_cast<std::uint8_t>(reader.Register("cnf3", 0xFF))})
+                              .timing;
+        }
+    } catch (const engine::codecs::Mcp251xRegisterFault& fault) {
+        reader.Fail(fault.register_name() == "CNF3" ? "cnf3" : "cnf2", fault.what());
+    } catch (const BusFileError&) {
+        throw;
+    } catch (const InvalidArgument& fault) {
+        reader.Fail(form.keys.front(), fault.what());
+    }
+    if (form.name == "brp") {
+        node.timing = {static_cast<int>(reader.Whole("brp", 1, 1 << 20)),
+                       static_cast<int>(reader.Whole("tseg1", 1, 1 << 10)),
+                       static_cast<int>(reader.Whole("tseg2", 1, 1 << 10)),
+                       static_cast<int>(reader.Whole("sjw", 1, 1 << 10))};
+    } else if (form.name == "tq_ns") {
+        const std::int64_t tq_ns = reader.Whole("tq_ns", 1, 1000000000);
+        const std::int64_t can_clock_hz = node.clock_hz / controller.clock_divider;
+        node.timing = {static_cast<int>(std::min<std::int64_t>(
+                           (can_clock_hz * tq_ns + 500000000 - 1) / 1000000000, 1 << 20)),
+                       static_cast<int>(reader.Whole("prop_seg", 0, 1 << 10) +
+                                        reader.Whole("phase_seg1", 1, 1 << 10)),
+                       static_cast<int>(reader.Whole("phase_seg2", 1, 1 << 10)),
+                       static_cast<int>(reader.Whole("sjw", 1, 1 << 10))};
+    }
+    if (const auto breach = engine::OutsideLimits(node.timing, controller)) {
+        reader.Fail(KeyOfQuantity(form, breach->quantity),
+                    std::string(breach->quantity) + " of " + std::to_string(breach->value) +
+                        " is outside the " + std::string(controller.name) + "'s " +
+                        std::to_string(breach->smallest) + " to " +
+                        std::to_string(breach->largest) + ".");
+    }
+}
+
 engine::BusNode ReadNode(const toml::table& table, int line, const std::string& file,
-                         const std::filesystem::path& base_folder, BusFile& result) {
+                         const std::filesystem::path& base_folder, BusFile& result,
+                         std::string_view& read_form) {
     const NodeReader reader(table, file, line);
     for (const auto& [key, value] : table) {
         const std::string_view name = key.str();
@@ -404,32 +519,8 @@ engine::BusNode ReadNode(const toml::table& table, int line, const std::string& 
     }
     node.name = reader.Text("name");
 
-    const TimingForm* form = nullptr;
-    for (const TimingForm& candidate : kForms) {
-        const auto own = std::ranges::find_if(
-            candidate.keys, [&](std::string_view key) { return key != "sjw" && reader.Has(key); });
-        if (own == candidate.keys.end()) {
-            continue;
-        }
-        if (form != nullptr) {
-            reader.Fail(*own, "is a second timing form in this node (it has " +
-                                  std::string(form->name) + " too); give one.");
-        }
-        form = &candidate;
-    }
-    if (form == nullptr) {
-        throw BusFileError(file, line, "node",
-                           "\"" + node.name +
-                               "\" has no timing: give btr, btr0 and btr1, "
-                               "cnf1 to cnf3, brp to sjw, tq_ns to sjw or "
-                               "ip_details_json.");
-    }
-    for (const std::string_view key : form->keys) {
-        if (!reader.Has(key)) {
-            throw BusFileError(file, line, std::string(key),
-                               "is missing: " + std::string(form->name) + " needs it.");
-        }
-    }
+    const TimingForm* form = FormOf(reader, node.name, file, line);
+    read_form = form->name;
     if (reader.Has("ppm")) {
         node.ppm = reader.Whole("ppm", 0, engine::kBusPpmMax);
     }
@@ -462,65 +553,7 @@ engine::BusNode ReadNode(const toml::table& table, int line, const std::string& 
         throw BusFileError(file, line, "clock_mhz", "is missing: node \"" + node.name + "\".");
     }
     node.clock_hz = reader.Scaled("clock_mhz", 1000000, 1, engine::kBusClockHzMax);
-    const ControllerLimits& controller = *node.controller;
-    const auto requireController = [&](const ControllerLimits* wanted) {
-        if (&controller != wanted) {
-            reader.Fail(form->keys.front(), "is a register of the " + std::string(wanted->name) +
-                                                ", not of the " + std::string(controller.name) +
-                                                ".");
-        }
-    };
-    try {
-        if (form->name == "btr") {
-            requireController(&engine::kVq824tLimits);
-            const engine::BitTiming timing = engine::codecs::DecodeVq824tBtr(
-                static_cast<std::uint16_t>(reader.Register("btr", 0xFFFF)),
-                static_cast<double>(node.clock_hz) / 1e6);
-            node.timing = {timing.prescaler, timing.tseg1_tq(), timing.phase_seg2_tq,
-                           timing.sjw_tq};
-        } else if (form->name == "btr0") {
-            requireController(engine::FindController("sja1000"));
-            node.timing = engine::codecs::DecodeSja1000Btr(
-                              {static_cast<std::uint8_t>(reader.Register("btr0", 0xFF)),
-                               static_cast<std::uint8_t>(reader.Register("btr1", 0xFF))})
-                              .timing;
-        } else if (form->name == "cnf1") {
-            requireController(engine::FindController("mcp251x"));
-            node.timing = engine::codecs::DecodeMcp251xCnf(
-                              {static_cast<std::uint8_t>(reader.Register("cnf1", 0xFF)),
-                               static_cast<std::uint8_t>(reader.Register("cnf2", 0xFF)),
-                               static_cast<std::uint8_t>(reader.Register("cnf3", 0xFF))})
-                              .timing;
-        }
-    } catch (const engine::codecs::Mcp251xRegisterFault& fault) {
-        reader.Fail(fault.register_name() == "CNF3" ? "cnf3" : "cnf2", fault.what());
-    } catch (const BusFileError&) {
-        throw;
-    } catch (const InvalidArgument& fault) {
-        reader.Fail(form->keys.front(), fault.what());
-    }
-    if (form->name == "brp") {
-        node.timing = {static_cast<int>(reader.Whole("brp", 1, 1 << 20)),
-                       static_cast<int>(reader.Whole("tseg1", 1, 1 << 10)),
-                       static_cast<int>(reader.Whole("tseg2", 1, 1 << 10)),
-                       static_cast<int>(reader.Whole("sjw", 1, 1 << 10))};
-    } else if (form->name == "tq_ns") {
-        const std::int64_t tq_ns = reader.Whole("tq_ns", 1, 1000000000);
-        const std::int64_t can_clock_hz = node.clock_hz / controller.clock_divider;
-        node.timing = {static_cast<int>(std::min<std::int64_t>(
-                           (can_clock_hz * tq_ns + 500000000 - 1) / 1000000000, 1 << 20)),
-                       static_cast<int>(reader.Whole("prop_seg", 0, 1 << 10) +
-                                        reader.Whole("phase_seg1", 1, 1 << 10)),
-                       static_cast<int>(reader.Whole("phase_seg2", 1, 1 << 10)),
-                       static_cast<int>(reader.Whole("sjw", 1, 1 << 10))};
-    }
-    if (const auto breach = engine::OutsideLimits(node.timing, controller)) {
-        reader.Fail(KeyOfQuantity(*form, breach->quantity),
-                    std::string(breach->quantity) + " of " + std::to_string(breach->value) +
-                        " is outside the " + std::string(controller.name) + "'s " +
-                        std::to_string(breach->smallest) + " to " +
-                        std::to_string(breach->largest) + ".");
-    }
+    ReadTiming(reader, *form, node);
     return node;
 }
 
@@ -530,7 +563,8 @@ BusFileError::BusFileError(std::string file, int line, std::string key, const st
     : InvalidArgument(Where(file, line, key) + ": " + message)
     , file_(std::move(file))
     , line_(line)
-    , key_(std::move(key)) {}
+    , key_(std::move(key))
+    , message_(message) {}
 
 BusFile ReadBusToml(std::string_view toml_text, const std::string& file_name,
                     const std::filesystem::path& base_folder) {
@@ -574,12 +608,14 @@ BusFile ReadBusToml(std::string_view toml_text, const std::string& file_name,
         if (table == nullptr) {
             throw BusFileError(file_name, line, "node", "must be a table, written [[node]].");
         }
-        engine::BusNode node = ReadNode(*table, line, file_name, base_folder, result);
+        std::string_view form;
+        engine::BusNode node = ReadNode(*table, line, file_name, base_folder, result, form);
         if (!names.insert(node.name).second) {
             NodeReader(*table, file_name, line)
                 .Fail("name", "\"" + node.name + "\" names an earlier node too.");
         }
         result.bus.nodes.push_back(std::move(node));
+        result.timing_forms.push_back(form);
     }
     return result;
 }
@@ -587,6 +623,193 @@ BusFile ReadBusToml(std::string_view toml_text, const std::string& file_name,
 BusFile ReadBusFile(const std::filesystem::path& path) {
     return ReadBusToml(ReadWhole(path, path.string(), "(file)", 0), path.string(),
                        path.parent_path());
+}
+
+std::string_view RegisterFormOf(const engine::ControllerLimits& controller) {
+    if (&controller == &engine::kVq824tLimits) {
+        return "btr";
+    }
+    if (&controller == engine::FindController("sja1000")) {
+        return "btr0";
+    }
+    if (&controller == engine::FindController("mcp251x")) {
+        return "cnf1";
+    }
+    return "brp";
+}
+
+std::string_view ReadTimingText(std::string_view text, engine::BusNode& node) {
+    constexpr std::string_view kBlanks = " \t\r\n";
+    constexpr std::array<std::string_view, 6> kRegisterKeys{"btr",  "btr0", "btr1",
+                                                            "cnf1", "cnf2", "cnf3"};
+    const auto fail = [](std::string_view key, const std::string& message) {
+        throw BusFileError("", 0, std::string(key.substr(0, 32)), message);
+    };
+    toml::table table;
+    for (std::size_t at = text.find_first_not_of(kBlanks); at != std::string_view::npos;
+         at = text.find_first_not_of(kBlanks, at)) {
+        const std::size_t end = std::min(text.find_first_of(kBlanks, at), text.size());
+        const std::string_view word = text.substr(at, end - at);
+        at = end;
+        const std::size_t equals = word.find('=');
+        const std::string_view key = word.substr(0, equals);
+        if (equals == std::string_view::npos || equals == 0) {
+            fail(key, "is not of the form key=value (such as btr=1C40).");
+        }
+        const bool known = std::ranges::any_of(kTimingFormNames, [&](std::string_view name) {
+            const auto& keys = std::ranges::find(kForms, name, &TimingForm::name)->keys;
+            return std::ranges::find(keys, key) != keys.end();
+        });
+        if (!known) {
+            fail(key, "is not a key of a timing (btr, btr0, btr1, cnf1 to cnf3, brp, tseg1, "
+                      "tseg2, sjw, tq_ns, prop_seg, phase_seg1, phase_seg2).");
+        }
+        if (table.contains(key)) {
+            fail(key, "is given twice.");
+        }
+        const std::string_view value = word.substr(equals + 1);
+        std::int64_t whole = 0;
+        const auto [end_of_number, fault] =
+            std::from_chars(value.data(), value.data() + value.size(), whole);
+        if (std::ranges::find(kRegisterKeys, key) == kRegisterKeys.end() && fault == std::errc() &&
+            end_of_number == value.data() + value.size()) {
+            table.insert(key, whole);
+        } else {
+            table.insert(key, std::string(value));
+        }
+    }
+    if (table.empty()) {
+        fail("timing", "is empty: give btr, btr0 and btr1, cnf1 to cnf3, brp to sjw or tq_ns to "
+                       "sjw.");
+    }
+    const NodeReader reader(table, "", 0);
+    const TimingForm* form = FormOf(reader, node.name, "", 0);
+    ReadTiming(reader, *form, node);
+    return form->name;
+}
+
+TimingFields TimingFieldsOf(const engine::BusNode& node, std::string_view form) {
+    const engine::QuantaTiming& timing = node.timing;
+    if (form == RegisterFormOf(*node.controller) && form == "btr") {
+        engine::BitTiming register_timing;
+        register_timing.controller = node.controller;
+        register_timing.clock_mhz = static_cast<double>(node.clock_hz) / 1e6;
+        register_timing.prescaler = timing.brp;
+        register_timing.phase_seg1_tq = timing.tseg1_tq;
+        register_timing.phase_seg2_tq = timing.tseg2_tq;
+        register_timing.sjw_tq = timing.sjw_tq;
+        return {"btr",
+                true,
+                {{"btr", engine::HexFormat(engine::codecs::EncodeVq824tBtr(register_timing), 4)}}};
+    }
+    if (form == RegisterFormOf(*node.controller) && form == "btr0") {
+        const engine::codecs::Sja1000Btr registers = engine::codecs::EncodeSja1000Btr(timing);
+        return {"btr0",
+                true,
+                {{"btr0", engine::HexFormat(registers.BTR0, 2)},
+                 {"btr1", engine::HexFormat(registers.BTR1, 2)}}};
+    }
+    if (form == RegisterFormOf(*node.controller) && form == "cnf1") {
+        const engine::codecs::Mcp251xCnf registers = engine::codecs::EncodeMcp251xCnf(timing);
+        return {"cnf1",
+                true,
+                {{"cnf1", engine::HexFormat(registers.CNF1, 2)},
+                 {"cnf2", engine::HexFormat(registers.CNF2, 2)},
+                 {"cnf3", engine::HexFormat(registers.CNF3, 2)}}};
+    }
+    const std::int64_t can_clock_hz = node.clock_hz / node.controller->clock_divider;
+    const std::int64_t tq_ns = engine::codecs::TqNsOfPrescaler(timing.brp, can_clock_hz);
+    if (form == "tq_ns" && tq_ns >= 1 &&
+        engine::codecs::PrescalerOfTqNs(tq_ns, can_clock_hz) == timing.brp) {
+        return {"tq_ns",
+                false,
+                {{"tq_ns", std::to_string(tq_ns)},
+                 {"prop_seg", std::to_string(engine::KernelPropSegTq(timing.tseg1_tq))},
+                 {"phase_seg1", std::to_string(engine::KernelPhaseSeg1Tq(timing.tseg1_tq))},
+                 {"phase_seg2", std::to_string(timing.tseg2_tq)},
+                 {"sjw", std::to_string(timing.sjw_tq)}}};
+    }
+    return {"brp",
+            false,
+            {{"brp", std::to_string(timing.brp)},
+             {"tseg1", std::to_string(timing.tseg1_tq)},
+             {"tseg2", std::to_string(timing.tseg2_tq)},
+             {"sjw", std::to_string(timing.sjw_tq)}}};
+}
+
+std::string TimingText(const engine::BusNode& node, std::string_view form) {
+    std::string text;
+    for (const auto& [key, value] : TimingFieldsOf(node, form).fields) {
+        text.append(text.empty() ? "" : " ").append(key).append("=").append(value);
+    }
+    return text;
+}
+
+// bitrate = 500000
+// length_m = 40
+//
+// [[node]]
+// name = "gateway"
+// controller = "VQ824T"
+// clock_mhz = 16
+// btr = "1C40"
+// ppm = 100
+// delay_ns = 150
+std::string WriteBusToml(const engine::Bus& bus,
+                         const std::vector<std::string_view>& timing_forms) {
+    std::string text = "bitrate = " + std::to_string(bus.nominal_rate_bd) + "\nlength_m = " +
+                       engine::TrimmedDecimalText(engine::Ratio(bus.length_mm, 1000), 3) + "\n";
+    for (std::size_t index = 0; index < bus.nodes.size(); ++index) {
+        const engine::BusNode& node = bus.nodes[index];
+        text += "\n[[node]]\nname = " + QuotedText(node.name) +
+                "\ncontroller = " + QuotedText(node.controller->name) + "\nclock_mhz = " +
+                engine::TrimmedDecimalText(engine::Ratio(node.clock_hz, 1000000), 6) + "\n";
+        const TimingFields timing =
+            TimingFieldsOf(node, index < timing_forms.size() ? timing_forms[index] : "brp");
+        for (const auto& [key, value] : timing.fields) {
+            text.append(key).append(" = ").append(timing.registers ? QuotedText(value) : value);
+            text += '\n';
+        }
+        text += "ppm = " + std::to_string(node.ppm) + "\ndelay_ns = " +
+                engine::TrimmedDecimalText(engine::Ratio(node.delay_ps, 1000), 3) + "\n";
+    }
+    return text;
+}
+
+engine::BusNode WithTableController(engine::BusNode node, const std::string& shown_as) {
+    const auto rows = engine::ControllerRows();
+    if (std::ranges::find(rows, node.controller) != rows.end()) {
+        return node;
+    }
+    const ControllerLimits* row = engine::FindController(node.controller->name);
+    if (row == nullptr) {
+        throw BusFileError(shown_as, 0, "bittiming_const.name",
+                           "\"" + std::string(node.controller->name).substr(0, 32) +
+                               "\" is not a controller this program knows (see --controllers).");
+    }
+    node.controller = row;
+    if (const auto breach = engine::OutsideLimits(node.timing, *row)) {
+        throw BusFileError(shown_as, 0, "bittiming." + std::string(breach->quantity),
+                           "of " + std::to_string(breach->value) + " is outside the " +
+                               std::string(row->name) + "'s " + std::to_string(breach->smallest) +
+                               " to " + std::to_string(breach->largest) + ".");
+    }
+    return node;
+}
+
+engine::BusNode ReadIpDetailsNode(std::string_view json_text, const std::string& shown_as) {
+    if (json_text.size() > kLongestBusFileBytes) {
+        throw BusFileError(shown_as, 0, "(file)",
+                           "is longer than " + std::to_string(kLongestBusFileBytes) + " bytes.");
+    }
+    BusFile limits;
+    engine::BusNode node;
+    ReadIpDetails(std::string(json_text), shown_as, node, limits);
+    const nlohmann::json document = nlohmann::json::parse(json_text, nullptr, false);
+    const auto ifname = document[0].find("ifname");
+    node.name = ifname != document[0].end() && ifname->is_string() ? ifname->get<std::string>()
+                                                                   : std::string("host");
+    return WithTableController(std::move(node), shown_as);
 }
 
 } // namespace vq::files

@@ -41,11 +41,14 @@ public:
     const std::string& file() const noexcept { return file_; }
     int line() const noexcept { return line_; }
     const std::string& key() const noexcept { return key_; }
+    // What is wrong with the key's value, without the place: "must be a whole number."
+    const std::string& message() const noexcept { return message_; }
 
 private:
     std::string file_;
     int line_;
     std::string key_;
+    std::string message_;
 };
 
 // A bus read from a file, with the limits that `ip -details` files gave (the nodes point into
@@ -54,6 +57,9 @@ struct BusFile {
     engine::Bus bus;
     std::vector<std::unique_ptr<const engine::ControllerLimits>> file_limits;
     std::vector<std::unique_ptr<const std::string>> file_controller_names;
+    // The timing form of each node as the file gives it: its first key ("btr", "btr0", "cnf1",
+    // "brp", "tq_ns" or "ip_details_json").
+    std::vector<std::string_view> timing_forms;
 };
 
 // The most bytes a bus file or an ip -details file may hold: far more than a bus of
@@ -69,5 +75,46 @@ BusFile ReadBusToml(std::string_view toml_text, const std::string& file_name,
 // The bus in the file at `path` (its folder is the base of ip_details_json paths). Throws
 // BusFileError, also when the file cannot be read or is longer than kLongestBusFileBytes.
 BusFile ReadBusFile(const std::filesystem::path& path);
+
+// The timing forms a node's timing may be written in, by their first key.
+inline constexpr std::string_view kTimingFormNames[] = {"btr", "btr0", "cnf1", "brp", "tq_ns"};
+
+// The form a node of `controller` is written in unless another is chosen: its register where it
+// has a codec ("btr", "btr0", "cnf1"), else "brp".
+std::string_view RegisterFormOf(const engine::ControllerLimits& controller);
+
+// Reads a timing typed as the keys of one timing form with their values, separated by blanks:
+// "btr=1C40", "btr0=00 btr1=1C", "brp=1 tseg1=13 tseg2=2 sjw=1" (the values as a bus file takes
+// them: registers in hexadecimal, the rest whole numbers). Sets `node.timing` for its controller
+// and clock and returns the form read. Throws BusFileError naming the key (no file, no line).
+std::string_view ReadTimingText(std::string_view text, engine::BusNode& node);
+
+// The keys and values of `node`'s timing in `form`, as ReadTimingText and a bus file take them;
+// `form` is "brp" instead where the node's timing has no such form (a register of another
+// controller, a time quantum in whole ns that does not give the prescaler back).
+struct TimingFields {
+    std::string_view form;
+    bool registers = false; // values are register texts ("1C40"), not numbers
+    std::vector<std::pair<std::string_view, std::string>> fields;
+};
+TimingFields TimingFieldsOf(const engine::BusNode& node, std::string_view form);
+
+// TimingFieldsOf as one line: "btr0=00 btr1=1C".
+std::string TimingText(const engine::BusNode& node, std::string_view form);
+
+// `bus` as a bus file that ReadBusToml reads back into the same bus, each node's timing in the
+// form `timing_forms` gives (as TimingFieldsOf settles it).
+std::string WriteBusToml(const engine::Bus& bus, const std::vector<std::string_view>& timing_forms);
+
+// The node that `ip -details -json link show DEVICE` output describes, named after its device
+// ("can0"), with the controller row of the program's own table that has the device's kernel
+// name (so that it can be written to a bus file by name). Throws BusFileError naming
+// `shown_as`, also for a device whose controller the table does not have or whose timing is
+// outside that row's limits.
+engine::BusNode ReadIpDetailsNode(std::string_view json_text, const std::string& shown_as);
+
+// `node` of a bus file with its controller taken from the program's table by name where it came
+// with limits of its own (an ip_details_json node). Throws BusFileError as ReadIpDetailsNode.
+engine::BusNode WithTableController(engine::BusNode node, const std::string& shown_as);
 
 } // namespace vq::files

@@ -127,4 +127,128 @@ TEST(BusFile, NamesTheFileLineAndKeyOfEachFault) {
     }
 }
 
+// A timing typed as a bus file's keys: read by the bus file's reader, written back in the form
+// it was given (or "brp" where that form cannot hold it), faults naming the key.
+TEST(TimingText, ReadsEachFormAndWritesItBack) {
+    struct Case {
+        const char* name;
+        const char* controller;
+        std::int64_t clock_hz;
+        const char* text;
+        QuantaTiming timing; // {} for a refusal
+        const char* written; // the text written back; the refused key for a refusal
+    };
+    const Case cases[] = {
+        {"VQ824T register", "vq824t", 16000000, "btr=0x1C40", {1, 13, 2, 2}, "btr=1C40"},
+        {"SJA1000 registers",
+         "sja1000",
+         8000000,
+         " btr0=00\tbtr1=1C ",
+         {1, 13, 2, 1},
+         "btr0=00 btr1=1C"},
+        {"MCP251x registers",
+         "mcp251x",
+         8000000,
+         "cnf1=00 cnf2=B5 cnf3=01",
+         {1, 13, 2, 1},
+         "cnf1=00 cnf2=B5 cnf3=01"},
+        {"quanta",
+         "bxcan",
+         8000000,
+         "brp=1 tseg1=13 tseg2=2 sjw=1",
+         {1, 13, 2, 1},
+         "brp=1 tseg1=13 tseg2=2 sjw=1"},
+        {"quantum in ns",
+         "bxcan",
+         8000000,
+         "tq_ns=125 prop_seg=0 phase_seg1=13 phase_seg2=2 sjw=1",
+         {1, 13, 2, 1},
+         "tq_ns=125 prop_seg=6 phase_seg1=7 phase_seg2=2 sjw=1"},
+        {"quantum in ns that no whole ns gives back",
+         "bxcan",
+         3000000,
+         "brp=2 tseg1=13 tseg2=2 sjw=1",
+         {2, 13, 2, 1},
+         "brp=2 tseg1=13 tseg2=2 sjw=1"},
+        {"a register of another controller", "bxcan", 8000000, "btr=1C40", {}, "btr"},
+        {"not hexadecimal", "vq824t", 16000000, "btr=1G40", {}, "btr"},
+        {"not a whole number", "bxcan", 8000000, "brp=1.5 tseg1=13 tseg2=2 sjw=1", {}, "brp"},
+        {"a key missing", "sja1000", 8000000, "btr0=00", {}, "btr1"},
+        {"a key twice", "sja1000", 8000000, "btr0=00 btr0=01 btr1=1C", {}, "btr0"},
+        {"two forms",
+         "sja1000",
+         8000000,
+         "btr0=00 btr1=1C brp=1 tseg1=13 tseg2=2 sjw=1",
+         {},
+         "brp"},
+        {"outside the limits", "mcp251x", 8000000, "brp=1 tseg1=2 tseg2=2 sjw=1", {}, "tseg1"},
+        {"a key of a node, not of a timing", "sja1000", 8000000, "ppm=10", {}, "ppm"},
+        {"no equals sign", "vq824t", 16000000, "1C40", {}, "1C40"},
+        {"nothing", "vq824t", 16000000, "  ", {}, "timing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vq::engine::BusNode node;
+        node.name = "a";
+        node.controller = vq::engine::FindController(c.controller);
+        node.clock_hz = c.clock_hz;
+        try {
+            const std::string_view form = vq::files::ReadTimingText(c.text, node);
+            EXPECT_EQ(node.timing, c.timing);
+            EXPECT_EQ(vq::files::TimingText(node, form), c.written);
+        } catch (const BusFileError& fault) {
+            EXPECT_EQ(c.timing, QuantaTiming{}) << fault.what();
+            EXPECT_EQ(fault.key(), c.written) << fault.what();
+            EXPECT_FALSE(fault.message().empty());
+        }
+    }
+}
+
+// What WriteBusToml writes, ReadBusToml reads back into the same bus, and writing that again gives
+// the same bytes; names with quotes, backslashes and control characters included.
+TEST(BusFile, WritesWhatItReadsBack) {
+    vq::files::BusFile file = vq::files::ReadBusFile(kFolder / "bus.toml");
+    for (vq::engine::BusNode& node : file.bus.nodes) {
+        node = vq::files::WithTableController(node, "bus.toml");
+    }
+    file.bus.nodes[1].name = "PC \"adapter\" \\ \t\x01 Ger\u00e4t";
+    file.bus.length_mm = 12345;
+    file.bus.nodes[0].delay_ps = 150500;
+    const std::string written = vq::files::WriteBusToml(file.bus, file.timing_forms);
+    const vq::files::BusFile read = vq::files::ReadBusToml(written, "written.toml", kFolder);
+    EXPECT_EQ(read.bus.nominal_rate_bd, file.bus.nominal_rate_bd);
+    EXPECT_EQ(read.bus.length_mm, 12345);
+    ASSERT_EQ(read.bus.nodes.size(), file.bus.nodes.size());
+    for (std::size_t i = 0; i < read.bus.nodes.size(); ++i) {
+        SCOPED_TRACE(file.bus.nodes[i].name);
+        EXPECT_EQ(read.bus.nodes[i].name, file.bus.nodes[i].name);
+        EXPECT_EQ(read.bus.nodes[i].controller, file.bus.nodes[i].controller);
+        EXPECT_EQ(read.bus.nodes[i].clock_hz, file.bus.nodes[i].clock_hz);
+        EXPECT_EQ(read.bus.nodes[i].timing, file.bus.nodes[i].timing);
+        EXPECT_EQ(read.bus.nodes[i].ppm, file.bus.nodes[i].ppm);
+        EXPECT_EQ(read.bus.nodes[i].delay_ps, file.bus.nodes[i].delay_ps);
+    }
+    EXPECT_EQ(vq::files::WriteBusToml(read.bus, read.timing_forms), written);
+    EXPECT_NE(written.find("btr = \"1C40\"\n"), std::string::npos) << written;
+}
+
+// A node from `ip -details -json` output takes the program's own controller row.
+TEST(IpDetailsNode, TakesTheTablesRowOfTheDevicesController) {
+    const std::string json = R"([{"ifname":"can1","linkinfo":{"info_kind":"can","info_data":{)"
+                             R"("bittiming":{"tq":125,"prop_seg":6,"phase_seg1":7,"phase_seg2":2,)"
+                             R"("sjw":1,"brp":1},"bittiming_const":{"name":"hi3110","tseg1":)"
+                             R"({"min":2,"max":16},"tseg2":{"min":2,"max":8},"sjw":{"max":4},)"
+                             R"("brp":{"min":1,"max":64},"brp_inc":1},"clock":8000000}}}])";
+    const vq::engine::BusNode node = vq::files::ReadIpDetailsNode(json, "pasted");
+    EXPECT_EQ(node.name, "can1");
+    EXPECT_EQ(node.controller, vq::engine::FindController("hi311x"));
+    EXPECT_EQ(node.clock_hz, 8000000);
+    EXPECT_EQ(node.timing, (QuantaTiming{1, 13, 2, 1}));
+
+    std::string unknown = json;
+    unknown.replace(unknown.find("hi3110"), 6, "m_can");
+    EXPECT_THROW(vq::files::ReadIpDetailsNode(unknown, "pasted"), BusFileError);
+    EXPECT_THROW(vq::files::ReadIpDetailsNode("[]", "pasted"), BusFileError);
+}
+
 } // namespace

@@ -1,0 +1,56 @@
+#include "engine/bus_texts.h"
+
+#include "engine/result_texts.h"
+
+namespace vq::engine {
+namespace {
+
+// A whole figure for people: "6250", "-350"; "none" when there is none.
+std::string Whole(const std::optional<Ratio>& value) {
+    return value ? DecimalText(*value, 0) : "none";
+}
+
+} // namespace
+
+std::string NodeTimingText(const BusNode& node) {
+    return node.name + " (" + std::string(node.controller->name) + " at " +
+           TrimmedDecimalText(Ratio(node.clock_hz, 1000000), 6) + " MHz): brp " +
+           std::to_string(node.timing.brp) + ", tseg1 " + std::to_string(node.timing.tseg1_tq) +
+           ", tseg2 " + std::to_string(node.timing.tseg2_tq) + ", sjw " +
+           std::to_string(node.timing.sjw_tq);
+}
+
+std::string NodeFiguresText(const NodeReport& report) {
+    return "tq " + TrimmedDecimalText(report.figures.tq_ns, 3) + " ns, " +
+           TrimmedDecimalText(report.figures.rate_bd, 3) + " Bd (" +
+           DecimalText(report.error_ppm, 0) + " ppm), sample point " +
+           DecimalText(report.figures.sample_point_percent, 2) + " %, round trip " +
+           TrimmedDecimalText(report.round_trip_ns, 3) + " ns: prop " +
+           std::to_string(report.prop_seg_tq) + ", ps1 " + std::to_string(report.ps1_tq) +
+           ", ps2 " + std::to_string(report.ps2_tq) + ", tolerance " +
+           (report.tolerance_percent ? DecimalText(*report.tolerance_percent, 4) + " %"
+                                     : std::string("none")) +
+           (report.ok ? ": ok" : ": FAILS");
+}
+
+std::string BestSettingText(const BestSetting& best) {
+    return "best setting: BTR=" + HexFormat(best.BTR, 4) + ", smallest slack " +
+           Whole(best.smallest_slack_ppm) + " ppm, gain " + Whole(best.gain_ppm) + " ppm";
+}
+
+std::string PairText(const Bus& bus, const PairReport& pair) {
+    return bus.nodes[pair.a].name + " - " + bus.nodes[pair.b].name + ": rate difference " +
+           DecimalText(pair.rate_difference_ppm, 0) + " ppm, oscillator budget " +
+           Whole(pair.oscillator_budget_ppm) + " ppm, slack " + Whole(pair.slack_ppm) +
+           (pair.ok ? " ppm: ok" : " ppm: FAILS");
+}
+
+std::string SpreadText(const BusReport& report) {
+    return "Sample-point spread: " + DecimalText(report.sample_point_spread_points, 2) + " points";
+}
+
+std::string VerdictText(const BusReport& report) {
+    return report.ok ? "The bus passes." : "The bus fails.";
+}
+
+} // namespace vq::engine

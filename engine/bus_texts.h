@@ -1,0 +1,30 @@
+// The bus check's figures in words (engine/bus.h), one sentence per fact, so that the command
+// line's text report and the bus window say the same things in the same words.
+#pragma once
+
+#include "engine/bus.h"
+
+#include <string>
+
+namespace vq::engine {
+
+// "gateway (VQ824T at 16 MHz): brp 1, tseg1 13, tseg2 2, sjw 2"
+std::string NodeTimingText(const BusNode& node);
+
+// "tq 125 ns, 500000 Bd (0 ppm), sample point 87.50 %, round trip 550 ns: prop 5, ps1 8, ps2 2,
+// tolerance 0.4854 %: ok" (": FAILS" for a node whose time segment 1 cannot hold the round trip)
+std::string NodeFiguresText(const NodeReport& report);
+
+// "best setting: BTR=7600, smallest slack 6150 ppm, gain 0 ppm"
+std::string BestSettingText(const BestSetting& best);
+
+// "gateway - PC adapter: rate difference 0 ppm, oscillator budget 6250 ppm, slack 6150 ppm: ok"
+std::string PairText(const Bus& bus, const PairReport& pair);
+
+// "Sample-point spread: 0.00 points"
+std::string SpreadText(const BusReport& report);
+
+// "The bus passes." or "The bus fails."
+std::string VerdictText(const BusReport& report);
+
+} // namespace vq::engine
