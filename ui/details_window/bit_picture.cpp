@@ -1,6 +1,7 @@
 #include "ui/details_window/bit_picture.h"
 
 #include "runtime/conversions.h"
+#include "ui/details_window/segment_colours.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -20,13 +21,6 @@ struct Segment {
     QColor fill;
     int quanta;
 };
-
-// Mid-tone fills that keep black quantum numbers readable and stand apart on light and dark
-// windows alike.
-const QColor kSyncFill(0x9A, 0xA0, 0xA6);
-const QColor kPropagationFill(0xE8, 0xA3, 0x3D);
-const QColor kPhase1Fill(0x4C, 0x8B, 0xF5);
-const QColor kPhase2Fill(0x34, 0xA8, 0x53);
 
 // The segments as drawn. A delay longer than time segment 1 fills all of it; phase 1 is then 0.
 std::array<Segment, 4> SegmentsOf(const engine::BitTiming& timing) {

@@ -7,6 +7,7 @@
 #include "engine/host_match.h"
 #include "runtime/conversions.h"
 #include "runtime/forms/controls.h"
+#include "ui/bus_window/bus_window.h"
 
 #include <QAbstractItemView>
 #include <QClipboard>
@@ -137,6 +138,8 @@ void BitTimingDetails::CreateControls(QWidget& window) {
         AddButton(page, "Copy", QStringLiteral("Copy"), QStringLiteral("Copy the register value"));
     CopyAsC = AddButton(page, "CopyAsC", QStringLiteral("Copy as C"),
                         QStringLiteral("Copy the register value as C"));
+    CheckBus = AddButton(page, "CheckBus", QStringLiteral("Check a bus…"),
+                         QStringLiteral("Check a bus with this setting as its first node"));
 
     auto* adapter = new QGroupBox(QStringLiteral("Match a PC adapter"), &page);
     adapter->setObjectName(QStringLiteral("HostMatch"));
@@ -230,6 +233,7 @@ void BitTimingDetails::CreateControls(QWidget& window) {
     layout->addLayout(registerRow);
     layout->addWidget(adapter);
     layout->addStretch();
+    layout->addWidget(CheckBus, 0, Qt::AlignRight);
 
     QWidget::setTabOrder(BusLength, NodeDelay);
     QWidget::setTabOrder(NodeDelay, Sjw);
@@ -239,6 +243,7 @@ void BitTimingDetails::CreateControls(QWidget& window) {
     QWidget::setTabOrder(HostController, HostClock);
     QWidget::setTabOrder(HostClock, CopyIpLink);
     QWidget::setTabOrder(CopyIpLink, CopyHostRegisters);
+    QWidget::setTabOrder(CopyHostRegisters, CheckBus);
 
     auto* scroller = new PageScroller(window);
     scroller->setWidget(&page);
@@ -299,6 +304,13 @@ void BitTimingDetails::CopyIpLink_Click() {
 
 void BitTimingDetails::CopyHostRegisters_Click() {
     QGuiApplication::clipboard()->setText(HostRegisters->text());
+}
+
+// A bus window of its own (it outlives this window's next Calculate), the bus inputs in whole mm
+// and ps.
+void BitTimingDetails::CheckBus_Click() {
+    BusWindow::ShowFor(*details_, std::int64_t{BusLength->value()} * 1000,
+                       std::int64_t{NodeDelay->value()} * 1000);
 }
 
 // Works the details out again for the bus inputs and shows them. The SJW box shows the chosen

@@ -50,6 +50,7 @@ public:
     void HostClock_Change();
     void CopyIpLink_Click();
     void CopyHostRegisters_Click();
+    void CheckBus_Click();
 
     // The details shown (at the chosen SJW), for tests; empty while no proposal is shown.
     const std::optional<engine::ProposalDetails>& details() const { return details_; }
@@ -94,6 +95,7 @@ private:
     QLabel* HostRegisters = nullptr;
     QPushButton* CopyHostRegisters = nullptr;
     QLabel* HostBudget = nullptr;
+    QPushButton* CheckBus = nullptr;
 };
 
 } // namespace vq::ui

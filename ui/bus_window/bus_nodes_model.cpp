@@ -1,0 +1,367 @@
+#include "ui/bus_window/bus_nodes_model.h"
+
+#include "engine/bus_texts.h"
+#include "engine/controller_table.h"
+#include "engine/ratio.h"
+#include "files/bus_file.h"
+#include "runtime/errors.h"
+
+#include <algorithm>
+#include <set>
+
+namespace vq::ui {
+namespace {
+
+constexpr std::int64_t kHzPerMHz = 1000000;
+constexpr std::int64_t kPsPerNs = 1000;
+
+QString Text(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+// The first node a new bus gets: a VQ824T at 16 MHz with 0x1C40 (500 kBd, 87.5 %).
+BusNodesModel::Row DefaultRow() {
+    engine::BusNode node;
+    node.controller = &engine::kVq824tLimits;
+    node.clock_hz = 16 * kHzPerMHz;
+    node.timing = {.brp = 1, .tseg1_tq = 13, .tseg2_tq = 2, .sjw_tq = 2};
+    return {std::move(node), "btr"};
+}
+
+} // namespace
+
+std::optional<std::int64_t> ScaledDecimal(const QString& text, std::int64_t step) {
+    const QString trimmed = text.trimmed();
+    const qsizetype point = trimmed.indexOf(QLatin1Char('.'));
+    const QString whole = point < 0 ? trimmed : trimmed.left(point);
+    QString fraction = point < 0 ? QString() : trimmed.mid(point + 1);
+    const auto digitsOnly = [](const QString& digits) {
+        return std::ranges::all_of(digits, [](QChar c) { return c >= u'0' && c <= u'9'; });
+    };
+    if ((whole.isEmpty() && fraction.isEmpty()) || !digitsOnly(whole) || !digitsOnly(fraction) ||
+        whole.size() > 12) {
+        return std::nullopt;
+    }
+    std::int64_t places = 1;
+    while (!fraction.isEmpty() && fraction.back() == u'0') {
+        fraction.chop(1);
+    }
+    for (qsizetype i = 0; i < fraction.size(); ++i) {
+        places *= 10;
+        if (places > step) {
+            return std::nullopt;
+        }
+    }
+    const std::int64_t scaled = whole.toLongLong() * step +
+                                (fraction.isEmpty() ? 0 : fraction.toLongLong() * (step / places));
+    return scaled;
+}
+
+BusNodesModel::BusNodesModel(QObject* parent)
+    : QAbstractTableModel(parent) {
+    Recheck();
+}
+
+int BusNodesModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int BusNodesModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant BusNodesModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount() ||
+        (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::ToolTipRole)) {
+        return {};
+    }
+    const Row& row = rows_[static_cast<std::size_t>(index.row())];
+    const engine::BusNode& node = row.node;
+    const engine::NodeReport& report = report_.nodes[static_cast<std::size_t>(index.row())];
+    switch (index.column()) {
+    case Name:
+        return Text(node.name);
+    case Controller:
+        return Text(std::string(node.controller->name));
+    case ClockMHz:
+        return Text(engine::TrimmedDecimalText(engine::Ratio(node.clock_hz, kHzPerMHz), 6));
+    case Timing:
+        return Text(files::TimingText(node, row.form));
+    case Ppm:
+        return QString::number(node.ppm);
+    case DelayNs:
+        return Text(engine::TrimmedDecimalText(engine::Ratio(node.delay_ps, kPsPerNs), 3));
+    case Verdict:
+        return role == Qt::ToolTipRole ? Text(engine::NodeFiguresText(report))
+               : report.ok             ? QStringLiteral("ok")
+                                       : QStringLiteral("FAILS");
+    default:
+        return {};
+    }
+}
+
+QVariant BusNodesModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role != Qt::DisplayRole) {
+        return {};
+    }
+    if (orientation == Qt::Vertical) {
+        return section + 1;
+    }
+    switch (section) {
+    case Name:
+        return QStringLiteral("Name");
+    case Controller:
+        return QStringLiteral("Controller");
+    case ClockMHz:
+        return QStringLiteral("Clock (MHz)");
+    case Timing:
+        return QStringLiteral("Timing");
+    case Ppm:
+        return QStringLiteral("Oscillator (ppm)");
+    case DelayNs:
+        return QStringLiteral("Delay (ns)");
+    case Verdict:
+        return QStringLiteral("Node");
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags BusNodesModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) {
+        return Qt::NoItemFlags;
+    }
+    const Qt::ItemFlags readable = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    return index.column() == Verdict ? readable : readable | Qt::ItemIsEditable;
+}
+
+QString BusNodesModel::Refusal(const Row& row, int column, const std::string& reason) const {
+    return QStringLiteral("Not taken: the %1 of node \"%2\" %3")
+        .arg(headerData(column, Qt::Horizontal).toString().toLower(), Text(row.node.name),
+             Text(reason));
+}
+
+bool BusNodesModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (!index.isValid() || role != Qt::EditRole || index.row() >= rowCount()) {
+        return false;
+    }
+    const Row& current = rows_[static_cast<std::size_t>(index.row())];
+    Row changed = current;
+    const QString text = value.toString();
+    const auto refuse = [&](const std::string& reason) {
+        emit EditRefused(Refusal(current, index.column(), reason));
+        return false;
+    };
+    switch (index.column()) {
+    case Name: {
+        const std::string name = text.trimmed().toStdString();
+        if (name.empty()) {
+            return refuse("cannot be empty: every node needs a name.");
+        }
+        for (std::size_t other = 0; other < rows_.size(); ++other) {
+            if (static_cast<int>(other) != index.row() && rows_[other].node.name == name) {
+                return refuse("cannot be \"" + name + "\": another node has that name.");
+            }
+        }
+        changed.node.name = name;
+        break;
+    }
+    case Controller: {
+        const engine::ControllerLimits* controller = engine::FindController(text.toStdString());
+        if (controller == nullptr) {
+            return refuse("cannot be \"" + text.left(32).toStdString() +
+                          "\": not a controller this program knows.");
+        }
+        if (const auto breach = engine::OutsideLimits(current.node.timing, *controller)) {
+            return refuse("cannot be the " + std::string(controller->name) + ": its " +
+                          std::string(breach->quantity) + " of " + std::to_string(breach->value) +
+                          " is outside the " + std::string(controller->name) + "'s " +
+                          std::to_string(breach->smallest) + " to " +
+                          std::to_string(breach->largest) + "; change the timing first.");
+        }
+        changed.node.controller = controller;
+        if (current.form != "brp" && current.form != "tq_ns") {
+            changed.form = files::RegisterFormOf(*controller);
+        }
+        break;
+    }
+    case ClockMHz: {
+        const auto clock_hz = ScaledDecimal(text, kHzPerMHz);
+        if (!clock_hz || *clock_hz < 1 || *clock_hz > engine::kBusClockHzMax) {
+            return refuse("must be a number of MHz above 0 up to " +
+                          std::to_string(engine::kBusClockHzMax / kHzPerMHz) +
+                          ", to whole Hz (such as 16 or 7.3728).");
+        }
+        changed.node.clock_hz = *clock_hz;
+        break;
+    }
+    case Timing:
+        try {
+            changed.form = files::ReadTimingText(text.toStdString(), changed.node);
+        } catch (const files::BusFileError& fault) {
+            return refuse("is refused: " + fault.key() + " " + fault.message());
+        }
+        break;
+    case Ppm: {
+        const auto ppm = ScaledDecimal(text, 1);
+        if (!ppm || *ppm > engine::kBusPpmMax) {
+            return refuse("must be a whole number of ppm from 0 to " +
+                          std::to_string(engine::kBusPpmMax) + ".");
+        }
+        changed.node.ppm = *ppm;
+        break;
+    }
+    case DelayNs: {
+        const auto delay_ps = ScaledDecimal(text, kPsPerNs);
+        if (!delay_ps || *delay_ps > engine::kBusDelayPsMax) {
+            return refuse("must be a number of ns from 0 to " +
+                          std::to_string(engine::kBusDelayPsMax / kPsPerNs) +
+                          ", to 3 decimals at most.");
+        }
+        changed.node.delay_ps = *delay_ps;
+        break;
+    }
+    default:
+        return false;
+    }
+    TakeRow(index.row(), std::move(changed));
+    return true;
+}
+
+void BusNodesModel::TakeRow(int row, Row changed) {
+    // The form actually written: "brp" where the chosen form cannot hold the timing.
+    changed.form = files::TimingFieldsOf(changed.node, changed.form).form;
+    rows_[static_cast<std::size_t>(row)] = std::move(changed);
+    Recheck();
+    emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
+}
+
+void BusNodesModel::SetBus(std::int64_t nominal_rate_bd, std::int64_t length_mm,
+                           std::vector<Row> rows) {
+    beginResetModel();
+    nominal_rate_bd_ = nominal_rate_bd;
+    length_mm_ = length_mm;
+    rows_ = std::move(rows);
+    for (Row& row : rows_) {
+        row.form = files::TimingFieldsOf(row.node, row.form).form;
+    }
+    Recheck();
+    endResetModel();
+}
+
+bool BusNodesModel::AddRow(Row row) {
+    if (rows_.size() >= engine::kBusNodesMax) {
+        emit EditRefused(
+            QStringLiteral("Not taken: a bus has at most %1 nodes.").arg(engine::kBusNodesMax));
+        return false;
+    }
+    std::set<std::string> names;
+    for (const Row& other : rows_) {
+        names.insert(other.node.name);
+    }
+    // An unnamed row is "node N", N its place; a name taken already gets " 2", " 3"...
+    const bool unnamed = row.node.name.empty();
+    const std::string base = unnamed ? "node" : row.node.name;
+    for (std::size_t number = unnamed ? rows_.size() + 1 : 2;
+         row.node.name.empty() || names.contains(row.node.name); ++number) {
+        row.node.name = base + " " + std::to_string(number);
+    }
+    row.form = files::TimingFieldsOf(row.node, row.form).form;
+    const int at = rowCount();
+    beginInsertRows({}, at, at);
+    rows_.push_back(std::move(row));
+    Recheck();
+    endInsertRows();
+    return true;
+}
+
+bool BusNodesModel::AddRowLike(int row) {
+    Row added = row >= 0 && row < rowCount() ? rows_[static_cast<std::size_t>(row)]
+                : rows_.empty()              ? DefaultRow()
+                                             : rows_.back();
+    added.node.name.clear();
+    return AddRow(std::move(added));
+}
+
+void BusNodesModel::RemoveRows(std::vector<int> rows) {
+    std::ranges::sort(rows, std::greater<>());
+    const auto [first, last] = std::ranges::unique(rows);
+    rows.erase(first, last);
+    for (const int row : rows) {
+        if (row < 0 || row >= rowCount()) {
+            continue;
+        }
+        beginRemoveRows({}, row, row);
+        rows_.erase(rows_.begin() + row);
+        endRemoveRows();
+    }
+    Recheck();
+    if (!rows_.empty()) {
+        emit dataChanged(index(0, Verdict), index(rowCount() - 1, Verdict));
+    }
+}
+
+void BusNodesModel::SetTiming(int row, const engine::QuantaTiming& timing) {
+    Row changed = rows_.at(static_cast<std::size_t>(row));
+    changed.node.timing = timing;
+    changed.form = files::RegisterFormOf(*changed.node.controller);
+    TakeRow(row, std::move(changed));
+}
+
+void BusNodesModel::SetNominalRate(std::int64_t nominal_rate_bd) {
+    nominal_rate_bd_ = nominal_rate_bd;
+    Recheck();
+    if (!rows_.empty()) {
+        emit dataChanged(index(0, Verdict), index(rowCount() - 1, Verdict));
+    }
+}
+
+void BusNodesModel::SetLength(std::int64_t length_mm) {
+    length_mm_ = length_mm;
+    Recheck();
+    if (!rows_.empty()) {
+        emit dataChanged(index(0, Verdict), index(rowCount() - 1, Verdict));
+    }
+}
+
+engine::Bus BusNodesModel::Bus() const {
+    engine::Bus bus{.nominal_rate_bd = nominal_rate_bd_, .length_mm = length_mm_, .nodes = {}};
+    for (const Row& row : rows_) {
+        bus.nodes.push_back(row.node);
+    }
+    return bus;
+}
+
+std::vector<std::string_view> BusNodesModel::Forms() const {
+    std::vector<std::string_view> forms;
+    for (const Row& row : rows_) {
+        forms.push_back(row.form);
+    }
+    return forms;
+}
+
+// Every row was checked as it was taken, so the bus is within the check's bounds.
+void BusNodesModel::Recheck() {
+    report_ = engine::CheckBus(Bus());
+    emit ReportChanged();
+}
+
+std::vector<std::string> VerdictTexts(const engine::Bus& bus, const engine::BusReport& report) {
+    std::vector<std::string> texts{engine::VerdictText(report)};
+    for (const std::string& failure : report.failures) {
+        texts.push_back("Fails: " + failure);
+    }
+    for (const std::string& warning : report.warnings) {
+        texts.push_back("Warning: " + warning);
+    }
+    if (bus.nodes.size() < 2) {
+        texts.push_back("A bus needs a second node for a pair to check.");
+    }
+    for (const engine::PairReport& pair : report.pairs) {
+        texts.push_back(engine::PairText(bus, pair));
+    }
+    texts.push_back(engine::SpreadText(report));
+    return texts;
+}
+
+} // namespace vq::ui

@@ -1,0 +1,89 @@
+// BusNodesModel, the nodes of a bus as the bus window's table shows and edits them, with the bus
+// check's report (engine/bus.h) worked out again after every change.
+//
+// Each row is one engine node and the form its timing is written in (files/bus_file.h: "btr",
+// "btr0", "cnf1", "brp" or "tq_ns"). Edits arrive as texts, are read as a bus file reads its
+// keys (the timing by the bus file's own reader), and an edit that cannot be taken leaves the
+// row as it was and is reported by EditRefused with the reason, never dropped in silence.
+#pragma once
+
+#include "engine/bus.h"
+
+#include <QAbstractTableModel>
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace vq::ui {
+
+class BusNodesModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { Name, Controller, ClockMHz, Timing, Ppm, DelayNs, Verdict, ColumnCount };
+
+    struct Row {
+        engine::BusNode node;
+        std::string_view form; // the timing form it is shown and written in
+    };
+
+    explicit BusNodesModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // Takes the text of an edit; false, with EditRefused, when it cannot be taken.
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+
+    // Replaces the whole bus (a file opened). Rows whose form is not one of the table's forms
+    // take their controller's register form.
+    void SetBus(std::int64_t nominal_rate_bd, std::int64_t length_mm, std::vector<Row> rows);
+    // Appends `row`, its name made unique ("host 2") if another row has it, "node N" if empty.
+    // False, with EditRefused, when the bus has as many nodes as it may.
+    bool AddRow(Row row);
+    // Appends a copy of row `row` (the last row when `row` is none of them; a VQ824T at 16 MHz
+    // with 0x1C40 on an empty bus) named "node N", N its place in the table.
+    bool AddRowLike(int row);
+    void RemoveRows(std::vector<int> rows);
+    // Sets row `row`'s timing (the best setting of a VQ824T node), written in its register form.
+    void SetTiming(int row, const engine::QuantaTiming& timing);
+    void SetNominalRate(std::int64_t nominal_rate_bd);
+    void SetLength(std::int64_t length_mm);
+
+    std::int64_t NominalRate() const { return nominal_rate_bd_; }
+    std::int64_t Length() const { return length_mm_; }
+    const std::vector<Row>& Rows() const { return rows_; }
+    engine::Bus Bus() const;
+    std::vector<std::string_view> Forms() const;
+    // The check of the bus as it stands.
+    const engine::BusReport& Report() const { return report_; }
+
+signals:
+    void EditRefused(const QString& message);
+    // The report was worked out again (after every change of the bus).
+    void ReportChanged();
+
+private:
+    void Recheck();
+    void TakeRow(int row, Row changed);
+    QString Refusal(const Row& row, int column, const std::string& reason) const;
+
+    std::int64_t nominal_rate_bd_ = 500000;
+    std::int64_t length_mm_ = 0;
+    std::vector<Row> rows_;
+    engine::BusReport report_;
+};
+
+// The verdicts in words, as the window lists them: the bus's verdict, each failure (naming its
+// node or pair), each warning, then every pair, the smallest slack first.
+std::vector<std::string> VerdictTexts(const engine::Bus& bus, const engine::BusReport& report);
+
+// The exact value of a decimal text in whole `step`s of its unit ("16.5" MHz in Hz with step
+// 1000000); none for anything else (a sign, an exponent, a finer digit than the step, blanks
+// inside).
+std::optional<std::int64_t> ScaledDecimal(const QString& text, std::int64_t step);
+
+} // namespace vq::ui

@@ -1,0 +1,426 @@
+#include "ui/bus_window/bus_window.h"
+
+#include "engine/bus_texts.h"
+#include "engine/controller_table.h"
+#include "files/bus_file.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QSaveFile>
+#include <QScrollArea>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <filesystem>
+
+namespace vq::ui {
+namespace {
+
+// The controller column's editor: a choice among the rows of the controller table.
+class ControllerDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                          const QModelIndex&) const override {
+        auto* choice = new QComboBox(parent);
+        choice->setAccessibleName(QStringLiteral("Controller"));
+        for (const engine::ControllerLimits* row : engine::ControllerRows()) {
+            choice->addItem(
+                QString::fromLatin1(row->name.data(), static_cast<qsizetype>(row->name.size())));
+        }
+        return choice;
+    }
+
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+        auto* choice = static_cast<QComboBox*>(editor);
+        choice->setCurrentIndex(std::max(0, choice->findText(index.data(Qt::EditRole).toString())));
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel* model,
+                      const QModelIndex& index) const override {
+        model->setData(index, static_cast<QComboBox*>(editor)->currentText(), Qt::EditRole);
+    }
+};
+
+QPushButton* AddButton(QWidget& window, const char* name, const QString& caption,
+                       const QString& accessibleName) {
+    auto* button = new QPushButton(caption, &window);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setAccessibleName(accessibleName);
+    return button;
+}
+
+constexpr std::int64_t kMmPerM = 1000;
+constexpr const char* kBusFileFilter = "Bus files (*.toml);;All files (*)";
+constexpr const char* kJsonFileFilter = "ip -details -json output (*.json);;All files (*)";
+
+} // namespace
+
+BusWindow::BusWindow(QWidget* parent)
+    : QWidget(parent, Qt::Window) {
+    setObjectName(QStringLiteral("BusWindow"));
+    reportError_ = [this](const QString& message) {
+        QMessageBox::warning(this, windowTitle(), message);
+    };
+    CreateControls();
+    ConnectControls();
+    LayOutControls();
+    ShowFileName({});
+    ShowReport();
+}
+
+BusWindow* BusWindow::ShowFor(const engine::ProposalDetails& details, std::int64_t length_mm,
+                              std::int64_t delay_ps) {
+    auto* window = new BusWindow;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    engine::BusNode node;
+    node.name = "VQ824T";
+    node.controller = &engine::kVq824tLimits;
+    node.clock_hz = std::llround(details.timing.clock_mhz * 1e6);
+    node.timing = {.brp = details.timing.prescaler,
+                   .tseg1_tq = details.timing.tseg1_tq(),
+                   .tseg2_tq = details.timing.phase_seg2_tq,
+                   .sjw_tq = std::max(details.timing.sjw_tq, 1)};
+    node.delay_ps = delay_ps;
+    window->model_.SetBus(std::llround(details.wanted_rate_bd), length_mm,
+                          {{std::move(node), "btr"}});
+    window->show();
+    return window;
+}
+
+void BusWindow::CreateControls() {
+    NominalRate = new QSpinBox(this);
+    NominalRate->setObjectName(QStringLiteral("NominalRate"));
+    NominalRate->setRange(1, static_cast<int>(engine::kBusNominalRateBdMax));
+    NominalRate->setSuffix(QStringLiteral(" Bd"));
+    NominalRate->setAccessibleName(QStringLiteral("Nominal rate in Bd"));
+    NominalRate->setKeyboardTracking(false);
+
+    BusLength = new QDoubleSpinBox(this);
+    BusLength->setObjectName(QStringLiteral("BusLength"));
+    BusLength->setDecimals(3);
+    BusLength->setRange(0, static_cast<double>(engine::kBusLengthMmMax / kMmPerM));
+    BusLength->setSuffix(QStringLiteral(" m"));
+    BusLength->setAccessibleName(QStringLiteral("Bus length in metres"));
+    BusLength->setKeyboardTracking(false);
+
+    AddNode = AddButton(*this, "AddNode", QStringLiteral("&Add node"),
+                        QStringLiteral("Add a node like the selected one"));
+    RemoveNode = AddButton(*this, "RemoveNode", QStringLiteral("&Remove node"),
+                           QStringLiteral("Remove the selected nodes"));
+    OpenBus =
+        AddButton(*this, "OpenBus", QStringLiteral("&Open…"), QStringLiteral("Open a bus file"));
+    SaveBus =
+        AddButton(*this, "SaveBus", QStringLiteral("&Save…"), QStringLiteral("Save the bus file"));
+    PasteIp = AddButton(*this, "PasteIp", QStringLiteral("&Paste ip -details -json…"),
+                        QStringLiteral("Add a node from pasted ip -details -json output"));
+    OpenIp = AddButton(*this, "OpenIp", QStringLiteral("Open ip -details -&json…"),
+                       QStringLiteral("Add a node from an ip -details -json file"));
+
+    Nodes = new QTableView(this);
+    Nodes->setObjectName(QStringLiteral("Nodes"));
+    Nodes->setAccessibleName(QStringLiteral("Nodes of the bus"));
+    Nodes->setModel(&model_);
+    Nodes->setItemDelegateForColumn(BusNodesModel::Controller, new ControllerDelegate(Nodes));
+    Nodes->setSelectionBehavior(QAbstractItemView::SelectRows);
+    Nodes->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                           QAbstractItemView::AnyKeyPressed);
+    Nodes->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    Nodes->horizontalHeader()->setSectionResizeMode(BusNodesModel::Timing, QHeaderView::Stretch);
+
+    Message = new QLabel(this);
+    Message->setObjectName(QStringLiteral("Message"));
+    Message->setAccessibleName(QStringLiteral("Message"));
+    Message->setWordWrap(true);
+    Message->setTextFormat(Qt::PlainText);
+    Message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    Verdicts = new QListWidget(this);
+    Verdicts->setObjectName(QStringLiteral("Verdicts"));
+    Verdicts->setAccessibleName(QStringLiteral("Verdicts, the smallest slack first"));
+    Verdicts->setWordWrap(true);
+
+    BestSettings = new QListWidget(this);
+    BestSettings->setObjectName(QStringLiteral("BestSettings"));
+    BestSettings->setAccessibleName(QStringLiteral("Best setting of each VQ824T node"));
+    BestSettings->setWordWrap(true);
+    UseBest = AddButton(*this, "UseBest", QStringLiteral("&Use best setting"),
+                        QStringLiteral("Use the selected node's best setting"));
+
+    Picture = new BusPicture(this);
+    Picture->setObjectName(QStringLiteral("Picture"));
+}
+
+void BusWindow::ConnectControls() {
+    connect(&model_, &BusNodesModel::ReportChanged, this, &BusWindow::ShowReport);
+    connect(&model_, &BusNodesModel::EditRefused, this,
+            [this](const QString& message) { Message->setText(message); });
+    connect(&model_, &BusNodesModel::dataChanged, this, [this] { Message->clear(); });
+    connect(NominalRate, &QSpinBox::valueChanged, this,
+            [this](int rate) { model_.SetNominalRate(rate); });
+    connect(BusLength, &QDoubleSpinBox::valueChanged, this,
+            [this](double metres) { model_.SetLength(std::llround(metres * kMmPerM)); });
+    connect(AddNode, &QPushButton::clicked, this, [this] {
+        model_.AddRowLike(Nodes->currentIndex().isValid() ? Nodes->currentIndex().row() : -1);
+        Nodes->setCurrentIndex(model_.index(model_.rowCount() - 1, BusNodesModel::Name));
+    });
+    connect(RemoveNode, &QPushButton::clicked, this, &BusWindow::RemoveSelected);
+    connect(OpenBus, &QPushButton::clicked, this, &BusWindow::Open);
+    connect(SaveBus, &QPushButton::clicked, this, &BusWindow::Save);
+    connect(PasteIp, &QPushButton::clicked, this, &BusWindow::PasteIpDetails);
+    connect(OpenIp, &QPushButton::clicked, this, &BusWindow::OpenIpDetails);
+    connect(UseBest, &QPushButton::clicked, this, &BusWindow::UseBestSetting);
+    connect(BestSettings, &QListWidget::itemActivated, this, &BusWindow::UseBestSetting);
+}
+
+void BusWindow::LayOutControls() {
+    auto* busRow = new QHBoxLayout;
+    auto* rateLabel = new QLabel(QStringLiteral("&Nominal rate:"), this);
+    rateLabel->setBuddy(NominalRate);
+    auto* lengthLabel = new QLabel(QStringLiteral("Bus &length:"), this);
+    lengthLabel->setBuddy(BusLength);
+    busRow->addWidget(rateLabel);
+    busRow->addWidget(NominalRate);
+    busRow->addSpacing(fontMetrics().height());
+    busRow->addWidget(lengthLabel);
+    busRow->addWidget(BusLength);
+    busRow->addStretch();
+    busRow->addWidget(OpenBus);
+    busRow->addWidget(SaveBus);
+
+    auto* nodeButtons = new QHBoxLayout;
+    nodeButtons->addWidget(AddNode);
+    nodeButtons->addWidget(RemoveNode);
+    nodeButtons->addStretch();
+    nodeButtons->addWidget(PasteIp);
+    nodeButtons->addWidget(OpenIp);
+
+    auto* verdictBox = new QGroupBox(QStringLiteral("Verdicts"), this);
+    auto* verdictLayout = new QVBoxLayout(verdictBox);
+    verdictLayout->addWidget(Verdicts);
+    auto* bestBox = new QGroupBox(QStringLiteral("Best VQ824T settings"), this);
+    auto* bestLayout = new QVBoxLayout(bestBox);
+    bestLayout->addWidget(BestSettings);
+    bestLayout->addWidget(UseBest, 0, Qt::AlignRight);
+    auto* results = new QHBoxLayout;
+    results->addWidget(verdictBox, 3);
+    results->addWidget(bestBox, 2);
+
+    auto* pictureArea = new QScrollArea(this);
+    pictureArea->setObjectName(QStringLiteral("PictureArea"));
+    pictureArea->setAccessibleName(QStringLiteral("Picture of one bit per node"));
+    pictureArea->setWidgetResizable(true);
+    pictureArea->setWidget(Picture);
+    pictureArea->setFrameShape(QFrame::NoFrame);
+    pictureArea->setMinimumHeight(fontMetrics().height() * 9);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(busRow);
+    layout->addWidget(Nodes, 3);
+    layout->addLayout(nodeButtons);
+    layout->addWidget(Message);
+    layout->addLayout(results, 2);
+    layout->addWidget(pictureArea, 3);
+
+    setTabOrder(NominalRate, BusLength);
+    setTabOrder(BusLength, OpenBus);
+    setTabOrder(OpenBus, SaveBus);
+    setTabOrder(SaveBus, Nodes);
+    setTabOrder(Nodes, AddNode);
+    setTabOrder(AddNode, RemoveNode);
+    setTabOrder(RemoveNode, PasteIp);
+    setTabOrder(PasteIp, OpenIp);
+    setTabOrder(OpenIp, Verdicts);
+    setTabOrder(Verdicts, BestSettings);
+    setTabOrder(BestSettings, UseBest);
+    resize(fontMetrics().height() * 62, fontMetrics().height() * 48);
+}
+
+void BusWindow::ShowFileName(const QString& path) {
+    setWindowTitle(path.isEmpty()
+                       ? QStringLiteral("Bus check")
+                       : QStringLiteral("Bus check - %1").arg(QFileInfo(path).fileName()));
+}
+
+void BusWindow::Report(const QString& message) {
+    reportError_(message);
+}
+
+// The whole report in the controls; the bus inputs follow the model without signalling back.
+void BusWindow::ShowReport() {
+    {
+        const QSignalBlocker rateBlocker(NominalRate);
+        const QSignalBlocker lengthBlocker(BusLength);
+        NominalRate->setValue(static_cast<int>(model_.NominalRate()));
+        BusLength->setValue(static_cast<double>(model_.Length()) / kMmPerM);
+    }
+    const engine::Bus bus = model_.Bus();
+    const engine::BusReport& report = model_.Report();
+    Verdicts->clear();
+    for (const std::string& text : VerdictTexts(bus, report)) {
+        Verdicts->addItem(QString::fromStdString(text));
+    }
+    const int selected = BestSettings->currentRow();
+    BestSettings->clear();
+    bestRows_.clear();
+    for (std::size_t i = 0; i < bus.nodes.size(); ++i) {
+        if (const std::optional<engine::BestSetting>& best = report.nodes[i].best) {
+            const bool current = best->timing == bus.nodes[i].timing;
+            BestSettings->addItem(QString::fromStdString(bus.nodes[i].name + ": " +
+                                                         engine::BestSettingText(*best) +
+                                                         (current ? " (in use)" : "")));
+            bestRows_.push_back(static_cast<int>(i));
+        }
+    }
+    if (BestSettings->count() == 0) {
+        BestSettings->addItem(QStringLiteral("No VQ824T node with another node to pair with, at a "
+                                             "CPU clock and nominal rate the list takes."));
+        BestSettings->item(0)->setFlags(Qt::ItemIsEnabled);
+    } else {
+        BestSettings->setCurrentRow(std::clamp(selected, 0, BestSettings->count() - 1));
+    }
+    UseBest->setEnabled(!bestRows_.empty());
+    Picture->SetBus(bus, report);
+}
+
+void BusWindow::UseBestSetting() {
+    const int entry = BestSettings->currentRow();
+    if (entry < 0 || entry >= static_cast<int>(bestRows_.size())) {
+        return;
+    }
+    const int row = bestRows_[static_cast<std::size_t>(entry)];
+    if (const auto& best = model_.Report().nodes[static_cast<std::size_t>(row)].best) {
+        model_.SetTiming(row, best->timing);
+    }
+}
+
+void BusWindow::RemoveSelected() {
+    std::vector<int> rows;
+    for (const QModelIndex& index : Nodes->selectionModel()->selectedRows()) {
+        rows.push_back(index.row());
+    }
+    if (rows.empty() && Nodes->currentIndex().isValid()) {
+        rows.push_back(Nodes->currentIndex().row());
+    }
+    model_.RemoveRows(std::move(rows));
+}
+
+bool BusWindow::OpenFile(const QString& path) {
+    std::vector<BusNodesModel::Row> rows;
+    files::BusFile file;
+    try {
+        file = files::ReadBusFile(std::filesystem::path(path.toStdString()));
+        for (std::size_t i = 0; i < file.bus.nodes.size(); ++i) {
+            const bool fromIp = file.timing_forms[i] == "ip_details_json";
+            rows.push_back({files::WithTableController(file.bus.nodes[i], path.toStdString()),
+                            fromIp ? std::string_view("tq_ns") : file.timing_forms[i]});
+        }
+    } catch (const InvalidArgument& fault) {
+        Report(QStringLiteral("The bus file was not opened.\n%1")
+                   .arg(QString::fromStdString(fault.what())));
+        return false;
+    }
+    model_.SetBus(file.bus.nominal_rate_bd, file.bus.length_mm, std::move(rows));
+    ShowFileName(path);
+    Message->clear();
+    return true;
+}
+
+bool BusWindow::SaveFile(const QString& path) {
+    const std::string text = files::WriteBusToml(model_.Bus(), model_.Forms());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(text.data(), static_cast<qint64>(text.size())) !=
+            static_cast<qint64>(text.size()) ||
+        !file.commit()) {
+        Report(QStringLiteral("The bus file was not saved.\n%1: %2").arg(path, file.errorString()));
+        return false;
+    }
+    ShowFileName(path);
+    return true;
+}
+
+bool BusWindow::AddIpDetails(const QByteArray& json, const QString& shown_as) {
+    try {
+        const engine::BusNode node = files::ReadIpDetailsNode(
+            std::string_view(json.constData(), json.size()), shown_as.toStdString());
+        return model_.AddRow({node, "tq_ns"});
+    } catch (const InvalidArgument& fault) {
+        Report(QStringLiteral("No node was added.\n%1").arg(QString::fromStdString(fault.what())));
+        return false;
+    }
+}
+
+void BusWindow::Open() {
+    const QString path = QFileDialog::getOpenFileName(
+        this, QStringLiteral("Open a bus file"), lastFolder_, QString::fromLatin1(kBusFileFilter));
+    if (!path.isEmpty()) {
+        lastFolder_ = QFileInfo(path).absolutePath();
+        OpenFile(path);
+    }
+}
+
+void BusWindow::Save() {
+    QFileDialog dialog(this, QStringLiteral("Save the bus file"), lastFolder_,
+                       QString::fromLatin1(kBusFileFilter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("toml"));
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+        const QString path = dialog.selectedFiles().constFirst();
+        lastFolder_ = QFileInfo(path).absolutePath();
+        SaveFile(path);
+    }
+}
+
+void BusWindow::PasteIpDetails() {
+    QDialog dialog(this);
+    dialog.setWindowTitle(QStringLiteral("Paste ip -details -json output"));
+    auto* caption = new QLabel(
+        QStringLiteral("The output of ip -details -json link show DEVICE (one device):"), &dialog);
+    auto* text = new QPlainTextEdit(&dialog);
+    text->setObjectName(QStringLiteral("IpDetailsText"));
+    text->setAccessibleName(QStringLiteral("ip -details -json output"));
+    caption->setBuddy(text);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(caption);
+    layout->addWidget(text);
+    layout->addWidget(buttons);
+    dialog.resize(fontMetrics().height() * 40, fontMetrics().height() * 16);
+    text->paste();
+    if (dialog.exec() == QDialog::Accepted) {
+        AddIpDetails(text->toPlainText().toUtf8(), QStringLiteral("the pasted text"));
+    }
+}
+
+void BusWindow::OpenIpDetails() {
+    const QString path =
+        QFileDialog::getOpenFileName(this, QStringLiteral("Open ip -details -json output"),
+                                     lastFolder_, QString::fromLatin1(kJsonFileFilter));
+    if (path.isEmpty()) {
+        return;
+    }
+    lastFolder_ = QFileInfo(path).absolutePath();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        Report(QStringLiteral("No node was added.\n%1: %2").arg(path, file.errorString()));
+        return;
+    }
+    const QByteArray json = file.read(static_cast<qint64>(files::kLongestBusFileBytes) + 1);
+    AddIpDetails(json, path);
+}
+
+} // namespace vq::ui

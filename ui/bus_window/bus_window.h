@@ -1,0 +1,89 @@
+// BusWindow, "Bus check": the nodes of a CAN bus in a table (BusNodesModel), the bus's length
+// and nominal rate, the check's verdicts in words, the best setting of each VQ824T node with a
+// button that takes it, and a picture of one bit per node (BusPicture). Every change is checked
+// again at once (a bus of 100 nodes takes milliseconds). Open… and Save… read and write the bus
+// file of `vq824t-btr --bus` (files/bus_file.h); a node also comes from `ip -details -json`
+// output, pasted or opened.
+#pragma once
+
+#include "engine/bit_analysis.h"
+#include "ui/bus_window/bus_nodes_model.h"
+#include "ui/bus_window/bus_picture.h"
+
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableView>
+#include <QWidget>
+
+#include <functional>
+
+namespace vq::ui {
+
+class BusWindow : public QWidget {
+    Q_OBJECT
+public:
+    // A window with an empty bus of 500000 Bd.
+    explicit BusWindow(QWidget* parent = nullptr);
+
+    // Opens a window (deleted when closed) whose first node is the VQ824T setting `details` (at
+    // its SJW, its CPU clock, the wanted rate as nominal rate) on a bus of `length_mm` with a
+    // node delay of `delay_ps`.
+    static BusWindow* ShowFor(const engine::ProposalDetails& details, std::int64_t length_mm,
+                              std::int64_t delay_ps);
+
+    // Reads the bus file at `path` into the window; on a fault the window stays as it was and
+    // the fault is reported. True when read.
+    bool OpenFile(const QString& path);
+    // Writes the bus to `path`; a fault is reported. True when written.
+    bool SaveFile(const QString& path);
+    // Adds the node that `ip -details -json link show DEVICE` output describes; `shown_as` names
+    // the text in messages. A fault is reported. True when added.
+    bool AddIpDetails(const QByteArray& json, const QString& shown_as);
+
+    // Where faults of files are reported: a message box unless replaced (tests read them).
+    using ErrorReporter = std::function<void(const QString& message)>;
+    void SetErrorReporter(ErrorReporter reporter) { reportError_ = std::move(reporter); }
+
+    BusNodesModel& Model() { return model_; }
+
+private:
+    void CreateControls();
+    void ConnectControls();
+    void LayOutControls();
+
+    void ShowReport();
+    void UseBestSetting();
+    void Open();
+    void Save();
+    void PasteIpDetails();
+    void OpenIpDetails();
+    void RemoveSelected();
+    void ShowFileName(const QString& path);
+    void Report(const QString& message);
+
+    BusNodesModel model_;
+    ErrorReporter reportError_;
+    QString lastFolder_;
+    // The rows of the best-settings list, by node.
+    std::vector<int> bestRows_;
+
+    QSpinBox* NominalRate = nullptr;
+    QDoubleSpinBox* BusLength = nullptr;
+    QPushButton* AddNode = nullptr;
+    QPushButton* RemoveNode = nullptr;
+    QPushButton* OpenBus = nullptr;
+    QPushButton* SaveBus = nullptr;
+    QPushButton* PasteIp = nullptr;
+    QPushButton* OpenIp = nullptr;
+    QTableView* Nodes = nullptr;
+    QLabel* Message = nullptr;
+    QListWidget* Verdicts = nullptr;
+    QListWidget* BestSettings = nullptr;
+    QPushButton* UseBest = nullptr;
+    BusPicture* Picture = nullptr;
+};
+
+} // namespace vq::ui
