@@ -103,6 +103,52 @@ def press(button):
     actions.doAction(names.index("Press"))
 
 
+def check_bus_window(app, details):
+    """Opens the bus window through the details window's "Check a bus…" button and reads its
+    controls: each named, the table's node, the first verdict and the picture's description.
+    Returns how many controls were checked by name."""
+    press(descendant_named(details, "push button",
+                           "Check a bus with this setting as its first node"))
+    bus = wait_for("the bus window", lambda: window(app, "frame", "Bus check"))
+    controls = list(descendants(bus))
+    expected = [
+        ("spin button", "Nominal rate in Bd"),
+        ("spin button", "Bus length in metres"),
+        ("push button", "Open a bus file"),
+        ("push button", "Save the bus file"),
+        ("push button", "Add a node like the selected one"),
+        ("push button", "Remove the selected nodes"),
+        ("push button", "Add a node from pasted ip -details -json output"),
+        ("push button", "Add a node from an ip -details -json file"),
+        ("table", "Nodes of the bus"),
+        ("list", "Verdicts, the smallest slack first"),
+        ("list", "Best setting of each VQ824T node"),
+        ("push button", "Use the selected node's best setting"),
+        ("image", "Picture of one bit per node"),
+    ]
+    found = {described(control) for control in controls}
+    for role_and_name in expected:
+        if role_and_name not in found:
+            fail(f"the bus window has no {role_and_name}; it has {sorted(found)}")
+    for control in controls:
+        role = control.getRoleName()
+        if role in ("push button", "spin button", "table", "list", "combo box") and not control.name:
+            fail(f"a {role} of the bus window has no name")
+    table = next(c for c in controls if described(c) == ("table", "Nodes of the bus"))
+    cells = table.queryTable()
+    if cells.nRows != 1 or cells.getAccessibleAt(0, 1).name != "VQ824T":
+        fail(f"the bus window's table has {cells.nRows} rows, not the one VQ824T node")
+    verdicts = next(c for c in controls
+                    if described(c) == ("list", "Verdicts, the smallest slack first"))
+    first_verdict = children(verdicts)[0].name
+    if first_verdict != "The bus passes.":
+        fail(f"the first verdict reads {first_verdict!r}")
+    picture = next(c for c in controls if described(c) == ("image", "Picture of one bit per node"))
+    if not picture.description.startswith("One bit of each node to one time scale"):
+        fail(f"the picture is described as {picture.description[:60]!r}")
+    return len(expected)
+
+
 def main():
     app = wait_for("the application", application)
     frame = wait_for("the main window as a frame",
@@ -187,8 +233,11 @@ def main():
                    "sjw 4"):
         fail(f"the ip link command reads {command!r}")
 
+    bus_controls = check_bus_window(app, details)
+
     print(f"AT-SPI: frame, images, captions as names, {len(lines)} list lines, help dialog, "
-          f"{len(controls) + len(choices)} controls of the details window")
+          f"{len(controls) + len(choices)} controls of the details window, "
+          f"{bus_controls} of the bus window")
 
 
 main()

@@ -4,6 +4,8 @@
 #include "engine/controller_table.h"
 #include "files/bus_file.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -61,6 +63,16 @@ QPushButton* AddButton(QWidget& window, const char* name, const QString& caption
     return button;
 }
 
+// Screen readers announce the window as a frame, as they do the other windows (a plain widget
+// would be a "filler").
+QAccessibleInterface* AccessibleWindow(const QString& className, QObject* object) {
+    if (className == QLatin1String(BusWindow::staticMetaObject.className()) &&
+        object->isWidgetType()) {
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+    }
+    return nullptr;
+}
+
 constexpr std::int64_t kMmPerM = 1000;
 constexpr const char* kBusFileFilter = "Bus files (*.toml);;All files (*)";
 constexpr const char* kJsonFileFilter = "ip -details -json output (*.json);;All files (*)";
@@ -69,6 +81,10 @@ constexpr const char* kJsonFileFilter = "ip -details -json output (*.json);;All 
 
 BusWindow::BusWindow(QWidget* parent)
     : QWidget(parent, Qt::Window) {
+    [[maybe_unused]] static const bool accessibleAsWindow = [] {
+        QAccessible::installFactory(AccessibleWindow);
+        return true;
+    }();
     setObjectName(QStringLiteral("BusWindow"));
     reportError_ = [this](const QString& message) {
         QMessageBox::warning(this, windowTitle(), message);
@@ -219,7 +235,7 @@ void BusWindow::LayOutControls() {
 
     auto* pictureArea = new QScrollArea(this);
     pictureArea->setObjectName(QStringLiteral("PictureArea"));
-    pictureArea->setAccessibleName(QStringLiteral("Picture of one bit per node"));
+    pictureArea->setAccessibleName(QStringLiteral("Scrolled picture of the bus"));
     pictureArea->setWidgetResizable(true);
     pictureArea->setWidget(Picture);
     pictureArea->setFrameShape(QFrame::NoFrame);
