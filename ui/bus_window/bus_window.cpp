@@ -233,21 +233,20 @@ void BusWindow::LayOutControls() {
     results->addWidget(verdictBox, 3);
     results->addWidget(bestBox, 2);
 
-    auto* pictureArea = new QScrollArea(this);
-    pictureArea->setObjectName(QStringLiteral("PictureArea"));
-    pictureArea->setAccessibleName(QStringLiteral("Scrolled picture of the bus"));
-    pictureArea->setWidgetResizable(true);
-    pictureArea->setWidget(Picture);
-    pictureArea->setFrameShape(QFrame::NoFrame);
-    pictureArea->setMinimumHeight(fontMetrics().height() * 9);
+    PictureArea = new QScrollArea(this);
+    PictureArea->setObjectName(QStringLiteral("PictureArea"));
+    PictureArea->setAccessibleName(QStringLiteral("Scrolled picture of the bus"));
+    PictureArea->setWidgetResizable(true);
+    PictureArea->setWidget(Picture);
+    PictureArea->setFrameShape(QFrame::NoFrame);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(busRow);
-    layout->addWidget(Nodes, 3);
+    layout->addWidget(Nodes, 2);
     layout->addLayout(nodeButtons);
     layout->addWidget(Message);
-    layout->addLayout(results, 2);
-    layout->addWidget(pictureArea, 3);
+    layout->addLayout(results, 3);
+    layout->addWidget(PictureArea);
 
     setTabOrder(NominalRate, BusLength);
     setTabOrder(BusLength, OpenBus);
@@ -260,7 +259,7 @@ void BusWindow::LayOutControls() {
     setTabOrder(OpenIp, Verdicts);
     setTabOrder(Verdicts, BestSettings);
     setTabOrder(BestSettings, UseBest);
-    resize(fontMetrics().height() * 62, fontMetrics().height() * 48);
+    resize(fontMetrics().height() * 64, fontMetrics().height() * 54);
 }
 
 void BusWindow::ShowFileName(const QString& path) {
@@ -308,6 +307,9 @@ void BusWindow::ShowReport() {
     }
     UseBest->setEnabled(!bestRows_.empty());
     Picture->SetBus(bus, report);
+    // The picture whole up to about a dozen nodes; a larger bus scrolls.
+    PictureArea->setMinimumHeight(
+        std::min(Picture->minimumSizeHint().height(), fontMetrics().height() * 24));
 }
 
 void BusWindow::UseBestSetting() {

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTableView>
 #include <QWidget>
@@ -84,6 +85,7 @@ private:
     QListWidget* BestSettings = nullptr;
     QPushButton* UseBest = nullptr;
     BusPicture* Picture = nullptr;
+    QScrollArea* PictureArea = nullptr;
 };
 
 } // namespace vq::ui
