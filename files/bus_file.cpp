@@ -58,6 +58,9 @@ std::string_view KeyOfQuantity(const TimingForm& form, std::string_view quantity
     return form.keys.front();
 }
 
+// The longest time quantum a bus file gives in ns: 1 s.
+constexpr std::int64_t kLongestTqNs = 1000000000;
+
 constexpr std::array<std::string_view, 5> kNodeKeys{"name", "controller", "clock_mhz", "ppm",
                                                     "delay_ns"};
 
@@ -480,7 +483,7 @@ void ReadTiming(const NodeReader& reader, const TimingForm& form, engine::BusNod
                        static_cast<int>(reader.Whole("tseg2", 1, 1 << 10)),
                        static_cast<int>(reader.Whole("sjw", 1, 1 << 10))};
     } else if (form.name == "tq_ns") {
-        const std::int64_t tq_ns = reader.Whole("tq_ns", 1, 1000000000);
+        const std::int64_t tq_ns = reader.Whole("tq_ns", 1, kLongestTqNs);
         const std::int64_t can_clock_hz = node.clock_hz / controller.clock_divider;
         node.timing = {static_cast<int>(std::min<std::int64_t>(
                            (can_clock_hz * tq_ns + 500000000 - 1) / 1000000000, 1 << 20)),
@@ -719,7 +722,7 @@ TimingFields TimingFieldsOf(const engine::BusNode& node, std::string_view form) 
     }
     const std::int64_t can_clock_hz = node.clock_hz / node.controller->clock_divider;
     const std::int64_t tq_ns = engine::codecs::TqNsOfPrescaler(timing.brp, can_clock_hz);
-    if (form == "tq_ns" && tq_ns >= 1 &&
+    if (form == "tq_ns" && tq_ns >= 1 && tq_ns <= kLongestTqNs &&
         engine::codecs::PrescalerOfTqNs(tq_ns, can_clock_hz) == timing.brp) {
         return {"tq_ns",
                 false,

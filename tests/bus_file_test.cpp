@@ -164,12 +164,6 @@ TEST(TimingText, ReadsEachFormAndWritesItBack) {
          "tq_ns=125 prop_seg=0 phase_seg1=13 phase_seg2=2 sjw=1",
          {1, 13, 2, 1},
          "tq_ns=125 prop_seg=6 phase_seg1=7 phase_seg2=2 sjw=1"},
-        {"quantum in ns that no whole ns gives back",
-         "bxcan",
-         3000000,
-         "brp=2 tseg1=13 tseg2=2 sjw=1",
-         {2, 13, 2, 1},
-         "brp=2 tseg1=13 tseg2=2 sjw=1"},
         {"a register of another controller", "bxcan", 8000000, "btr=1C40", {}, "btr"},
         {"not hexadecimal", "vq824t", 16000000, "btr=1G40", {}, "btr"},
         {"not a whole number", "bxcan", 8000000, "brp=1.5 tseg1=13 tseg2=2 sjw=1", {}, "brp"},
@@ -201,6 +195,21 @@ TEST(TimingText, ReadsEachFormAndWritesItBack) {
             EXPECT_EQ(fault.key(), c.written) << fault.what();
             EXPECT_FALSE(fault.message().empty());
         }
+    }
+    // A form that cannot hold the timing gives "brp": a register of another controller, a
+    // quantum longer than a bus file takes (1 s).
+    struct Fallback {
+        const char* controller;
+        std::int64_t clock_hz;
+        const char* form;
+    };
+    for (const Fallback& c : {Fallback{"bxcan", 8000000, "btr"}, Fallback{"bxcan", 1, "tq_ns"}}) {
+        SCOPED_TRACE(std::string(c.form) + " at " + std::to_string(c.clock_hz) + " Hz");
+        vq::engine::BusNode node;
+        node.controller = vq::engine::FindController(c.controller);
+        node.clock_hz = c.clock_hz;
+        node.timing = {2, 13, 2, 1};
+        EXPECT_EQ(vq::files::TimingText(node, c.form), "brp=2 tseg1=13 tseg2=2 sjw=1");
     }
 }
 
