@@ -1,6 +1,6 @@
 #include "cli/run_bus.h"
 
-#include "cli/cli_app.h"
+#include "cli/exit_status.h"
 #include "engine/bus.h"
 #include "engine/ratio.h"
 #include "engine/result_texts.h"
