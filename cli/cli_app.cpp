@@ -45,8 +45,8 @@ int RunCommand(const CommandLine& line, Input& in, Output& out, Output& err) {
     case Run::Controllers:
         return RunControllers(line.format, out);
     case Run::Host:
-        return RunHostForPair(line.hosts, line.cpuText, line.baudText, line.asTyped,
-                              line.options, line.format, out, err);
+        return RunHostForPair(line.hosts, line.cpuText, line.baudText, line.asTyped, line.options,
+                              line.format, out, err);
     case Run::HostDecode:
         return RunHostDecode(line.hosts, DecodeRequestOf(line), line.format, out, err);
     case Run::Bus:
@@ -74,8 +74,7 @@ int RunToEnd(int argc, const char* const* argv, Input& in, Output& out, Output& 
              Output& messages) {
     try {
         CommandLine line;
-        if (const std::optional<int> status =
-                ParseCommandLine(argc, argv, line, out, messages)) {
+        if (const std::optional<int> status = ParseCommandLine(argc, argv, line, out, messages)) {
             return *status;
         }
         return RunCommand(line, in, out, messages);

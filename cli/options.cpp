@@ -128,8 +128,8 @@ constexpr RunForm kRunForms[] = {
      Of({kFormatOption, kAsTypedOption, kPropDelayOption, kDecodeRateOption}), kTextCsvJson},
     {Run::Clocks, "--clocks", "[OPTIONS] --clocks RATE...", Of({kClocksOption}), 0, "",
      Of({kFormatOption, kAsTypedOption, kClockRangeOption}) | kShaping, kTextCsvJson},
-    {Run::Controllers, "--controllers", "[--format FORMAT] --controllers",
-     Of({kControllersOption}), 0, "", Of({kFormatOption}), kTextCsvJson},
+    {Run::Controllers, "--controllers", "[--format FORMAT] --controllers", Of({kControllersOption}),
+     0, "", Of({kFormatOption}), kTextCsvJson},
     {Run::Bus, "--bus", "[--format FORMAT] --bus FILE", Of({kBusOption}), 0, "",
      Of({kFormatOption}), Formats({Format::Text, Format::Json})},
 };
@@ -144,7 +144,7 @@ constexpr std::pair<OptionId, OptionId> kOptionNeeds[] = {
 // names the other as not fitting: `--batch --decode 7600 16` is --decode's, and --batch does not
 // go with it.
 constexpr std::array<Run, std::size(kRunForms)> kRunOrder = {
-    Run::Controllers, Run::Bus,   Run::HostDecode, Run::Host,         Run::Decode,
+    Run::Controllers, Run::Bus,   Run::HostDecode, Run::Host,          Run::Decode,
     Run::Clocks,      Run::Batch, Run::Pair,       Run::StandardRates,
 };
 
@@ -254,8 +254,8 @@ private:
     CommandLine& line_;
     CLI::App app_;
     std::array<CLI::Option*, kOptionCount> options_{};
-    std::vector<std::string> decodeTexts_;   // BTR_HEX CPU_MHZ, and any argument beyond them
-    std::vector<double> clockRangeMhz_;      // FROM TO STEP
+    std::vector<std::string> decodeTexts_; // BTR_HEX CPU_MHZ, and any argument beyond them
+    std::vector<double> clockRangeMhz_;    // FROM TO STEP
 };
 
 void CommandLineParser::Describe() {
@@ -272,14 +272,17 @@ void CommandLineParser::Describe() {
     // --help and --version come last in the list.
     app_.set_help_flag();
 
-    option(kCpuArgument) = app_.add_option(
-        "CPU_MHZ", line.cpuText, "CPU frequency that clocks the CAN module,\nMHz, in ]0;20]")
-        ->type_name("");
-    option(kBaudArgument) = app_.add_option(
-        "BAUD_BD", line.baudText,
-        "wanted baud rate, Bd, in ]0;1000000], with\nan optional k or M (500k, 1M); without\n"
-        "it, the recommended setting for each of\n10k 20k 50k 100k 125k 250k 500k 800k 1M")
-        ->type_name("");
+    option(kCpuArgument) =
+        app_.add_option("CPU_MHZ", line.cpuText,
+                        "CPU frequency that clocks the CAN module,\nMHz, in ]0;20]")
+            ->type_name("");
+    option(kBaudArgument) =
+        app_.add_option(
+                "BAUD_BD", line.baudText,
+                "wanted baud rate, Bd, in ]0;1000000], with\nan optional k or M (500k, 1M); "
+                "without\n"
+                "it, the recommended setting for each of\n10k 20k 50k 100k 125k 250k 500k 800k 1M")
+            ->type_name("");
 
     std::string formatHelp;
     std::string formatSet;
@@ -288,27 +291,26 @@ void CommandLineParser::Describe() {
         formatSet.append(formatSet.empty() ? "{" : ",").append(format.name);
     }
     formatSet += '}';
-    option(kFormatOption) =
-        app_.add_option("--format")
-            ->description(formatHelp)
-            ->type_name("FORMAT")
-            ->check(CLI::Validator(
-                [formatSet](std::string& text) {
-                    for (const FormatName& format : kFormatNames) {
-                        if (text == format.name) {
-                            return std::string();
-                        }
-                    }
-                    return ShownText(text) + " not in " + formatSet;
-                },
-                formatSet))
-            ->each([&line](const std::string& text) {
-                for (const FormatName& format : kFormatNames) {
-                    if (text == format.name) {
-                        line.format = format.format;
-                    }
-                }
-            });
+    option(kFormatOption) = app_.add_option("--format")
+                                ->description(formatHelp)
+                                ->type_name("FORMAT")
+                                ->check(CLI::Validator(
+                                    [formatSet](std::string& text) {
+                                        for (const FormatName& format : kFormatNames) {
+                                            if (text == format.name) {
+                                                return std::string();
+                                            }
+                                        }
+                                        return ShownText(text) + " not in " + formatSet;
+                                    },
+                                    formatSet))
+                                ->each([&line](const std::string& text) {
+                                    for (const FormatName& format : kFormatNames) {
+                                        if (text == format.name) {
+                                            line.format = format.format;
+                                        }
+                                    }
+                                });
     option(kBatchOption) = app_.add_flag("--batch")->description(
         "read \"CPU_MHZ BAUD_BD\" pairs from standard\ninput, one per line; in text format "
         "each\npair's block ends with an empty line");
@@ -335,7 +337,8 @@ void CommandLineParser::Describe() {
         app_, "--baud", "RATE",
         "wanted baud rate of --decode, Bd (k or M\nallowed): adds the error and margin; with\n"
         "--host, the bus's rate (default: the\nregister's real rate)",
-        BaudRateInRange, std::string(kRateWhat), [&line](double rate) { line.decodeRateBd = rate; });
+        BaudRateInRange, std::string(kRateWhat),
+        [&line](double rate) { line.decodeRateBd = rate; });
     option(kClocksOption) =
         AddNumberOption(app_, "--clocks", "RATE...",
                         "which clock to fit: for each clock, the\nrecommended setting for each "
@@ -345,8 +348,8 @@ void CommandLineParser::Describe() {
             ->expected(1, CLI::detail::expected_max_vector_size)
             ->allow_extra_args(true);
     const NumberReader finite = DecimalWhere([](double value) { return std::isfinite(value); });
-    const NumberReader clockBound = DecimalWhere(
-        [](double value) { return engine::InRange(engine::kCpuFreqField, value); });
+    const NumberReader clockBound =
+        DecimalWhere([](double value) { return engine::InRange(engine::kCpuFreqField, value); });
     option(kClockRangeOption) =
         AddNumberOption(app_, "--clock-range", "FROM TO STEP",
                         "the clocks FROM + i * STEP up to TO, MHz,\ninstead of the common "
@@ -368,7 +371,7 @@ void CommandLineParser::Describe() {
     option(kControllersOption) =
         app_.add_flag("--controllers")
             ->description("list the controllers that --host and --bus\nknow, with their limits "
-                      "(format text,\ncsv or json)");
+                          "(format text,\ncsv or json)");
     option(kHostOption) =
         app_.add_option("--host", line.hosts,
                         "the Linux host adapters' settings that\nmatch the recommended VQ824T "
@@ -394,12 +397,12 @@ void CommandLineParser::Describe() {
             choice.t_prop_ns = ns;
             line.options.delayGiven = true;
         });
-    option(kSamplePointOption) = AddNumberOption(
-        app_, "--sample-point", "PCT",
-        "sample point aimed at, % (default 87.5,\n80 above 500k, 75 above 800k)",
-        DecimalWhere([](double value) { return value > 0 && value < 100; }),
-        "PCT must be a decimal number of percent above 0 and below 100",
-        [&choice](double percent) { choice.samplePointTargetPercent = percent; });
+    option(kSamplePointOption) =
+        AddNumberOption(app_, "--sample-point", "PCT",
+                        "sample point aimed at, % (default 87.5,\n80 above 500k, 75 above 800k)",
+                        DecimalWhere([](double value) { return value > 0 && value < 100; }),
+                        "PCT must be a decimal number of percent above 0 and below 100",
+                        [&choice](double percent) { choice.samplePointTargetPercent = percent; });
     option(kMaxErrorOption) = AddNumberOption(
         app_, "--max-error", "PCT", "keep only settings with |error| <= PCT, %",
         DecimalWhere([](double value) { return std::isfinite(value) && value >= 0; }),
@@ -498,8 +501,9 @@ void CommandLineParser::CheckRun() {
     if (form->windowTextsInText && line_.format == Format::Text) {
         for (unsigned id = 0; id < kOptionCount; ++id) {
             if (Has(given & kShaping, id)) {
-                throw CLI::ValidationError(name(id), "shapes records only: use it with --format " +
-                                                         FormatList(form->formats & ~Formats({Format::Text})));
+                throw CLI::ValidationError(
+                    name(id), "shapes records only: use it with --format " +
+                                  FormatList(form->formats & ~Formats({Format::Text})));
             }
         }
     }

@@ -291,12 +291,10 @@ int RunHost(const HostRun& run, Format format, Output& out, Output& err) {
     Vq824tSide vq824t{
         .setting = SettingOf(run.cpu_mhz, recommended.timing),
         .nominal_rate_bd = static_cast<std::int64_t>(std::llround(run.baud_bd)),
-        .textLine =
-            Vq824tLine(run.cpu_mhz, run.baud_bd, recommended.timing, recommended.figures),
+        .textLine = Vq824tLine(run.cpu_mhz, run.baud_bd, recommended.timing, recommended.figures),
         .csvHeader = RecordCsvHeader(),
-        .record = format == Format::Text
-                      ? ""
-                      : RecordFieldsText(format, records, *records.recommended),
+        .record =
+            format == Format::Text ? "" : RecordFieldsText(format, records, *records.recommended),
     };
     return WriteMatches(specs, vq824t, run.options.choice.t_prop_ns, format, out, err);
 }
@@ -305,8 +303,7 @@ int RunHostForPair(const std::string& hosts, std::string_view cpuText, std::stri
                    bool asTyped, const RecordOptions& options, Format format, Output& out,
                    Output& err) {
     PairOutcome outcome;
-    const std::optional<double> cpu =
-        ReadInput(engine::kCpuFreqField, cpuText, asTyped, outcome);
+    const std::optional<double> cpu = ReadInput(engine::kCpuFreqField, cpuText, asTyped, outcome);
     const std::optional<double> baud =
         ReadInput(engine::kBaudrateField, baudText, asTyped, outcome);
     if (!cpu || !baud) {

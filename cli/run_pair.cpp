@@ -6,8 +6,8 @@
 
 namespace vq::cli {
 
-int RunPair(std::string_view cpuText, std::string_view baudText, bool asTyped,
-            ResultWriter& writer, Output& out, Output& err) {
+int RunPair(std::string_view cpuText, std::string_view baudText, bool asTyped, ResultWriter& writer,
+            Output& out, Output& err) {
     std::string text;
     writer.Start(text);
     const PairOutcome outcome = SearchPair(cpuText, baudText, asTyped, writer, text);

@@ -12,7 +12,7 @@ namespace vq::cli {
 
 // Writes what `writer` makes of the pair on `out`, and why there is nothing (an input that is no
 // number or out of range, a fault of the search) on `err`; returns the exit status.
-int RunPair(std::string_view cpuText, std::string_view baudText, bool asTyped,
-            ResultWriter& writer, Output& out, Output& err);
+int RunPair(std::string_view cpuText, std::string_view baudText, bool asTyped, ResultWriter& writer,
+            Output& out, Output& err);
 
 } // namespace vq::cli

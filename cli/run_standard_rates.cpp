@@ -17,8 +17,7 @@ namespace vq::cli {
 int RunStandardRates(std::string_view cpuText, bool asTyped, Format format,
                      const RecordOptions& options, Output& out, Output& err) {
     PairOutcome outcome;
-    const std::optional<double> cpu =
-        ReadInput(engine::kCpuFreqField, cpuText, asTyped, outcome);
+    const std::optional<double> cpu = ReadInput(engine::kCpuFreqField, cpuText, asTyped, outcome);
     std::string text;
     std::string rejections; // the rates whose setting cannot take --sjw
     if (cpu && format == Format::Text) {

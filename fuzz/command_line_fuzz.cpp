@@ -33,9 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         command += " [" + argument + "]";
     }
     // The streams in memory never fail.
-    const bool inTable = std::ranges::any_of(vq::cli::kExitStatuses, [&run](const auto& status) {
-        return status.status == run.status;
-    });
+    const bool inTable = std::ranges::any_of(
+        vq::cli::kExitStatuses, [&run](const auto& status) { return status.status == run.status; });
     Check(inTable && run.status != vq::cli::kStatusInputOutputFailure,
           "the exit status is one of the table", std::to_string(run.status) + command);
     Check(!run.out.empty() || !run.err.empty(), "every run says something", command);

@@ -11,9 +11,9 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstddef>
 #include <fstream>
 #include <iterator>
-#include <cstddef>
 #include <limits>
 #include <span>
 #include <sstream>
@@ -192,9 +192,10 @@ const CliCase kCases[] = {
     {.name = "no_arguments",
      .arguments = {},
      .status = kStatusRejected,
-     .err = Messages("CPU_MHZ is required, unless --batch, --decode, --clocks, --controllers or --bus is "
-            "given\n" +
-            kUsage)},
+     .err = Messages(
+         "CPU_MHZ is required, unless --batch, --decode, --clocks, --controllers or --bus is "
+         "given\n" +
+         kUsage)},
     {.name = "pair_and_batch",
      .arguments = {"--batch", "16", "500000"},
      .status = kStatusRejected,
@@ -243,7 +244,8 @@ const CliCase kCases[] = {
                    "31m\xFF",
                    "16", "500k"},
      .status = kStatusRejected,
-     .err = Messages("--format: \\x9B31m\\xC2\\x9B31m\\xFF not in {text,csv,json,table,c}\n" + kUsage)},
+     .err = Messages("--format: \\x9B31m\\xC2\\x9B31m\\xFF not in {text,csv,json,table,c}\n" +
+                     kUsage)},
     {.name = "decode_prefix_only",
      .arguments = {"--decode", "0x", "16"},
      .status = kStatusRejected,
@@ -288,7 +290,7 @@ const CliCase kCases[] = {
      .arguments = {"--as-typed", "0.5", "1e7"},
      .status = kStatusRejected,
      .err = Messages("CPU_MHZ 0.5 reads as 0 (the box takes 2 characters), out of range ]0;20]\n"
-            "BAUD_BD 1e7 reads as 10000000, out of range ]0;1000000]\n")},
+                     "BAUD_BD 1e7 reads as 10000000, out of range ]0;1000000]\n")},
     {.name = "batch_is_strict",
      .arguments = {"--batch"},
      .input = "16 500k\n16MHz 500000\n",
@@ -307,8 +309,9 @@ const CliCase kCases[] = {
     {.name = "record_option_with_text_format",
      .arguments = {"--prop-delay", "250", "16", "500000"},
      .status = kStatusRejected,
-     .err = Messages("--prop-delay: shapes records only: use it with --format csv, json, table or c\n" +
-            kUsage)},
+     .err = Messages(
+         "--prop-delay: shapes records only: use it with --format csv, json, table or c\n" +
+         kUsage)},
     {.name = "sjw_without_c_format",
      .arguments = {"--format", "table", "--sjw", "2", "16", "500000"},
      .status = kStatusRejected,
@@ -320,13 +323,15 @@ const CliCase kCases[] = {
     {.name = "negative_delay",
      .arguments = {"--format", "csv", "--prop-delay", "-1", "16", "500000"},
      .status = kStatusRejected,
-     .err = Messages("--prop-delay: NS must be a decimal number of nanoseconds, 0 or more: -1\n" + kUsage)},
+     .err = Messages("--prop-delay: NS must be a decimal number of nanoseconds, 0 or more: -1\n" +
+                     kUsage)},
     {.name = "sample_point_beyond_the_bit",
      .arguments = {"--format", "csv", "--sample-point", "100", "16", "500000"},
      .status = kStatusRejected,
-     .err = Messages("--sample-point: PCT must be a decimal number of percent above 0 and below 100: "
-            "100\n" +
-            kUsage)},
+     .err =
+         Messages("--sample-point: PCT must be a decimal number of percent above 0 and below 100: "
+                  "100\n" +
+                  kUsage)},
 
     // Paste-ready C: the worked examples' recommended settings, at their largest SJW.
     {.name = "c_16MHz_500000Bd",
@@ -378,7 +383,7 @@ const CliCase kCases[] = {
          "/* VQ824T CAN bit timing at 1 MHz, 800000 Bd: Baudrate unreachable */\n\n"
          "/* VQ824T CAN bit timing at 1 MHz, 1000000 Bd: Baudrate unreachable */\n\n",
      .err = Messages("10000 Bd: --sjw 3 is above the largest SJW of BTR=1604 (2 quanta)\n"
-            "50000 Bd: --sjw 3 is above the largest SJW of BTR=1600 (2 quanta)\n")},
+                     "50000 Bd: --sjw 3 is above the largest SJW of BTR=1600 (2 quanta)\n")},
     {.name = "c_batch_complaints_by_line",
      .arguments = {"--batch", "--format", "c", "--sjw", "4"},
      .input = "16 500k\n1 1M\n",
@@ -467,8 +472,8 @@ const CliCase kCases[] = {
      .arguments = {"--clocks", "1Mbit"},
      .status = kStatusRejected,
      .err = Messages("--clocks: RATE must be a baud rate in ]0;1000000] (such as 500000 or 500k): "
-            "1Mbit\n" +
-            kUsage)},
+                     "1Mbit\n" +
+                     kUsage)},
     {.name = "clock_range_beyond_20MHz",
      .arguments = {"--clocks", "1M", "--clock-range", "19", "21", "1"},
      .status = kStatusRejected,
@@ -476,7 +481,8 @@ const CliCase kCases[] = {
     {.name = "clock_range_without_step",
      .arguments = {"--clocks", "1M", "--clock-range", "1", "2", "0"},
      .status = kStatusRejected,
-     .err = Messages("--clock-range: A clock range needs FROM <= TO and a STEP above 0.\n" + kUsage)},
+     .err =
+         Messages("--clock-range: A clock range needs FROM <= TO and a STEP above 0.\n" + kUsage)},
     {.name = "clock_range_without_clocks",
      .arguments = {"--clock-range", "8", "20", "1", "16", "500k"},
      .status = kStatusRejected,
@@ -484,9 +490,10 @@ const CliCase kCases[] = {
     {.name = "clocks_beyond_the_most_choices",
      .arguments = {"--clocks", "500k", "1M", "--clock-range", "0.0001", "20", "0.0001"},
      .status = kStatusRejected,
-     .err = Messages("--clock-range: 200000 clocks x 2 rates are more than the 200000 choices the clock "
-            "finder makes: take fewer clocks (a larger STEP) or rates\n" +
-            kUsage)},
+     .err = Messages(
+         "--clock-range: 200000 clocks x 2 rates are more than the 200000 choices the clock "
+         "finder makes: take fewer clocks (a larger STEP) or rates\n" +
+         kUsage)},
     {.name = "clocks_as_a_table",
      .arguments = {"--format", "table", "--clocks", "1M"},
      .status = kStatusRejected,
@@ -509,8 +516,8 @@ const CliCase kCases[] = {
             "sp_real_percent,prop_seg_tq,ps1_tq,ps2_tq,sjw_tq,tolerance_percent,margin_percent\n"
             "16,,0,2,2,\"11C0\",1600000,,5,125,60,0,2,2,4,1.5873015873015872,\n",
      .err = Messages("warning: SJW 4 quanta exceeds phase segment 1 (2 quanta)\n"
-            "warning: SJW 4 quanta exceeds phase segment 2 (2 quanta)\n"
-            "warning: Nb 5 is outside the 8..25 quanta per bit that the list offers\n")},
+                     "warning: SJW 4 quanta exceeds phase segment 2 (2 quanta)\n"
+                     "warning: Nb 5 is outside the 8..25 quanta per bit that the list offers\n")},
     {.name = "decode_as_a_table",
      .arguments = {"--decode", "7600", "16", "--format", "table"},
      .status = kStatusRejected,
@@ -518,8 +525,9 @@ const CliCase kCases[] = {
     {.name = "min_margin_with_the_window_texts",
      .arguments = {"--min-margin", "1", "16", "500k"},
      .status = kStatusRejected,
-     .err = Messages("--min-margin: shapes records only: use it with --format csv, json, table or c\n" +
-            kUsage)},
+     .err = Messages(
+         "--min-margin: shapes records only: use it with --format csv, json, table or c\n" +
+         kUsage)},
     {.name = "min_margin_not_a_number",
      .arguments = {"--min-margin", "1%", "--format", "csv", "16", "500k"},
      .status = kStatusRejected,
@@ -538,7 +546,8 @@ const CliCase kCases[] = {
     {.name = "decode_bit_15_and_no_segments",
      .arguments = {"--decode", "8000", "16"},
      .status = kStatusRejected,
-     .err = Messages("BTR=8000" + kInvalidBtr + "bit 15 must be 0; " + kNoNTseg1 + "; " + kNoNTseg2 + "\n")},
+     .err = Messages("BTR=8000" + kInvalidBtr + "bit 15 must be 0; " + kNoNTseg1 + "; " +
+                     kNoNTseg2 + "\n")},
     {.name = "decode_no_segment_1",
      .arguments = {"--decode", "1000", "16"},
      .status = kStatusRejected,
@@ -557,7 +566,7 @@ const CliCase kCases[] = {
      .status = kStatusFault,
      .out = kDecode7600,
      .err = Messages("Arithmetic overflow while computing the oscillator period (Tosc). The CPU "
-            "frequency is too small to compute with.\n")},
+                     "frequency is too small to compute with.\n")},
 
     // Batches: one block per pair, an empty line after each; the largest status of its pairs.
     {.name = "batch_empty", .arguments = {"--batch"}},
@@ -566,8 +575,8 @@ const CliCase kCases[] = {
      .arguments = {"--batch"},
      .input = "20 1000000\n\n21 500000\n16 1e-303\n16\n16 500000 7\n  1\t1000000  \n20 1000000",
      .status = kStatusFault,
-     .out = k20MHz1000000Bd + "\n" + Line(3) + CpuRange("21") + "\n" + "Tosc (ns): 63\n" +
-            Line(4) + kTbitFault + "\n" + Line(5) + kNotAPair + "\n" + Line(6) + kNotAPair + "\n" +
+     .out = k20MHz1000000Bd + "\n" + Line(3) + CpuRange("21") + "\n" + "Tosc (ns): 63\n" + Line(4) +
+            kTbitFault + "\n" + Line(5) + kNotAPair + "\n" + Line(6) + kNotAPair + "\n" +
             k1MHz1000000Bd + "\n" + k20MHz1000000Bd + "\n"},
     {.name = "batch_range_beats_results",
      .arguments = {"--batch"},
@@ -607,8 +616,8 @@ const CliCase kCases[] = {
      .input = "1 1000000\n\n21 500000\r\nfoo\r16 1e-303\n1 2 3\n",
      .status = kStatusFault,
      .out = kCsvHeader,
-     .err = Messages("line 3: " + CpuRange("21") + "line 4: " + kNotAPair + "line 5: " + kTbitFault +
-            "line 6: " + kNotAPair)},
+     .err = Messages("line 3: " + CpuRange("21") + "line 4: " + kNotAPair +
+                     "line 5: " + kTbitFault + "line 6: " + kNotAPair)},
     {.name = "batch_json_empty", .arguments = {"--batch", "--format", "json"}, .out = "[]\n"},
     // A line of 4096 bytes is read; a longer one is skipped unread with one message.
     {.name = "batch_line_too_long",
@@ -791,6 +800,32 @@ const CliCase kCases[] = {
      .status = kStatusRejected,
      .err = Messages("--host: needs CPU_MHZ and BAUD_BD, or --decode BTR_HEX CPU_MHZ\n" + kUsage)},
 
+    // The match for a register as it is set: its own SJW 1 decides the budget,
+    // 2 * 1 / (20 * 16) = 6250 ppm, where the recommended setting's SJW 2 leaves 9709 ppm.
+    {.name = "host_decode_own_sjw",
+     .arguments = {"--host", "sja1000@8", "--decode", "1C00", "16"},
+     .out = "VQ824T at 16 MHz for 500000 Bd: BTR=1C00 (SJW 1), rate 500000 Bd, sample point "
+            "87.50 %\n"
+            "sja1000 at 8 MHz: tq 125 ns (brp 1), prop-seg 6, phase-seg1 7, phase-seg2 2, sjw 2\n"
+            "  rate 500000 Bd (+0 ppm), sample point 87.50 % (+0.00 points), oscillator budget "
+            "6250 ppm\n"
+            "  ip link set can0 type can tq 125 prop-seg 6 phase-seg1 7 phase-seg2 2 sjw 2\n"
+            "  registers BTR0=40 BTR1=1C\n"},
+    // 1100 is 2 MBd at 20 MHz: no bus rate to take the difference over, unless --baud gives one.
+    {.name = "host_decode_needs_a_can_rate",
+     .arguments = {"--host", "sja1000@8", "--decode", "1100", "20"},
+     .status = kStatusRejected,
+     .err = Messages("--host: the register's real rate of 2000000 Bd is no rate of a CAN bus (1 "
+                     "to 1000000 Bd): give the bus's rate with --baud\n")},
+    {.name = "host_decode_invalid_register",
+     .arguments = {"--host", "sja1000@8", "--decode", "1000", "16"},
+     .status = kStatusRejected,
+     .err = Messages("BTR=1000" + kInvalidBtr + kNoNTseg1 + "\n")},
+    {.name = "host_decode_takes_no_sample_point",
+     .arguments = {"--host", "sja1000@8", "--decode", "1C00", "16", "--sample-point", "80"},
+     .status = kStatusRejected,
+     .err = Messages("--sample-point: does not go with --host with --decode\n" + kUsage)},
+
     // A bus read from standard input.
     {.name = "bus_passes",
      .arguments = {"--bus", "-"},
@@ -843,7 +878,7 @@ const CliCase kCases[] = {
      .input = "bitrate = \n",
      .status = kStatusRejected,
      .err = Messages("standard input:1: (TOML): is not TOML: Error while parsing key-value pair: "
-            "expected value, saw '\\n'.\n")},
+                     "expected value, saw '\\n'.\n")},
     {.name = "bus_missing_file",
      .arguments = {"--bus", "no such bus.toml"},
      .status = kStatusRejected,
@@ -899,9 +934,9 @@ TEST(Cli, HelpShowsWhatAPersonNeeds) {
     for (const char* line :
          {"Usage: vq824t-btr [OPTIONS] CPU_MHZ BAUD_BD\n",
           "  or:  vq824t-btr [OPTIONS] --host HOSTS --decode BTR_HEX CPU_MHZ\n",
-          "\n  --format FORMAT:{text,csv,json,table,c}\n", "\n  -h, --help ",
-          "\n  -V, --version ", "Examples:\n", "  vq824t-btr 16 500k ", "ISO 11898-1",
-          "overstates the tolerance", "rule of thumb",
+          "\n  --format FORMAT:{text,csv,json,table,c}\n", "\n  -h, --help ", "\n  -V, --version ",
+          "Examples:\n", "  vq824t-btr 16 500k ", "ISO 11898-1", "overstates the tolerance",
+          "rule of thumb",
           "  sp_real_percent         %   real sample point, 100 * (1 + ntseg1) / nb\n",
           "  recommended                 true on the one setting to take\n"}) {
         EXPECT_NE(help.out.find(line), std::string::npos) << line;
@@ -942,7 +977,8 @@ TEST(Cli, ReadmeListsTheExitStatusesOfTheCode) {
                              std::istreambuf_iterator<char>()};
     std::string table = "| Exit status | Meaning |\n|---|---|\n";
     for (const vq::cli::ExitStatus& status : vq::cli::kExitStatuses) {
-        table += "| " + std::to_string(status.status) + " | " + std::string(status.meaning) + " |\n";
+        table +=
+            "| " + std::to_string(status.status) + " | " + std::string(status.meaning) + " |\n";
     }
     EXPECT_NE(readme.find(table), std::string::npos) << "README.md lacks\n" << table;
 }
@@ -1129,6 +1165,34 @@ TEST(CliHost, JsonRecordIsTheRecommendedRecordThenTheHostFields) {
               (nlohmann::json{{"CNF1", "40"}, {"CNF2", "91"}, {"CNF3", "01"}}));
     EXPECT_TRUE(records[2]["ip_link"].is_null());
     EXPECT_EQ(records[2]["host_clock_mhz"], 7.3);
+}
+
+// With --decode, each --host record is --decode's record (the register's own SJW, no wanted rate
+// without --baud), then the host's fields.
+TEST(CliHost, DecodeRecordIsTheRegistersRecordThenTheHostFields) {
+    const CliRun run =
+        RunArguments({"--host", "sja1000@8", "--decode", "1CC0", "16", "--format", "json"});
+    ASSERT_EQ(run.status, kStatusOk);
+    EXPECT_EQ(run.err, "vq824t-btr: warning: SJW 4 quanta exceeds phase segment 2 (2 quanta)\n");
+    const auto records = nlohmann::ordered_json::parse(run.out);
+    ASSERT_EQ(records.size(), 1u);
+    std::vector<std::string> keys;
+    for (const vq::cli::RecordField& field : vq::cli::kDecodeRecordFields) {
+        keys.emplace_back(field.name);
+    }
+    for (const vq::cli::RecordField& field : vq::cli::kHostFields) {
+        keys.emplace_back(field.name);
+    }
+    std::vector<std::string> recordKeys;
+    for (const auto& item : records[0].items()) {
+        recordKeys.push_back(item.key());
+    }
+    EXPECT_EQ(recordKeys, keys);
+    EXPECT_EQ(records[0]["btr"], "1CC0");
+    EXPECT_EQ(records[0]["sjw_tq"], 4);
+    EXPECT_TRUE(records[0]["baud_bd"].is_null());
+    EXPECT_EQ(records[0]["host_sjw_tq"], 2);
+    EXPECT_EQ(records[0]["registers"], (nlohmann::json{{"BTR0", "40"}, {"BTR1", "1C"}}));
 }
 
 // The bus report's document: its keys, a node's and a pair's fields, and a VQ824T node's best
