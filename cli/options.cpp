@@ -20,6 +20,8 @@
 #include <initializer_list>
 #include <sstream>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace vq::cli {
 namespace {

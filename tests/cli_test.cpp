@@ -1132,6 +1132,26 @@ TEST(CliRecords, BatchWritesOneDocument) {
 
 namespace {
 
+// The names of the record's fields, then of the host's.
+std::vector<std::string> FieldNames(std::span<const vq::cli::RecordField> record,
+                                    std::span<const vq::cli::RecordField> host) {
+    std::vector<std::string> names;
+    for (const auto fields : {record, host}) {
+        for (const vq::cli::RecordField& field : fields) {
+            names.emplace_back(field.name);
+        }
+    }
+    return names;
+}
+
+std::vector<std::string> Keys(const nlohmann::ordered_json& record) {
+    std::vector<std::string> keys;
+    for (const auto& item : record.items()) {
+        keys.push_back(item.key());
+    }
+    return keys;
+}
+
 // Each --host record is the recommended record as --format json writes it, then the host's fields
 // in their order; a host beyond 1 % has a null command.
 TEST(CliHost, JsonRecordIsTheRecommendedRecordThenTheHostFields) {
@@ -1142,19 +1162,9 @@ TEST(CliHost, JsonRecordIsTheRecommendedRecordThenTheHostFields) {
                        "rate at this clock, so no ip link command is given.\n");
     const auto records = nlohmann::ordered_json::parse(run.out);
     ASSERT_EQ(records.size(), 3u);
-    std::vector<std::string> keys;
-    for (const vq::cli::RecordField& field : vq::cli::kRecordFields) {
-        keys.emplace_back(field.name);
-    }
-    for (const vq::cli::RecordField& field : vq::cli::kHostFields) {
-        keys.emplace_back(field.name);
-    }
+    const std::vector<std::string> keys = FieldNames(vq::cli::kRecordFields, vq::cli::kHostFields);
     for (const auto& record : records) {
-        std::vector<std::string> recordKeys;
-        for (const auto& item : record.items()) {
-            recordKeys.push_back(item.key());
-        }
-        EXPECT_EQ(recordKeys, keys);
+        EXPECT_EQ(Keys(record), keys);
         EXPECT_EQ(record["recommended"], true);
         EXPECT_EQ(record["btr_sjw_max"], "1440");
     }
@@ -1176,18 +1186,7 @@ TEST(CliHost, DecodeRecordIsTheRegistersRecordThenTheHostFields) {
     EXPECT_EQ(run.err, "vq824t-btr: warning: SJW 4 quanta exceeds phase segment 2 (2 quanta)\n");
     const auto records = nlohmann::ordered_json::parse(run.out);
     ASSERT_EQ(records.size(), 1u);
-    std::vector<std::string> keys;
-    for (const vq::cli::RecordField& field : vq::cli::kDecodeRecordFields) {
-        keys.emplace_back(field.name);
-    }
-    for (const vq::cli::RecordField& field : vq::cli::kHostFields) {
-        keys.emplace_back(field.name);
-    }
-    std::vector<std::string> recordKeys;
-    for (const auto& item : records[0].items()) {
-        recordKeys.push_back(item.key());
-    }
-    EXPECT_EQ(recordKeys, keys);
+    EXPECT_EQ(Keys(records[0]), FieldNames(vq::cli::kDecodeRecordFields, vq::cli::kHostFields));
     EXPECT_EQ(records[0]["btr"], "1CC0");
     EXPECT_EQ(records[0]["sjw_tq"], 4);
     EXPECT_TRUE(records[0]["baud_bd"].is_null());
