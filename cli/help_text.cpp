@@ -220,9 +220,10 @@ std::string HelpFooter() {
     AppendFieldLines(text, kClockRecordFields);
     text += "\nWith --decode, one record:\n";
     AppendFieldLines(text, kDecodeRecordFields);
-    text += "\nWith --host, each record of the VQ824T's setting (that of --format json, or of\n"
-            "--decode with --decode) is followed by the host's fields (* empty in CSV, null\n"
-            "in JSON when a phase segment 1 is below 1 quantum):\n";
+    text += "\nWith --host, the VQ824T's record (the recommended setting's as --format json\n"
+            "writes it; with --decode, the register's as --decode writes it) is followed by\n"
+            "the host's fields (* empty in CSV, null in JSON when a phase segment 1 is\n"
+            "below 1 quantum):\n";
     AppendFieldLines(text, kHostFields);
     text.append("\n").append(CommonClocksHelp());
     text.append("\n").append(kBatchHelp);

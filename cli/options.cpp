@@ -488,13 +488,13 @@ void CommandLineParser::CheckRun() {
                                  "--controllers or --bus is given",
                                  CLI::ExitCodes::RequiredError);
     }
-    if ((given & form->needs) != form->needs) {
-        throw CLI::ValidationError(std::string(form->name), std::string(form->needsText));
-    }
     for (unsigned id = 0; id < kOptionCount; ++id) {
         if (Has(given, id) && !Has(form->selectors | form->needs | form->takes, id)) {
             throw CLI::ValidationError(name(id), "does not go with " + std::string(form->name));
         }
+    }
+    if ((given & form->needs) != form->needs) {
+        throw CLI::ValidationError(std::string(form->name), std::string(form->needsText));
     }
     if ((form->formats >> static_cast<unsigned>(line_.format) & 1) == 0) {
         throw CLI::ValidationError("--format", std::string(form->name) + " writes " +
