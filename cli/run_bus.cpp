@@ -1,6 +1,6 @@
 #include "cli/run_bus.h"
 
-#include "cli/cli_app.h"
+#include "cli/exit_status.h"
 #include "engine/bus.h"
 #include "engine/bus_texts.h"
 #include "engine/ratio.h"

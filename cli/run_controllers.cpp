@@ -1,6 +1,6 @@
 #include "cli/run_controllers.h"
 
-#include "cli/cli_app.h"
+#include "cli/exit_status.h"
 #include "engine/controller_table.h"
 
 #include <algorithm>

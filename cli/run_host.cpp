@@ -1,6 +1,7 @@
 #include "cli/run_host.h"
 
-#include "cli/cli_app.h"
+#include "cli/exit_status.h"
+#include "cli/pair_input.h"
 #include "cli/shown_text.h"
 #include "cli/strict_number.h"
 #include "engine/bus.h"
@@ -18,6 +19,8 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <tuple>
+#include <utility>
 
 namespace vq::cli {
 namespace {
@@ -149,6 +152,106 @@ void AppendHostText(std::string& text, const engine::HostMatch& match) {
     }
 }
 
+// The VQ824T's side of the matches: its setting, the bus's nominal rate, and how each format
+// writes it before the host's fields.
+struct Vq824tSide {
+    engine::Vq824tSetting setting;
+    std::int64_t nominal_rate_bd = 0;
+    std::string textLine;  // text: the line before the hosts
+    std::string csvHeader; // csv: the record's fields, without the line end
+    std::string record;    // csv or json: the record without its line end or closing brace
+};
+
+// "VQ824T at 16 MHz for 500000 Bd: BTR=1C40 (SJW 2), rate 500000 Bd, sample point 87.50 %"
+std::string Vq824tLine(double cpu_mhz, double nominal_rate_bd, const engine::BitTiming& timing,
+                       const engine::BitTimingFigures& figures) {
+    return "VQ824T at " + ShortDecimalText(cpu_mhz) + " MHz for " +
+           ShortDecimalText(nominal_rate_bd) +
+           " Bd: BTR=" + engine::HexFormat(engine::codecs::EncodeVq824tBtr(timing), 4) + " (SJW " +
+           std::to_string(timing.sjw_tq) + "), rate " + ShortDecimalText(figures.rate_bd) +
+           " Bd, sample point " +
+           engine::DecimalText(
+               engine::Ratio(static_cast<std::int64_t>(100 * (1 + timing.tseg1_tq())),
+                             figures.nb_tq),
+               2) +
+           " %\n";
+}
+
+engine::Vq824tSetting SettingOf(double cpu_mhz, const engine::BitTiming& timing) {
+    return {static_cast<std::int64_t>(std::llround(cpu_mhz * 1e6)),
+            {timing.prescaler, timing.tseg1_tq(), timing.phase_seg2_tq, timing.sjw_tq}};
+}
+
+// Writes a record per host after the VQ824T's side; warnings of the csv and json records go to
+// `err`.
+int WriteMatches(const std::vector<HostSpec>& specs, const Vq824tSide& vq824t, double t_prop_ns,
+                 Format format, Output& out, Output& err) {
+    const auto prop_delay_ps = static_cast<std::int64_t>(std::llround(t_prop_ns * 1000));
+    std::string text;
+    std::string warnings;
+    if (format == Format::Csv) {
+        text = vq824t.csvHeader;
+        for (const RecordField& field : kHostFields) {
+            text.append(",").append(field.name);
+        }
+        text += '\n';
+    } else if (format == Format::Json) {
+        text = "[\n";
+    } else {
+        text = vq824t.textLine;
+    }
+    std::vector<engine::HostMatch> matches;
+    try {
+        for (const HostSpec& spec : specs) {
+            matches.push_back(engine::MatchHost(*spec.controller, spec.clock_hz, vq824t.setting,
+                                                vq824t.nominal_rate_bd, prop_delay_ps));
+        }
+    } catch (const InvalidArgument& invalid) {
+        // A clock or a delay beyond what a bus takes (engine/bus.h).
+        err.Write("--host: " + std::string(invalid.what()) + '\n');
+        return kStatusRejected;
+    }
+    bool first = true;
+    for (const engine::HostMatch& match : matches) {
+        if (format == Format::Text) {
+            AppendHostText(text, match);
+            continue;
+        }
+        for (const std::string& warning : match.warnings) {
+            warnings += "warning: " + warning + '\n';
+        }
+        const bool json = format == Format::Json;
+        const std::vector<std::string> values =
+            HostValues(match, json ? "null" : "", json ? "\"" : "");
+        text += json ? (first ? "" : ",\n") + vq824t.record : vq824t.record;
+        for (std::size_t index = 0; index < values.size(); ++index) {
+            text += json ? ",\"" + std::string(kHostFields[index].name) + "\":" : ",";
+            text += values[index];
+        }
+        text += json ? "}" : "\n";
+        first = false;
+    }
+    text += format == Format::Json ? "\n]\n" : "";
+    out.Write(text);
+    err.Write(warnings);
+    return kStatusOk;
+}
+
+// The one record that --decode writes in `format` (csv or json), without its frame: the csv line
+// without the header and line end, the json object without its array and closing brace.
+std::pair<std::string, std::string> DecodedRecord(const DecodedRegister& decoded, Format format) {
+    std::string document;
+    if (format == Format::Csv) {
+        AppendDecodedCsv(document, decoded);
+        const std::size_t headerEnd = document.find('\n');
+        return {document.substr(0, headerEnd),
+                document.substr(headerEnd + 1, document.size() - headerEnd - 2)};
+    }
+    AppendDecodedJson(document, decoded);
+    // "[\n{...}\n]\n"
+    return {"", document.substr(2, document.size() - 2 - 4)};
+}
+
 } // namespace
 
 int RunHost(const HostRun& run, Format format, Output& out, Output& err) {
@@ -161,8 +264,6 @@ int RunHost(const HostRun& run, Format format, Output& out, Output& err) {
     }
     engine::Choice records;
     engine::Choose({run.cpu_mhz, run.baud_bd}, run.options.choice, records);
-    std::string text;
-    std::string warnings;
     if (!records.recommended) {
         // As "Baudrate unreachable": an answer, status 0; in words where the text goes, else
         // beside the empty document.
@@ -173,62 +274,78 @@ int RunHost(const HostRun& run, Format format, Output& out, Output& err) {
         err.Write(format == Format::Text ? "" : message);
         return kStatusOk;
     }
-    const engine::ProposalDetails& vq824t = records.shown[*records.recommended];
-    const engine::Vq824tSetting setting{static_cast<std::int64_t>(std::llround(run.cpu_mhz * 1e6)),
-                                        {vq824t.timing.prescaler, vq824t.timing.tseg1_tq(),
-                                         vq824t.timing.phase_seg2_tq, vq824t.timing.sjw_tq}};
-    const auto nominal = static_cast<std::int64_t>(std::llround(run.baud_bd));
-    const auto prop_delay_ps =
-        static_cast<std::int64_t>(std::llround(run.options.choice.t_prop_ns * 1000));
+    const engine::ProposalDetails& recommended = records.shown[*records.recommended];
+    Vq824tSide vq824t{
+        .setting = SettingOf(run.cpu_mhz, recommended.timing),
+        .nominal_rate_bd = static_cast<std::int64_t>(std::llround(run.baud_bd)),
+        .textLine = Vq824tLine(run.cpu_mhz, run.baud_bd, recommended.timing, recommended.figures),
+        .csvHeader = RecordCsvHeader(),
+        .record =
+            format == Format::Text ? "" : RecordFieldsText(format, records, *records.recommended),
+    };
+    return WriteMatches(specs, vq824t, run.options.choice.t_prop_ns, format, out, err);
+}
 
-    if (format == Format::Csv) {
-        text = RecordCsvHeader();
-        for (const RecordField& field : kHostFields) {
-            text.append(",").append(field.name);
-        }
-        text += '\n';
-    } else if (format == Format::Json) {
-        text = "[\n";
-    } else {
-        text = "VQ824T at " + ShortDecimalText(run.cpu_mhz) + " MHz for " +
-               ShortDecimalText(run.baud_bd) +
-               " Bd: BTR=" + engine::HexFormat(engine::codecs::EncodeVq824tBtr(vq824t.timing), 4) +
-               " (SJW " + std::to_string(vq824t.timing.sjw_tq) + "), rate " +
-               ShortDecimalText(vq824t.figures.rate_bd) + " Bd, sample point " +
-               engine::DecimalText(
-                   engine::Ratio(static_cast<std::int64_t>(100 * (1 + vq824t.timing.tseg1_tq())),
-                                 vq824t.figures.nb_tq),
-                   2) +
-               " %\n";
+int RunHostForPair(const std::string& hosts, std::string_view cpuText, std::string_view baudText,
+                   bool asTyped, const RecordOptions& options, Format format, Output& out,
+                   Output& err) {
+    PairOutcome outcome;
+    const std::optional<double> cpu = ReadInput(engine::kCpuFreqField, cpuText, asTyped, outcome);
+    const std::optional<double> baud =
+        ReadInput(engine::kBaudrateField, baudText, asTyped, outcome);
+    if (!cpu || !baud) {
+        std::string complaints;
+        AppendComplaints(complaints, outcome, "");
+        err.Write(complaints);
+        return kStatusRejected;
     }
-    const std::string record =
-        format == Format::Text ? "" : RecordFieldsText(format, records, *records.recommended);
-    bool first = true;
-    for (const HostSpec& spec : specs) {
-        const engine::HostMatch match =
-            engine::MatchHost(*spec.controller, spec.clock_hz, setting, nominal, prop_delay_ps);
-        if (format == Format::Text) {
-            AppendHostText(text, match);
-            continue;
-        }
-        for (const std::string& warning : match.warnings) {
-            warnings += "warning: " + warning + '\n';
-        }
-        const bool json = format == Format::Json;
-        const std::vector<std::string> values =
-            HostValues(match, json ? "null" : "", json ? "\"" : "");
-        text += json ? (first ? "" : ",\n") + record : record;
-        for (std::size_t index = 0; index < values.size(); ++index) {
-            text += json ? ",\"" + std::string(kHostFields[index].name) + "\":" : ",";
-            text += values[index];
-        }
-        text += json ? "}" : "\n";
-        first = false;
+    return RunHost({hosts, *cpu, *baud, options}, format, out, err);
+}
+
+int RunHostDecode(const std::string& hosts, const DecodeRequest& request, Format format,
+                  Output& out, Output& err) {
+    std::vector<HostSpec> specs;
+    try {
+        specs = ReadHostSpecs(hosts);
+    } catch (const InvalidArgument& invalid) {
+        err.Write(std::string(invalid.what()) + '\n');
+        return kStatusRejected;
     }
-    text += format == Format::Json ? "\n]\n" : "";
-    out.Write(text);
+    const std::optional<DecodedRegister> decoded = DecodeRegister(request, err);
+    if (!decoded) {
+        return kStatusRejected;
+    }
+    const double nominal = request.wantedRateBd.value_or(std::round(decoded->figures.rate_bd));
+    if (!(nominal >= 1 && nominal <= static_cast<double>(engine::kBusNominalRateBdMax))) {
+        err.Write("--host: the register's real rate of " +
+                  ShortDecimalText(decoded->figures.rate_bd) +
+                  " Bd is no rate of a CAN bus (1 to 1000000 Bd): give the bus's rate with "
+                  "--baud\n");
+        return kStatusRejected;
+    }
+    const double cpu_mhz = decoded->timing.clock_mhz;
+    Vq824tSide vq824t{
+        .setting = SettingOf(cpu_mhz, decoded->timing),
+        .nominal_rate_bd = static_cast<std::int64_t>(nominal),
+        .textLine = Vq824tLine(cpu_mhz, nominal, decoded->timing, decoded->figures),
+        .csvHeader = "",
+        .record = "",
+    };
+    if (format != Format::Text) {
+        std::tie(vq824t.csvHeader, vq824t.record) = DecodedRecord(*decoded, format);
+    }
+    std::string warnings = RegisterWarnings(*decoded);
+    if (format == Format::Text) {
+        // In text the warnings about the register stand under its line.
+        for (std::size_t start = 0; start < warnings.size();) {
+            const std::size_t end = warnings.find('\n', start) + 1;
+            vq824t.textLine += "  " + warnings.substr(start, end - start);
+            start = end;
+        }
+        warnings.clear();
+    }
     err.Write(warnings);
-    return kStatusOk;
+    return WriteMatches(specs, vq824t, request.t_prop_ns, format, out, err);
 }
 
 } // namespace vq::cli

@@ -13,9 +13,11 @@
 #pragma once
 
 #include "cli/result_writers.h"
+#include "cli/run_decode.h"
 #include "cli/streams.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vq::cli {
@@ -50,5 +52,18 @@ struct HostRun {
 // kernel name, a clock in MHz read to whole Hz) is a usage error: 2, its message on `err`,
 // nothing on `out`.
 int RunHost(const HostRun& run, Format format, Output& out, Output& err);
+
+// RunHost for CPU_MHZ and BAUD_BD as typed, read as a pair's inputs (cli/pair_input.h).
+int RunHostForPair(const std::string& hosts, std::string_view cpuText, std::string_view baudText,
+                   bool asTyped, const RecordOptions& options, Format format, Output& out,
+                   Output& err);
+
+// `--host HOSTS --decode BTR_HEX CPU_MHZ [--baud RATE]`: the hosts matched to a register as it
+// is set, with its own SJW. The nominal rate of the bus is --baud, else the register's real
+// rate in whole Bd. Each record is the one that --decode writes, followed by the host's fields;
+// in text, the register's warnings (cli/run_decode.h) stand under its line. A register --decode
+// refuses, or a real rate that is no CAN rate without --baud, is a usage error.
+int RunHostDecode(const std::string& hosts, const DecodeRequest& request, Format format,
+                  Output& out, Output& err);
 
 } // namespace vq::cli

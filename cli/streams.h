@@ -15,6 +15,10 @@
 
 namespace vq::cli {
 
+// The size of the pieces in which long results are written: large enough that a system call
+// per piece costs nothing, small enough that a run's memory does not grow with its results.
+inline constexpr std::size_t kWriteSize = 65536;
+
 // Reading the input or writing the results failed. The sentence names the system's reason:
 // "cannot read the input: Is a directory", "cannot write the results: No space left on device".
 class InputOutputFailure : public Error {

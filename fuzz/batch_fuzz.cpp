@@ -4,6 +4,7 @@
 // (text) or the rows (csv, json) per pair, a message for every line that is no pair ("too long"
 // exactly for the lines over the length limit), and the largest status of its lines.
 #include "cli/cli_app.h"
+#include "cli/messages.h"
 #include "cli/pair_reader.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/run_cli.h"
@@ -82,6 +83,24 @@ bool Replayable(const Line& line) {
            line.fields[1].find('\0') == std::string::npos;
 }
 
+// A single run's messages as a batch writes them for `line`: each behind the line's number,
+// "vq824t-btr: X" as "vq824t-btr: line N: X".
+std::string LineMessages(std::string_view messages, const Line& line) {
+    const std::string_view program = vq::cli::kMessagePrefix;
+    const std::string prefix = std::string(program) + "line " + std::to_string(line.number) + ": ";
+    std::string lineMessages;
+    while (!messages.empty()) {
+        const std::size_t end = std::min(messages.find('\n'), messages.size() - 1) + 1;
+        std::string_view message = messages.substr(0, end);
+        messages.remove_prefix(end);
+        Check(message.starts_with(program), "a message starts with the program's name",
+              std::string(message));
+        message.remove_prefix(program.size());
+        lineMessages.append(prefix).append(message);
+    }
+    return lineMessages;
+}
+
 CliRun RunPair(const std::string& format, const Line& line) {
     // "--" so that a field such as "-5" is a value, not an option.
     return RunCommandLine({"--format", format, "--", line.fields[0], line.fields[1]}, "");
@@ -105,7 +124,7 @@ void CheckText(const std::vector<Line>& lines, const Replays& replays, const Cli
         const std::string where = "line " + std::to_string(line.number);
         if (replays[index]) {
             const CliRun& single = *replays[index];
-            const std::string block = single.out + single.err + "\n";
+            const std::string block = single.out + LineMessages(single.err, line) + "\n";
             Check(out.starts_with(block), "a text block is the pair's own output",
                   where + ":\n" + block + "batch:\n" + std::string(out.substr(0, block.size())));
             out.remove_prefix(block.size());
@@ -132,7 +151,8 @@ void CheckRecords(const std::string& format, const std::vector<Line>& lines, con
     bool replayedAll = true;
     for (std::size_t index = 0; index < lines.size(); ++index) {
         const Line& line = lines[index];
-        const std::string prefix = "line " + std::to_string(line.number) + ": ";
+        const std::string prefix =
+            std::string(vq::cli::kMessagePrefix) + "line " + std::to_string(line.number) + ": ";
         if (!replays[index]) {
             replayedAll = replayedAll && !IsPair(line);
             if (!IsPair(line)) {
@@ -148,17 +168,10 @@ void CheckRecords(const std::string& format, const std::vector<Line>& lines, con
             continue;
         }
         const CliRun& single = *replays[index];
-        std::string_view messages = single.err;
-        while (!messages.empty()) {
-            // The line number stands where a single command writes "error: ".
-            std::string_view message = TakeLine(messages);
-            if (message.starts_with("error: ")) {
-                message.remove_prefix(7);
-            }
-            const std::string expected = prefix + std::string(message);
-            Check(TakeLine(err) == expected, "each message of a pair, behind its line number",
-                  expected);
-        }
+        const std::string expected = LineMessages(single.err, line);
+        Check(err.starts_with(expected), "each message of a pair, behind its line number",
+              expected);
+        err.remove_prefix(std::min(expected.size(), err.size()));
         if (format == "csv") {
             std::string_view singleRows = single.out;
             TakeLine(singleRows); // the header

@@ -1,10 +1,13 @@
 // The command line on any argument list (arguments separated by NUL bytes in the input): it
 // never crashes or throws, ends with a status of its table, says something whenever it ends
-// (so no failure is silent), and gives the same answer when run again.
+// (so no failure is silent), starts every line of a message with its name, and gives the same
+// answer when run again.
 #include "cli/cli_app.h"
+#include "cli/messages.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/run_cli.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -29,21 +32,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const std::string& argument : arguments) {
         command += " [" + argument + "]";
     }
-    Check(run.status == vq::cli::kStatusOk || run.status == vq::cli::kStatusRejected ||
-              run.status == vq::cli::kStatusFault || run.status == vq::cli::kStatusOutOfMemory,
+    // The streams in memory never fail.
+    const bool inTable = std::ranges::any_of(
+        vq::cli::kExitStatuses, [&run](const auto& status) { return status.status == run.status; });
+    Check(inTable && run.status != vq::cli::kStatusInputOutputFailure,
           "the exit status is one of the table", std::to_string(run.status) + command);
     Check(!run.out.empty() || !run.err.empty(), "every run says something", command);
-    // CLI11 keeps the options that exclude each other in the order of their addresses on the
-    // heap, which differs between two runs in one process (a program runs once per process):
-    // so the help text, which lists them, is left out, and of several exclusions broken at
-    // once either may be the one named.
+    for (std::size_t start = 0; start < run.err.size();) {
+        Check(std::string_view(run.err).substr(start).starts_with(vq::cli::kMessagePrefix),
+              "every line of a message starts with the program's name",
+              run.err.substr(start, 200) + command);
+        start = std::min(run.err.find('\n', start), run.err.size() - 1) + 1;
+    }
     const vq::fuzz::CliRun again = vq::fuzz::RunCommandLine(arguments, input);
-    const bool help = run.out.find("Usage: ") != std::string::npos;
-    const auto exclusion = [](const std::string& err) {
-        return err.find(" excludes ") != std::string::npos;
-    };
-    const bool sameError = again.err == run.err || (exclusion(run.err) && exclusion(again.err));
-    Check(again.status == run.status && sameError && (help || again.out == run.out),
+    Check(again.status == run.status && again.err == run.err && again.out == run.out,
           "the same command gives the same answer",
           command + "\nfirst " + std::to_string(run.status) + ":\n" + run.out + run.err +
               "\nthen " + std::to_string(again.status) + ":\n" + again.out + again.err);

@@ -32,21 +32,21 @@ yes '16 500000' | head -n 1000000 >million_pairs.txt
 printf 'Tosc (ns): 63\nTbit (\xC2\xB5s): 2.000\n' >nul_block_head.txt
 # A NUL byte is no blank: "16\0" is no number, and its text is named with the NUL made visible.
 {
-    printf 'CPU_MHZ "16\\0" is not a decimal number of MHz (such as 16 or 11.0592)\n\n'
-    echo 'error: expected a CPU frequency and a baud rate'
+    printf 'vq824t-btr: line 1: CPU_MHZ "16\\0" is not a decimal number of MHz (such as 16 or 11.0592)\n\n'
+    echo 'vq824t-btr: line 2: expected a CPU frequency and a baud rate'
     echo
 } >nul_blocks.txt
-printf 'error: too long: a line may hold 4096 bytes; skipped\n\n' >long_number_block.txt
+printf 'vq824t-btr: line 1: too long: a line may hold 4096 bytes; skipped\n\n' >long_number_block.txt
 printf '[]\n' >empty_json.txt
 "$btr" --batch --format csv </dev/null >csv_header.txt
 : >empty.txt
 
-full='cannot write the results: No space left on device'
-closed_out='cannot write the results: Bad file descriptor'
-directory='cannot read the input: Is a directory'
-closed_in='cannot read the input: Bad file descriptor'
-too_long='line 1: too long: a line may hold 4096 bytes; skipped'
-out_of_memory='error: out of memory'
+full='vq824t-btr: cannot write the results: No space left on device'
+closed_out='vq824t-btr: cannot write the results: Bad file descriptor'
+directory='vq824t-btr: cannot read the input: Is a directory'
+closed_in='vq824t-btr: cannot read the input: Bad file descriptor'
+too_long='vq824t-btr: line 1: too long: a line may hold 4096 bytes; skipped'
+out_of_memory='vq824t-btr: out of memory'
 
 failures=0
 # row NAME STATUS STDERR STDOUT_FILE COMMAND: runs COMMAND (bash, pipefail) with the program in

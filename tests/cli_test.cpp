@@ -1,6 +1,7 @@
 // The command line run in-process over in-memory streams: one table of named rows with the full
 // expected output, run once with the input handed over whole and once one byte per read, and a
 // few checks of the CSV and JSON records' structure.
+#include "cli/answer_formats.h"
 #include "cli/cli_app.h"
 #include "cli/result_writers.h"
 #include "cli/run_host.h"
@@ -11,7 +12,10 @@
 #include <cerrno>
 #include <charconv>
 #include <cstddef>
+#include <fstream>
+#include <iterator>
 #include <limits>
+#include <span>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -62,6 +66,22 @@ CliRun RunCase(const CliCase& c, std::size_t readSize = kUnlimited) {
 }
 
 std::vector<std::string> Lines(const std::string& text);
+
+// Each line of `lines` as the program's message: behind its name.
+std::string Messages(const std::string& lines) {
+    std::string messages;
+    for (std::size_t start = 0; start < lines.size();) {
+        const std::size_t end = std::min(lines.find('\n', start), lines.size() - 1) + 1;
+        messages.append("vq824t-btr: ").append(lines, start, end - start);
+        start = end;
+    }
+    return messages;
+}
+
+// What a batch's message in a text block starts with.
+std::string Line(int number) {
+    return "vq824t-btr: line " + std::to_string(number) + ": ";
+}
 
 CliRun RunArguments(const Arguments& arguments, std::string input = "") {
     return RunCase(CliCase{.arguments = arguments, .input = std::move(input)});
@@ -153,69 +173,70 @@ const CliCase kCases[] = {
     {.name = "cpu_out_of_range",
      .arguments = {"21", "500000"},
      .status = kStatusRejected,
-     .err = CpuRange("21")},
+     .err = Messages(CpuRange("21"))},
     {.name = "baud_out_of_range",
      .arguments = {"16", "0"},
      .status = kStatusRejected,
-     .err = BaudRange("0")},
+     .err = Messages(BaudRange("0"))},
     {.name = "both_out_of_range",
      .arguments = {"-1", "2e6"},
      .status = kStatusRejected,
-     .err = CpuRange("-1") + BaudRange("2e6")},
+     .err = Messages(CpuRange("-1") + BaudRange("2e6"))},
     {.name = "fault_keeps_what_came_before",
      .arguments = {"16", "1e-303"},
      .status = kStatusFault,
      .out = "Tosc (ns): 63\n",
-     .err = "error: " + kTbitFault},
+     .err = Messages(kTbitFault)},
 
     // Usage errors, in CLI11's words.
     {.name = "no_arguments",
      .arguments = {},
      .status = kStatusRejected,
-     .err = "CPU_MHZ is required, unless --batch, --decode, --clocks, --controllers or --bus is "
-            "given\n" +
-            kUsage},
+     .err = Messages(
+         "CPU_MHZ is required, unless --batch, --decode, --clocks, --controllers or --bus is "
+         "given\n" +
+         kUsage)},
     {.name = "pair_and_batch",
      .arguments = {"--batch", "16", "500000"},
      .status = kStatusRejected,
-     .err = "CPU_MHZ excludes --batch\n" + kUsage},
+     .err = Messages("CPU_MHZ: does not go with --batch\n" + kUsage)},
     {.name = "unknown_format",
      .arguments = {"--format", "xml", "16", "500000"},
      .status = kStatusRejected,
-     .err = "--format: xml not in {text,csv,json,table,c}\n" + kUsage},
+     .err = Messages("--format: xml not in {text,csv,json,table,c}\n" + kUsage)},
     {.name = "unknown_option",
      .arguments = {"--unknown"},
      .status = kStatusRejected,
-     .err = "The following argument was not expected: --unknown\n" + kUsage},
+     .err = Messages("The following argument was not expected: --unknown\n" + kUsage)},
     {.name = "decode_without_cpu",
      .arguments = {"--decode", "7600"},
      .status = kStatusRejected,
-     .err = "--decode: At least 2 required but received 1\n" + kUsage},
+     .err = Messages("--decode: At least 2 required but received 1\n" + kUsage)},
     {.name = "decode_and_batch",
      .arguments = {"--decode", "7600", "16", "--batch"},
      .status = kStatusRejected,
-     .err = "--batch excludes --decode\n" + kUsage},
+     .err = Messages("--batch: does not go with --decode\n" + kUsage)},
     {.name = "decode_names_the_extra_argument",
      .arguments = {"--decode", "7F3F", "20", "extra"},
      .status = kStatusRejected,
-     .err = "The following argument was not expected: extra\n" + kUsage},
+     .err = Messages("The following argument was not expected: extra\n" + kUsage)},
     {.name = "decode_names_extra_arguments_in_order",
      .arguments = {"--decode", "7F3F", "20", "extra", "more"},
      .status = kStatusRejected,
-     .err = "The following arguments were not expected: extra more\n" + kUsage},
+     .err = Messages("The following arguments were not expected: extra more\n" + kUsage)},
     {.name = "decode_not_hexadecimal",
      .arguments = {"--decode", "xyz", "16"},
      .status = kStatusRejected,
-     .err = kNotABtr + "xyz\n" + kUsage},
+     .err = Messages(kNotABtr + "xyz\n" + kUsage)},
     // A text is quoted up to 32 characters, control bytes escaped, in CLI11's messages too.
     {.name = "decode_quotes_escaped_control_bytes",
      .arguments = {"--decode", "\x1B[2J\x7F", "16"},
      .status = kStatusRejected,
-     .err = kNotABtr + "\\x1B[2J\\x7F\n" + kUsage},
+     .err = Messages(kNotABtr + "\\x1B[2J\\x7F\n" + kUsage)},
     {.name = "cpu_long_text_quoted_in_part",
      .arguments = {"1234567890123456789012345678901234567890", "500k"},
      .status = kStatusRejected,
-     .err = CpuRange("12345678901234567890123456789012...")},
+     .err = Messages(CpuRange("12345678901234567890123456789012..."))},
     {.name = "unknown_format_escaped",
      .arguments = {"--format",
                    "\x9B"
@@ -223,15 +244,16 @@ const CliCase kCases[] = {
                    "31m\xFF",
                    "16", "500k"},
      .status = kStatusRejected,
-     .err = "--format: \\x9B31m\\xC2\\x9B31m\\xFF not in {text,csv,json,table,c}\n" + kUsage},
+     .err = Messages("--format: \\x9B31m\\xC2\\x9B31m\\xFF not in {text,csv,json,table,c}\n" +
+                     kUsage)},
     {.name = "decode_prefix_only",
      .arguments = {"--decode", "0x", "16"},
      .status = kStatusRejected,
-     .err = kNotABtr + "0x\n" + kUsage},
+     .err = Messages(kNotABtr + "0x\n" + kUsage)},
     {.name = "decode_five_digits",
      .arguments = {"--decode", "17600", "16"},
      .status = kStatusRejected,
-     .err = kNotABtr + "17600\n" + kUsage},
+     .err = Messages(kNotABtr + "17600\n" + kUsage)},
     {.name = "version", .arguments = {"--version"}, .out = "vq824t-btr 1.00\n"},
 
     // Strict numbers: the whole argument is one number; a baud rate may end in k or M.
@@ -241,19 +263,19 @@ const CliCase kCases[] = {
     {.name = "cpu_with_unit",
      .arguments = {"16MHz", "500000"},
      .status = kStatusRejected,
-     .err = "CPU_MHZ \"16MHz" + kNotMegahertz},
+     .err = Messages("CPU_MHZ \"16MHz" + kNotMegahertz)},
     {.name = "cpu_with_decimal_comma",
      .arguments = {"16,5", "500000"},
      .status = kStatusRejected,
-     .err = "CPU_MHZ \"16,5" + kNotMegahertz},
+     .err = Messages("CPU_MHZ \"16,5" + kNotMegahertz)},
     {.name = "baud_rate_with_unit_and_blank",
      .arguments = {"16", "500 kBd"},
      .status = kStatusRejected,
-     .err = "BAUD_BD \"500 kBd" + kNotBaud},
+     .err = Messages("BAUD_BD \"500 kBd" + kNotBaud)},
     {.name = "cpu_in_hertz_gets_a_hint",
      .arguments = {"16000000", "500k"},
      .status = kStatusRejected,
-     .err = CpuRange("16000000") + "the CPU frequency is in MHz: did you mean 16?\n"},
+     .err = Messages(CpuRange("16000000") + "the CPU frequency is in MHz: did you mean 16?\n")},
     {.name = "as_typed_reads_as_the_window",
      .arguments = {"--as-typed", "16MHz", "500000Bd"},
      .out = k16MHz500000Bd},
@@ -267,13 +289,13 @@ const CliCase kCases[] = {
     {.name = "as_typed_out_of_range_says_what_was_read",
      .arguments = {"--as-typed", "0.5", "1e7"},
      .status = kStatusRejected,
-     .err = "CPU_MHZ 0.5 reads as 0 (the box takes 2 characters), out of range ]0;20]\n"
-            "BAUD_BD 1e7 reads as 10000000, out of range ]0;1000000]\n"},
+     .err = Messages("CPU_MHZ 0.5 reads as 0 (the box takes 2 characters), out of range ]0;20]\n"
+                     "BAUD_BD 1e7 reads as 10000000, out of range ]0;1000000]\n")},
     {.name = "batch_is_strict",
      .arguments = {"--batch"},
      .input = "16 500k\n16MHz 500000\n",
      .status = kStatusRejected,
-     .out = k16MHz500000Bd + "\n" + "CPU_MHZ \"16MHz" + kNotMegahertz + "\n"},
+     .out = k16MHz500000Bd + "\n" + Line(2) + "CPU_MHZ \"16MHz" + kNotMegahertz + "\n"},
     {.name = "batch_as_typed",
      .arguments = {"--batch", "--as-typed"},
      .input = "16MHz 500000\n",
@@ -281,32 +303,35 @@ const CliCase kCases[] = {
     {.name = "decode_is_strict",
      .arguments = {"--decode", "7600", "16MHz"},
      .status = kStatusRejected,
-     .err = "CPU_MHZ \"16MHz" + kNotMegahertz},
+     .err = Messages("CPU_MHZ \"16MHz" + kNotMegahertz)},
 
     // Options that shape records, and the formats they fit.
     {.name = "record_option_with_text_format",
      .arguments = {"--prop-delay", "250", "16", "500000"},
      .status = kStatusRejected,
-     .err = "--prop-delay: shapes records only: use it with --format csv, json, table or c\n" +
-            kUsage},
+     .err = Messages(
+         "--prop-delay: shapes records only: use it with --format csv, json, table or c\n" +
+         kUsage)},
     {.name = "sjw_without_c_format",
      .arguments = {"--format", "table", "--sjw", "2", "16", "500000"},
      .status = kStatusRejected,
-     .err = "--sjw: needs --format c\n" + kUsage},
+     .err = Messages("--sjw: needs --format c\n" + kUsage)},
     {.name = "all_without_c_format",
      .arguments = {"--format", "csv", "--all", "16", "500000"},
      .status = kStatusRejected,
-     .err = "--all: needs --format c\n" + kUsage},
+     .err = Messages("--all: needs --format c\n" + kUsage)},
     {.name = "negative_delay",
      .arguments = {"--format", "csv", "--prop-delay", "-1", "16", "500000"},
      .status = kStatusRejected,
-     .err = "--prop-delay: NS must be a decimal number of nanoseconds, 0 or more: -1\n" + kUsage},
+     .err = Messages("--prop-delay: NS must be a decimal number of nanoseconds, 0 or more: -1\n" +
+                     kUsage)},
     {.name = "sample_point_beyond_the_bit",
      .arguments = {"--format", "csv", "--sample-point", "100", "16", "500000"},
      .status = kStatusRejected,
-     .err = "--sample-point: PCT must be a decimal number of percent above 0 and below 100: "
-            "100\n" +
-            kUsage},
+     .err =
+         Messages("--sample-point: PCT must be a decimal number of percent above 0 and below 100: "
+                  "100\n" +
+                  kUsage)},
 
     // Paste-ready C: the worked examples' recommended settings, at their largest SJW.
     {.name = "c_16MHz_500000Bd",
@@ -330,7 +355,7 @@ const CliCase kCases[] = {
     {.name = "c_sjw_above_the_limit",
      .arguments = {"--format", "c", "--sjw", "3", "16", "500k"},
      .status = kStatusRejected,
-     .err = "error: --sjw 3 is above the largest SJW of BTR=1C00 (2 quanta)\n"},
+     .err = Messages("--sjw 3 is above the largest SJW of BTR=1C00 (2 quanta)\n")},
     {.name = "c_unreachable",
      .arguments = {"--format", "c", "1", "1M"},
      .out = "/* VQ824T CAN bit timing at 1 MHz, 1000000 Bd: Baudrate unreachable */\n"},
@@ -357,14 +382,14 @@ const CliCase kCases[] = {
          "/* VQ824T CAN bit timing at 1 MHz, 500000 Bd: Baudrate unreachable */\n\n"
          "/* VQ824T CAN bit timing at 1 MHz, 800000 Bd: Baudrate unreachable */\n\n"
          "/* VQ824T CAN bit timing at 1 MHz, 1000000 Bd: Baudrate unreachable */\n\n",
-     .err = "error: 10000 Bd: --sjw 3 is above the largest SJW of BTR=1604 (2 quanta)\n"
-            "error: 50000 Bd: --sjw 3 is above the largest SJW of BTR=1600 (2 quanta)\n"},
+     .err = Messages("10000 Bd: --sjw 3 is above the largest SJW of BTR=1604 (2 quanta)\n"
+                     "50000 Bd: --sjw 3 is above the largest SJW of BTR=1600 (2 quanta)\n")},
     {.name = "c_batch_complaints_by_line",
      .arguments = {"--batch", "--format", "c", "--sjw", "4"},
      .input = "16 500k\n1 1M\n",
      .status = kStatusRejected,
      .out = "/* VQ824T CAN bit timing at 1 MHz, 1000000 Bd: Baudrate unreachable */\n\n",
-     .err = "line 1: --sjw 4 is above the largest SJW of BTR=1C00 (2 quanta)\n"},
+     .err = Messages("line 1: --sjw 4 is above the largest SJW of BTR=1C00 (2 quanta)\n")},
 
     // The table: the propagation delay assumed, the recommended line, margins at or below 0.
     {.name = "table_20MHz_400000Bd_one_exact_line",
@@ -418,7 +443,7 @@ const CliCase kCases[] = {
     {.name = "standard_rates_out_of_range",
      .arguments = {"16000000"},
      .status = kStatusRejected,
-     .err = CpuRange("16000000") + "the CPU frequency is in MHz: did you mean 16?\n"},
+     .err = Messages(CpuRange("16000000") + "the CPU frequency is in MHz: did you mean 16?\n")},
 
     // The clock finder: clocks that serve every rate first, then by the largest error. 19 MHz
     // reaches 500000 Bd exactly (38 clocks per bit) but 1000000 Bd 5 % off, 19.5 MHz both
@@ -446,31 +471,33 @@ const CliCase kCases[] = {
     {.name = "clocks_rate_is_no_number",
      .arguments = {"--clocks", "1Mbit"},
      .status = kStatusRejected,
-     .err = "--clocks: RATE must be a baud rate in ]0;1000000] (such as 500000 or 500k): "
-            "1Mbit\n" +
-            kUsage},
+     .err = Messages("--clocks: RATE must be a baud rate in ]0;1000000] (such as 500000 or 500k): "
+                     "1Mbit\n" +
+                     kUsage)},
     {.name = "clock_range_beyond_20MHz",
      .arguments = {"--clocks", "1M", "--clock-range", "19", "21", "1"},
      .status = kStatusRejected,
-     .err = "--clock-range: FROM and TO must lie in ]0;20] MHz\n" + kUsage},
+     .err = Messages("--clock-range: FROM and TO must lie in ]0;20] MHz\n" + kUsage)},
     {.name = "clock_range_without_step",
      .arguments = {"--clocks", "1M", "--clock-range", "1", "2", "0"},
      .status = kStatusRejected,
-     .err = "--clock-range: A clock range needs FROM <= TO and a STEP above 0.\n" + kUsage},
+     .err =
+         Messages("--clock-range: A clock range needs FROM <= TO and a STEP above 0.\n" + kUsage)},
     {.name = "clock_range_without_clocks",
      .arguments = {"--clock-range", "8", "20", "1", "16", "500k"},
      .status = kStatusRejected,
-     .err = "--clock-range requires --clocks\n" + kUsage},
+     .err = Messages("--clock-range: needs --clocks\n" + kUsage)},
     {.name = "clocks_beyond_the_most_choices",
      .arguments = {"--clocks", "500k", "1M", "--clock-range", "0.0001", "20", "0.0001"},
      .status = kStatusRejected,
-     .err = "--clock-range: 200000 clocks x 2 rates are more than the 200000 choices the clock "
-            "finder makes: take fewer clocks (a larger STEP) or rates\n" +
-            kUsage},
+     .err = Messages(
+         "--clock-range: 200000 clocks x 2 rates are more than the 200000 choices the clock "
+         "finder makes: take fewer clocks (a larger STEP) or rates\n" +
+         kUsage)},
     {.name = "clocks_as_a_table",
      .arguments = {"--format", "table", "--clocks", "1M"},
      .status = kStatusRejected,
-     .err = "--format: --clocks writes text, csv or json\n" + kUsage},
+     .err = Messages("--format: --clocks writes text, csv or json\n" + kUsage)},
 
     // Register values.
     {.name = "decode_7600",
@@ -488,56 +515,58 @@ const CliCase kCases[] = {
      .out = "cpu_mhz,baud_bd,brp,ntseg1,ntseg2,btr,baudrate_real,baudrate_error_percent,nb,tq_ns,"
             "sp_real_percent,prop_seg_tq,ps1_tq,ps2_tq,sjw_tq,tolerance_percent,margin_percent\n"
             "16,,0,2,2,\"11C0\",1600000,,5,125,60,0,2,2,4,1.5873015873015872,\n",
-     .err = "warning: SJW 4 quanta exceeds phase segment 1 (2 quanta)\n"
-            "warning: SJW 4 quanta exceeds phase segment 2 (2 quanta)\n"
-            "warning: Nb 5 is outside the 8..25 quanta per bit that the list offers\n"},
+     .err = Messages("warning: SJW 4 quanta exceeds phase segment 1 (2 quanta)\n"
+                     "warning: SJW 4 quanta exceeds phase segment 2 (2 quanta)\n"
+                     "warning: Nb 5 is outside the 8..25 quanta per bit that the list offers\n")},
     {.name = "decode_as_a_table",
      .arguments = {"--decode", "7600", "16", "--format", "table"},
      .status = kStatusRejected,
-     .err = "--format: --decode writes text, csv or json\n" + kUsage},
+     .err = Messages("--format: --decode writes text, csv or json\n" + kUsage)},
     {.name = "min_margin_with_the_window_texts",
      .arguments = {"--min-margin", "1", "16", "500k"},
      .status = kStatusRejected,
-     .err = "--min-margin: shapes records only: use it with --format csv, json, table or c\n" +
-            kUsage},
+     .err = Messages(
+         "--min-margin: shapes records only: use it with --format csv, json, table or c\n" +
+         kUsage)},
     {.name = "min_margin_not_a_number",
      .arguments = {"--min-margin", "1%", "--format", "csv", "16", "500k"},
      .status = kStatusRejected,
-     .err = "--min-margin: PCT must be a decimal number of percent: 1%\n" + kUsage},
+     .err = Messages("--min-margin: PCT must be a decimal number of percent: 1%\n" + kUsage)},
     {.name = "baud_without_decode",
      .arguments = {"--baud", "500k", "16"},
      .status = kStatusRejected,
-     .err = "--baud requires --decode\n" + kUsage},
+     .err = Messages("--baud: needs --decode\n" + kUsage)},
     // BRP 0x3F and SJW 3 in the low byte; 3 MHz gives a period that is not whole.
     {.name = "decode_all_low_bits",
      .arguments = {"--decode", "1aff", "3"},
      .out = "BTR: 1AFF\nBRP: 63\nSJW (tq): 4\nNTseg1: 11\nNTseg2: 2\nNb: 14\n"
             "Tq (ns): 42667\nBaudrate real (Bd): 1674\nSP (%): 85.71\n"
             "Segments (tq): prop 0, ps1 11, ps2 2\nTolerance (%): 0.56\n",
-     .err = "warning: SJW 4 quanta exceeds phase segment 2 (2 quanta)\n"},
+     .err = Messages("warning: SJW 4 quanta exceeds phase segment 2 (2 quanta)\n")},
     {.name = "decode_bit_15_and_no_segments",
      .arguments = {"--decode", "8000", "16"},
      .status = kStatusRejected,
-     .err = "BTR=8000" + kInvalidBtr + "bit 15 must be 0; " + kNoNTseg1 + "; " + kNoNTseg2 + "\n"},
+     .err = Messages("BTR=8000" + kInvalidBtr + "bit 15 must be 0; " + kNoNTseg1 + "; " +
+                     kNoNTseg2 + "\n")},
     {.name = "decode_no_segment_1",
      .arguments = {"--decode", "1000", "16"},
      .status = kStatusRejected,
-     .err = "BTR=1000" + kInvalidBtr + kNoNTseg1 + "\n"},
+     .err = Messages("BTR=1000" + kInvalidBtr + kNoNTseg1 + "\n")},
     {.name = "decode_no_segment_2",
      .arguments = {"--decode", "0600", "16"},
      .status = kStatusRejected,
-     .err = "BTR=0600" + kInvalidBtr + kNoNTseg2 + "\n"},
+     .err = Messages("BTR=0600" + kInvalidBtr + kNoNTseg2 + "\n")},
     {.name = "decode_cpu_out_of_range",
      .arguments = {"--decode", "7600", "21"},
      .status = kStatusRejected,
-     .err = CpuRange("21")},
+     .err = Messages(CpuRange("21"))},
     // A denormal CPU frequency is in range but its period overflows: the fields stay written.
     {.name = "decode_fault_keeps_the_fields",
      .arguments = {"--decode", "7600", "1e-310"},
      .status = kStatusFault,
      .out = kDecode7600,
-     .err = "error: Arithmetic overflow while computing the oscillator period (Tosc). The CPU "
-            "frequency is too small to compute with.\n"},
+     .err = Messages("Arithmetic overflow while computing the oscillator period (Tosc). The CPU "
+                     "frequency is too small to compute with.\n")},
 
     // Batches: one block per pair, an empty line after each; the largest status of its pairs.
     {.name = "batch_empty", .arguments = {"--batch"}},
@@ -546,19 +575,19 @@ const CliCase kCases[] = {
      .arguments = {"--batch"},
      .input = "20 1000000\n\n21 500000\n16 1e-303\n16\n16 500000 7\n  1\t1000000  \n20 1000000",
      .status = kStatusFault,
-     .out = k20MHz1000000Bd + "\n" + CpuRange("21") + "\n" + "Tosc (ns): 63\nerror: " + kTbitFault +
-            "\n" + "error: " + kNotAPair + "\n" + "error: " + kNotAPair + "\n" + k1MHz1000000Bd +
-            "\n" + k20MHz1000000Bd + "\n"},
+     .out = k20MHz1000000Bd + "\n" + Line(3) + CpuRange("21") + "\n" + "Tosc (ns): 63\n" + Line(4) +
+            kTbitFault + "\n" + Line(5) + kNotAPair + "\n" + Line(6) + kNotAPair + "\n" +
+            k1MHz1000000Bd + "\n" + k20MHz1000000Bd + "\n"},
     {.name = "batch_range_beats_results",
      .arguments = {"--batch"},
      .input = "1 1000000\n16 0\n",
      .status = kStatusRejected,
-     .out = k1MHz1000000Bd + "\n" + BaudRange("0") + "\n"},
+     .out = k1MHz1000000Bd + "\n" + Line(2) + BaudRange("0") + "\n"},
     {.name = "batch_line_is_no_pair",
      .arguments = {"--batch"},
      .input = "not a pair\n",
      .status = kStatusRejected,
-     .out = "error: " + kNotAPair + "\n"},
+     .out = Line(1) + kNotAPair + "\n"},
     {.name = "batch_byte_order_mark_skipped",
      .arguments = {"--batch"},
      .input = "\xEF\xBB\xBF"
@@ -569,7 +598,7 @@ const CliCase kCases[] = {
      .input = "1 1000000\n\xEF\xBB\xBF"
               "1 1000000\n",
      .status = kStatusRejected,
-     .out = k1MHz1000000Bd + "\n" +
+     .out = k1MHz1000000Bd + "\n" + Line(2) +
             "CPU_MHZ \"\xEF\xBB\xBF"
             "1" +
             kNotMegahertz + "\n"},
@@ -581,28 +610,28 @@ const CliCase kCases[] = {
      .arguments = {"--batch"},
      .input = std::string("1\0 1000000\n\0\n", 13),
      .status = kStatusRejected,
-     .out = "CPU_MHZ \"1\\0" + kNotMegahertz + "\n" + "error: " + kNotAPair + "\n"},
+     .out = Line(1) + "CPU_MHZ \"1\\0" + kNotMegahertz + "\n" + Line(2) + kNotAPair + "\n"},
     {.name = "batch_csv_numbers_complaints_by_line",
      .arguments = {"--batch", "--format", "csv"},
      .input = "1 1000000\n\n21 500000\r\nfoo\r16 1e-303\n1 2 3\n",
      .status = kStatusFault,
      .out = kCsvHeader,
-     .err = "line 3: " + CpuRange("21") + "line 4: " + kNotAPair + "line 5: " + kTbitFault +
-            "line 6: " + kNotAPair},
+     .err = Messages("line 3: " + CpuRange("21") + "line 4: " + kNotAPair +
+                     "line 5: " + kTbitFault + "line 6: " + kNotAPair)},
     {.name = "batch_json_empty", .arguments = {"--batch", "--format", "json"}, .out = "[]\n"},
     // A line of 4096 bytes is read; a longer one is skipped unread with one message.
     {.name = "batch_line_too_long",
      .arguments = {"--batch"},
      .input = "1 1000000" + std::string(4087, ' ') + "\n" + std::string(5000, '1') + "\r\n1 1M\n",
      .status = kStatusRejected,
-     .out = k1MHz1000000Bd + "\nerror: too long: a line may hold 4096 bytes; skipped\n\n" +
+     .out = k1MHz1000000Bd + "\n" + Line(2) + "too long: a line may hold 4096 bytes; skipped\n\n" +
             k1MHz1000000Bd + "\n"},
     {.name = "batch_csv_line_too_long_without_an_end",
      .arguments = {"--batch", "--format", "csv"},
      .input = "1 1M\n" + std::string(100000, '\0'),
      .status = kStatusRejected,
      .out = kCsvHeader,
-     .err = "line 2: too long: a line may hold 4096 bytes; skipped\n"},
+     .err = Messages("line 2: too long: a line may hold 4096 bytes; skipped\n")},
     // The messages of a batch are collected and written in large pieces, not one per line.
     {.name = "batch_json_messages_buffered",
      .arguments = {"--batch", "--format", "json"},
@@ -620,7 +649,7 @@ const CliCase kCases[] = {
          [] {
              std::string messages;
              for (int line = 1; line <= 1000; ++line) {
-                 messages += "line " + std::to_string(line) + ": " + kNotAPair;
+                 messages += Line(line) + kNotAPair;
              }
              return messages;
          }(),
@@ -632,55 +661,55 @@ const CliCase kCases[] = {
      .input = "1 1000000\n",
      .status = kStatusInputOutputFailure,
      .out = k1MHz1000000Bd + "\n",
-     .err = "cannot read the input: Input/output error\n",
+     .err = Messages("cannot read the input: Input/output error\n"),
      .inputError = EIO},
     {.name = "batch_read_error_before_anything",
      .arguments = {"--batch", "--format", "json"},
      .status = kStatusInputOutputFailure,
-     .err = "cannot read the input: Is a directory\n",
+     .err = Messages("cannot read the input: Is a directory\n"),
      .inputError = EISDIR},
     {.name = "full_output",
      .arguments = {"16", "500000"},
      .status = kStatusInputOutputFailure,
-     .err = kFullDevice,
+     .err = Messages(kFullDevice),
      .outCapacity = 0},
     {.name = "full_output_csv",
      .arguments = {"--format", "csv", "16", "500000"},
      .status = kStatusInputOutputFailure,
-     .err = kFullDevice,
+     .err = Messages(kFullDevice),
      .outCapacity = 0},
     {.name = "full_output_json",
      .arguments = {"--format", "json", "16", "500000"},
      .status = kStatusInputOutputFailure,
-     .err = kFullDevice,
+     .err = Messages(kFullDevice),
      .outCapacity = 0},
     {.name = "full_output_decode",
      .arguments = {"--decode", "7600", "16"},
      .status = kStatusInputOutputFailure,
-     .err = kFullDevice,
+     .err = Messages(kFullDevice),
      .outCapacity = 0},
     {.name = "full_output_decode_after_the_fields",
      .arguments = {"--decode", "7600", "16"},
      .status = kStatusInputOutputFailure,
      .out = kDecode7600,
-     .err = kFullDevice,
+     .err = Messages(kFullDevice),
      .outCapacity = kDecode7600.size()},
     {.name = "full_output_help",
      .arguments = {"--help"},
      .status = kStatusInputOutputFailure,
-     .err = kFullDevice,
+     .err = Messages(kFullDevice),
      .outCapacity = 0},
     {.name = "full_output_version",
      .arguments = {"--version"},
      .status = kStatusInputOutputFailure,
-     .err = kFullDevice,
+     .err = Messages(kFullDevice),
      .outCapacity = 0},
     // The CSV header cannot be written: the batch stops there, before line 2's complaint.
     {.name = "full_output_stops_the_batch",
      .arguments = {"--batch", "--format", "csv"},
      .input = "16 500000\n21 500000\n",
      .status = kStatusInputOutputFailure,
-     .err = kFullDevice,
+     .err = Messages(kFullDevice),
      .outCapacity = 0},
     {.name = "closed_pipe_ends_quietly",
      .arguments = {"--batch"},
@@ -716,7 +745,7 @@ const CliCase kCases[] = {
     {.name = "controllers_take_no_pair",
      .arguments = {"--controllers", "16"},
      .status = kStatusRejected,
-     .err = "--controllers: does not go with CPU_MHZ\n" + kUsage},
+     .err = Messages("CPU_MHZ: does not go with --controllers\n" + kUsage)},
 
     // The Linux host adapter's match: 0x1C40 at 16 MHz (SJW 2) against an SJA1000 at 8 MHz,
     // whose phase segments of the kernel's split (6 + 7) and phase segment 2 of 2 allow SJW 2:
@@ -757,19 +786,45 @@ const CliCase kCases[] = {
     {.name = "host_no_usable_setting",
      .arguments = {"--host", "sja1000@8", "--format", "json", "16", "1000"},
      .out = "[]\n",
-     .err = "no usable VQ824T setting for 1000 Bd at 16 MHz: no host to match\n"},
+     .err = Messages("no usable VQ824T setting for 1000 Bd at 16 MHz: no host to match\n")},
     {.name = "host_unknown_controller",
      .arguments = {"--host", "sja1000@8,can9@8", "16", "500k"},
      .status = kStatusRejected,
-     .err = "--host: \"can9@8\" names no Linux controller that --controllers lists\n"},
+     .err = Messages("--host: \"can9@8\" names no Linux controller that --controllers lists\n")},
     {.name = "host_without_clock",
      .arguments = {"--host", "mcp251x", "16", "500k"},
      .status = kStatusRejected,
-     .err = "--host: \"mcp251x\" is not CONTROLLER@CLOCK_MHZ\n"},
+     .err = Messages("--host: \"mcp251x\" is not CONTROLLER@CLOCK_MHZ\n")},
     {.name = "host_without_baud",
      .arguments = {"--host", "sja1000@8", "16"},
      .status = kStatusRejected,
-     .err = "--host: needs CPU_MHZ and BAUD_BD, and writes text, csv or json\n" + kUsage},
+     .err = Messages("--host: needs CPU_MHZ and BAUD_BD, or --decode BTR_HEX CPU_MHZ\n" + kUsage)},
+
+    // The match for a register as it is set: its own SJW 1 decides the budget,
+    // 2 * 1 / (20 * 16) = 6250 ppm, where the recommended setting's SJW 2 leaves 9709 ppm.
+    {.name = "host_decode_own_sjw",
+     .arguments = {"--host", "sja1000@8", "--decode", "1C00", "16"},
+     .out = "VQ824T at 16 MHz for 500000 Bd: BTR=1C00 (SJW 1), rate 500000 Bd, sample point "
+            "87.50 %\n"
+            "sja1000 at 8 MHz: tq 125 ns (brp 1), prop-seg 6, phase-seg1 7, phase-seg2 2, sjw 2\n"
+            "  rate 500000 Bd (+0 ppm), sample point 87.50 % (+0.00 points), oscillator budget "
+            "6250 ppm\n"
+            "  ip link set can0 type can tq 125 prop-seg 6 phase-seg1 7 phase-seg2 2 sjw 2\n"
+            "  registers BTR0=40 BTR1=1C\n"},
+    // 1100 is 2 MBd at 20 MHz: no bus rate to take the difference over, unless --baud gives one.
+    {.name = "host_decode_needs_a_can_rate",
+     .arguments = {"--host", "sja1000@8", "--decode", "1100", "20"},
+     .status = kStatusRejected,
+     .err = Messages("--host: the register's real rate of 2000000 Bd is no rate of a CAN bus (1 "
+                     "to 1000000 Bd): give the bus's rate with --baud\n")},
+    {.name = "host_decode_invalid_register",
+     .arguments = {"--host", "sja1000@8", "--decode", "1000", "16"},
+     .status = kStatusRejected,
+     .err = Messages("BTR=1000" + kInvalidBtr + kNoNTseg1 + "\n")},
+    {.name = "host_decode_takes_no_sample_point",
+     .arguments = {"--host", "sja1000@8", "--decode", "1C00", "16", "--sample-point", "80"},
+     .status = kStatusRejected,
+     .err = Messages("--sample-point: does not go with --host with --decode\n" + kUsage)},
 
     // A bus read from standard input.
     {.name = "bus_passes",
@@ -817,25 +872,25 @@ const CliCase kCases[] = {
      .arguments = {"--bus", "-"},
      .input = kTwoNodeBus + "speed = 3\n",
      .status = kStatusRejected,
-     .err = "standard input:13: speed: is not a key of a node.\n"},
+     .err = Messages("standard input:13: speed: is not a key of a node.\n")},
     {.name = "bus_not_toml",
      .arguments = {"--bus", "-", "--format", "json"},
      .input = "bitrate = \n",
      .status = kStatusRejected,
-     .err = "standard input:1: (TOML): is not TOML: Error while parsing key-value pair: "
-            "expected value, saw '\\n'.\n"},
+     .err = Messages("standard input:1: (TOML): is not TOML: Error while parsing key-value pair: "
+                     "expected value, saw '\\n'.\n")},
     {.name = "bus_missing_file",
      .arguments = {"--bus", "no such bus.toml"},
      .status = kStatusRejected,
-     .err = "no such bus.toml: (file): cannot be read.\n"},
+     .err = Messages("no such bus.toml: (file): cannot be read.\n")},
     {.name = "bus_file_without_end",
      .arguments = {"--bus", "/dev/zero"},
      .status = kStatusRejected,
-     .err = "/dev/zero: (file): is longer than 16777216 bytes.\n"},
+     .err = Messages("/dev/zero: (file): is longer than 16777216 bytes.\n")},
     {.name = "bus_writes_no_csv",
      .arguments = {"--bus", "-", "--format", "csv"},
      .status = kStatusRejected,
-     .err = "--format: --bus writes text or json\n" + kUsage},
+     .err = Messages("--format: --bus writes text or json\n" + kUsage)},
 };
 
 TEST(Cli, RunsEachCase) {
@@ -857,33 +912,75 @@ TEST(Cli, RunsEachCase) {
     }
 }
 
-// The help is also the manual page: exit statuses, examples, what the figures mean and every
-// record field with its unit, each line within 80 columns.
-TEST(Cli, HelpListsTheExitStatusesFieldsAndExamples) {
+// `text` with each run of blanks and line ends as one blank: a wrapped text as one line.
+std::string Unwrapped(const std::string& text) {
+    std::string unwrapped;
+    for (const char c : text) {
+        const bool blank = c == ' ' || c == '\n';
+        if (!blank || (!unwrapped.empty() && unwrapped.back() != ' ')) {
+            unwrapped += blank ? ' ' : c;
+        }
+    }
+    return unwrapped;
+}
+
+// The help is also the manual page: the usage forms, examples, what the figures mean, every
+// record field with its unit, none of CLI11's notes, each line within 80 columns, and last the
+// exit statuses of the code's table (the manual page makes that part its EXIT STATUS section).
+TEST(Cli, HelpShowsWhatAPersonNeeds) {
     const CliRun help = RunArguments({"--help"});
     EXPECT_EQ(help.status, kStatusOk);
     EXPECT_EQ(help.err, "");
     for (const char* line :
-         {"  0  results listed, \"Baudrate unreachable\", or no usable setting\n",
-          "  1  with --bus: a node or a pair of nodes fails\n", "  2  usage error", "--host",
-          "--bus", "--controllers", "  3  arithmetic fault", "  4  input or output failure",
-          "--batch", "--decode", "--clocks", "Examples:\n", "  vq824t-btr 16 500k ", "ISO 11898-1",
-          "overstates the tolerance", "rule of thumb",
+         {"Usage: vq824t-btr [OPTIONS] CPU_MHZ BAUD_BD\n",
+          "  or:  vq824t-btr [OPTIONS] --host HOSTS --decode BTR_HEX CPU_MHZ\n",
+          "\n  --format FORMAT:{text,csv,json,table,c}\n", "\n  -h, --help ", "\n  -V, --version ",
+          "Examples:\n", "  vq824t-btr 16 500k ", "ISO 11898-1", "overstates the tolerance",
+          "rule of thumb",
           "  sp_real_percent         %   real sample point, 100 * (1 + ntseg1) / nb\n",
           "  recommended                 true on the one setting to take\n"}) {
         EXPECT_NE(help.out.find(line), std::string::npos) << line;
     }
-    for (const vq::cli::RecordField& field : vq::cli::kRecordFields) {
-        EXPECT_NE(help.out.find("\n  " + std::string(field.name) + " "), std::string::npos)
-            << field.name;
+    for (const char* noise : {"Excludes", "Needs", " x 3", "TEXT", "-h,--help", "INT"}) {
+        EXPECT_EQ(help.out.find(noise), std::string::npos) << noise;
     }
-    for (const vq::cli::RecordField& field : vq::cli::kHostFields) {
-        EXPECT_NE(help.out.find("\n  " + std::string(field.name) + " "), std::string::npos)
-            << field.name;
+    const std::string helpLine = Unwrapped(help.out);
+    for (const auto fields : {std::span<const vq::cli::RecordField>(vq::cli::kRecordFields),
+                              std::span<const vq::cli::RecordField>(vq::cli::kHostFields),
+                              std::span<const vq::cli::RecordField>(vq::cli::kDecodeRecordFields),
+                              std::span<const vq::cli::RecordField>(vq::cli::kClockRecordFields)}) {
+        for (const vq::cli::RecordField& field : fields) {
+            std::string line(1, ' ');
+            line.append(field.name).append(" ").append(field.unit).append(" ");
+            line = Unwrapped(line.append(field.meaning));
+            EXPECT_NE(helpLine.find(line), std::string::npos) << line;
+        }
     }
     for (const std::string& line : Lines(help.out)) {
         EXPECT_LE(line.size(), 80u) << line;
     }
+    const std::size_t exitStatus = help.out.rfind("\nExit status:\n");
+    ASSERT_NE(exitStatus, std::string::npos);
+    const std::string statuses = Unwrapped(help.out.substr(exitStatus));
+    for (const vq::cli::ExitStatus& status : vq::cli::kExitStatuses) {
+        std::string line = std::to_string(status.status);
+        line.append(" ").append(status.meaning).append(" ");
+        EXPECT_NE(statuses.find(line), std::string::npos) << line;
+    }
+    EXPECT_TRUE(statuses.ends_with(std::string(vq::cli::kBatchStatus) + " "));
+}
+
+// The README's table of exit statuses is the code's, row by row.
+TEST(Cli, ReadmeListsTheExitStatusesOfTheCode) {
+    std::ifstream file(VQ_README_PATH);
+    const std::string readme{std::istreambuf_iterator<char>(file),
+                             std::istreambuf_iterator<char>()};
+    std::string table = "| Exit status | Meaning |\n|---|---|\n";
+    for (const vq::cli::ExitStatus& status : vq::cli::kExitStatuses) {
+        table +=
+            "| " + std::to_string(status.status) + " | " + std::string(status.meaning) + " |\n";
+    }
+    EXPECT_NE(readme.find(table), std::string::npos) << "README.md lacks\n" << table;
 }
 
 TEST(CliBatch, EachBlockIsWhatTheSingleFormWrites) {
@@ -891,10 +988,18 @@ TEST(CliBatch, EachBlockIsWhatTheSingleFormWrites) {
                                     {"1", "1000000"}, {"20", "400000"}, {"7.3728", "115200"}};
     std::string input;
     std::string blocks;
+    int lineNumber = 0;
     for (const auto& pair : pairs) {
         input.append(pair[0]).append(" ").append(pair[1]) += '\n';
         const CliRun single = RunArguments({pair[0], pair[1]});
-        blocks += single.out + single.err + "\n";
+        // Each message names its line where the single run's names the program alone.
+        std::string messages = single.err;
+        ++lineNumber;
+        for (std::size_t at = 0; (at = messages.find("vq824t-btr: ", at)) != std::string::npos;) {
+            messages.replace(at, 12, Line(lineNumber));
+            at += Line(lineNumber).size();
+        }
+        blocks += single.out + messages + "\n";
     }
     const CliRun batch = RunArguments({"--batch"}, input);
     EXPECT_EQ(batch.out, blocks);
@@ -1027,29 +1132,39 @@ TEST(CliRecords, BatchWritesOneDocument) {
 
 namespace {
 
+// The names of the record's fields, then of the host's.
+std::vector<std::string> FieldNames(std::span<const vq::cli::RecordField> record,
+                                    std::span<const vq::cli::RecordField> host) {
+    std::vector<std::string> names;
+    for (const auto fields : {record, host}) {
+        for (const vq::cli::RecordField& field : fields) {
+            names.emplace_back(field.name);
+        }
+    }
+    return names;
+}
+
+std::vector<std::string> Keys(const nlohmann::ordered_json& record) {
+    std::vector<std::string> keys;
+    for (const auto& item : record.items()) {
+        keys.push_back(item.key());
+    }
+    return keys;
+}
+
 // Each --host record is the recommended record as --format json writes it, then the host's fields
 // in their order; a host beyond 1 % has a null command.
 TEST(CliHost, JsonRecordIsTheRecommendedRecordThenTheHostFields) {
     const CliRun run =
         RunArguments({"--host", "sja1000@8,mcp251x@8,sja1000@7.3", "--format", "json", "16", "1M"});
     ASSERT_EQ(run.status, kStatusOk);
-    EXPECT_EQ(run.err, "warning: sja1000 cannot come within 1 % of the VQ824T's real rate at "
-                       "this clock, so no ip link command is given.\n");
+    EXPECT_EQ(run.err, "vq824t-btr: warning: sja1000 cannot come within 1 % of the VQ824T's real "
+                       "rate at this clock, so no ip link command is given.\n");
     const auto records = nlohmann::ordered_json::parse(run.out);
     ASSERT_EQ(records.size(), 3u);
-    std::vector<std::string> keys;
-    for (const vq::cli::RecordField& field : vq::cli::kRecordFields) {
-        keys.emplace_back(field.name);
-    }
-    for (const vq::cli::RecordField& field : vq::cli::kHostFields) {
-        keys.emplace_back(field.name);
-    }
+    const std::vector<std::string> keys = FieldNames(vq::cli::kRecordFields, vq::cli::kHostFields);
     for (const auto& record : records) {
-        std::vector<std::string> recordKeys;
-        for (const auto& item : record.items()) {
-            recordKeys.push_back(item.key());
-        }
-        EXPECT_EQ(recordKeys, keys);
+        EXPECT_EQ(Keys(record), keys);
         EXPECT_EQ(record["recommended"], true);
         EXPECT_EQ(record["btr_sjw_max"], "1440");
     }
@@ -1060,6 +1175,23 @@ TEST(CliHost, JsonRecordIsTheRecommendedRecordThenTheHostFields) {
               (nlohmann::json{{"CNF1", "40"}, {"CNF2", "91"}, {"CNF3", "01"}}));
     EXPECT_TRUE(records[2]["ip_link"].is_null());
     EXPECT_EQ(records[2]["host_clock_mhz"], 7.3);
+}
+
+// With --decode, each --host record is --decode's record (the register's own SJW, no wanted rate
+// without --baud), then the host's fields.
+TEST(CliHost, DecodeRecordIsTheRegistersRecordThenTheHostFields) {
+    const CliRun run =
+        RunArguments({"--host", "sja1000@8", "--decode", "1CC0", "16", "--format", "json"});
+    ASSERT_EQ(run.status, kStatusOk);
+    EXPECT_EQ(run.err, "vq824t-btr: warning: SJW 4 quanta exceeds phase segment 2 (2 quanta)\n");
+    const auto records = nlohmann::ordered_json::parse(run.out);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(Keys(records[0]), FieldNames(vq::cli::kDecodeRecordFields, vq::cli::kHostFields));
+    EXPECT_EQ(records[0]["btr"], "1CC0");
+    EXPECT_EQ(records[0]["sjw_tq"], 4);
+    EXPECT_TRUE(records[0]["baud_bd"].is_null());
+    EXPECT_EQ(records[0]["host_sjw_tq"], 2);
+    EXPECT_EQ(records[0]["registers"], (nlohmann::json{{"BTR0", "40"}, {"BTR1", "1C"}}));
 }
 
 // The bus report's document: its keys, a node's and a pair's fields, and a VQ824T node's best

@@ -1,0 +1,235 @@
+#include "cli/help_text.h"
+
+#include "cli/answer_formats.h"
+#include "cli/exit_status.h"
+#include "cli/messages.h"
+#include "cli/pair_reader.h"
+#include "cli/result_writers.h"
+#include "cli/run_host.h"
+#include "cli/shown_text.h"
+#include "engine/clock_finder.h"
+#include "engine/input_fields.h"
+#include "files/bus_file.h"
+#include "runtime/conversions.h"
+
+#include <cstddef>
+#include <span>
+#include <string_view>
+#include <utility>
+
+namespace vq::cli {
+namespace {
+
+// The help's lines fit a terminal of 80 columns.
+constexpr std::size_t kLineWidth = 80;
+
+class HelpFormatter final : public CLI::Formatter {
+public:
+    explicit HelpFormatter(std::vector<std::string> usageForms)
+        : usageForms_(std::move(usageForms)) {
+        label("Positionals", "Arguments");
+    }
+
+    // "Usage: vq824t-btr FORM" and "  or:  vq824t-btr FORM" for the others, as help2man reads
+    // them into the manual page's synopsis.
+    std::string make_usage(const CLI::App* /*app*/, std::string name) const override {
+        std::string text;
+        for (const std::string& form : usageForms_) {
+            text.append(text.empty() ? "Usage: " : "  or:  ").append(name) += ' ' + form + '\n';
+        }
+        return text;
+    }
+
+    std::string make_option_name(const CLI::Option* option, bool isPositional) const override {
+        std::string name = CLI::Formatter::make_option_name(option, isPositional);
+        if (const std::size_t comma = name.find(','); comma != std::string::npos) {
+            name.insert(comma + 1, " ");
+        }
+        return name;
+    }
+
+    // The value's placeholder only: "NS", "FORMAT:{text,csv,json,table,c}" (the set of names,
+    // which the bash completion offers), "BTR_HEX CPU_MHZ".
+    std::string make_option_opts(const CLI::Option* option) const override {
+        if (!option->get_option_text().empty()) {
+            return ' ' + option->get_option_text();
+        }
+        if (option->get_type_size() == 0 || option->get_type_name().empty()) {
+            return "";
+        }
+        return ' ' + option->get_type_name();
+    }
+
+private:
+    std::vector<std::string> usageForms_;
+};
+
+// `text` broken at blanks into lines of at most kLineWidth columns, the first behind `lead`, the
+// others behind as many blanks as `lead` is long.
+std::string Wrapped(std::string_view lead, std::string_view text) {
+    std::string wrapped(lead);
+    std::size_t lineLength = lead.size();
+    bool lineEmpty = true;
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find(' '), text.size());
+        const std::string_view word = text.substr(0, end);
+        text.remove_prefix(std::min(end + 1, text.size()));
+        if (!lineEmpty && lineLength + 1 + word.size() > kLineWidth) {
+            wrapped.append("\n").append(lead.size(), ' ');
+            lineLength = lead.size();
+            lineEmpty = true;
+        }
+        if (!lineEmpty) {
+            wrapped += ' ';
+            ++lineLength;
+        }
+        wrapped += word;
+        lineLength += word.size();
+        lineEmpty = false;
+    }
+    return wrapped + '\n';
+}
+
+constexpr std::string_view kExamplesHelp =
+    "Examples:\n"
+    "  vq824t-btr 16 500k                 the window's texts: Tosc, Tbit, the list\n"
+    "  vq824t-btr --format table 16 500k  the same settings with tolerance and margin\n"
+    "  vq824t-btr --format c --prop-delay 250 16 500k\n"
+    "                                     #defines of the recommended setting\n"
+    "  vq824t-btr 16                      the setting to take for each standard rate\n"
+    "  vq824t-btr --clocks 500k 125k      which common clock serves both rates best\n"
+    "  vq824t-btr --clocks 1M --clock-range 8 20 0.5\n"
+    "                                     the same over 8, 8.5, ... 20 MHz\n"
+    "  vq824t-btr --decode 7F3F 20        what a register value means\n"
+    "  vq824t-btr --batch --format csv < pairs.txt > settings.csv\n"
+    "  vq824t-btr --controllers           the controllers --host and --bus know\n"
+    "  vq824t-btr --host sja1000@8 16 500k\n"
+    "                                     the Linux adapter's matching setting\n"
+    "  vq824t-btr --host sja1000@8 --decode 1C40 16\n"
+    "                                     the same for a register already set\n"
+    "  vq824t-btr --bus bus.toml          does every pair of nodes work together\n"
+    "\n"
+    "Numbers: the whole argument is one decimal number (11.0592, 1.6e1); a baud\n"
+    "rate may end in k or M. Anything else is a usage error (--as-typed reads\n"
+    "as the window does).\n"
+    "\n"
+    "What the figures mean (ISO 11898-1 bit timing conditions):\n"
+    "  real sample point  100 * (1 + NTseg1) / Nb, whole quanta; the list's SP=\n"
+    "                     uses the unrounded bit, so they differ off an exact rate\n"
+    "  segments           prop = ceil(t_prop / Tq), ps1 = NTseg1 - prop,\n"
+    "                     ps2 = NTseg2; SJW at most min(4, ps1, ps2)\n"
+    "  tolerance          100 * min(min(ps1, ps2) / (2 * (13 * Nb - ps2)),\n"
+    "                     SJW / (20 * Nb)), the clock deviation the bus survives\n"
+    "  margin             tolerance - |error|: a rule of thumb; at or below 0 it is\n"
+    "                     flagged\n"
+    "  A propagation delay of 0 (no --prop-delay) overstates the tolerance of a\n"
+    "  real bus: give the round trip, 2 * (length * 5 ns/m + node delay).\n"
+    "  Recommended: a margin of at least --min-margin (default: above 0) if\n"
+    "  any, else every usable setting; then the smallest |error|, the\n"
+    "  sample point nearest the target (CiA: 87.5 %; 80 % above 500k and 75 %\n"
+    "  above 800k, as the Linux kernel moves it), the largest tolerance, the\n"
+    "  first listed.\n";
+
+constexpr std::string_view kBatchHelp =
+    "Batches: --batch reads one CPU_MHZ BAUD_BD pair per line. A UTF-8 byte-order\n"
+    "mark at the start is skipped; LF, CR LF and CR all end a line. With --format\n"
+    "text or table, a pair's messages are part of its block on standard output;\n"
+    "with csv, json or c they go to standard error. Each names its line:\n"
+    "\"vq824t-btr: line N: <message>\".\n";
+
+// The bounds that keep every run's time and memory small, from the values that set them.
+std::string LimitsHelp() {
+    const auto number = [](auto value) { return std::to_string(value); };
+    return "Limits:\n"
+           "  --batch     a line longer than " +
+           number(kLongestLine) +
+           " bytes is skipped with the\n"
+           "              message \"too long\" (status 2)\n"
+           "  --clocks    at most " +
+           number(engine::kMostClockChoices) +
+           " choices, clocks x rates\n"
+           "  --as-typed  as many characters as the window's boxes take: " +
+           number(engine::kCpuFreqField.typedLengthLimit) +
+           " of\n"
+           "              CPU_MHZ, " +
+           number(engine::kBaudrateField.typedLengthLimit) +
+           " of BAUD_BD\n"
+           "  --bus       a bus file (or standard input) of at most " +
+           number(files::kLongestBusFileBytes) +
+           " bytes,\n"
+           "              each ip_details_json file too\n"
+           "  messages    quote at most " +
+           number(kQuotedCharacters) +
+           " characters of a text given, control\n"
+           "              bytes written as \\xHH (\\0 for NUL)\n";
+}
+
+// One line per field: name, unit and meaning in columns; a name too long for its column has a
+// line of its own.
+void AppendFieldLines(std::string& text, std::span<const RecordField> fields) {
+    constexpr std::size_t kNameWidth = 24;
+    constexpr std::size_t kUnitWidth = 4;
+    for (const RecordField& field : fields) {
+        text.append("  ").append(field.name);
+        if (field.name.size() < kNameWidth) {
+            text.append(kNameWidth - field.name.size(), ' ');
+        } else {
+            text.append("\n").append(2 + kNameWidth, ' ');
+        }
+        text.append(field.unit).append(kUnitWidth - field.unit.size(), ' ').append(field.meaning) +=
+            '\n';
+    }
+}
+
+std::string CommonClocksHelp() {
+    std::string text = "Common clocks (MHz), served first when every rate has the minimum margin,\n"
+                       "then by the smallest margin among the rates, largest first:\n ";
+    std::size_t lineLength = 1;
+    for (const double clock : engine::kCommonClocksMhz) {
+        const std::string clockText = ShortDecimalText(clock);
+        if (lineLength + 1 + clockText.size() > kLineWidth - 2) {
+            text += "\n ";
+            lineLength = 1;
+        }
+        text.append(" ").append(clockText);
+        lineLength += 1 + clockText.size();
+    }
+    return text + '\n';
+}
+
+std::string ExitStatusHelp() {
+    std::string text = "Exit status:\n";
+    for (const ExitStatus& status : kExitStatuses) {
+        text += Wrapped("  " + std::to_string(status.status) + "  ", status.meaning);
+    }
+    return text + Wrapped("", kBatchStatus);
+}
+
+} // namespace
+
+std::shared_ptr<CLI::Formatter> MakeHelpFormatter(std::vector<std::string> usageForms) {
+    return std::make_shared<HelpFormatter>(std::move(usageForms));
+}
+
+std::string HelpFooter() {
+    std::string text(kExamplesHelp);
+    text += "\nCSV columns and JSON keys of --format csv|json, in order (* empty in CSV,\n"
+            "null in JSON when phase segment 1 is below 1 quantum: no use on that bus):\n";
+    AppendFieldLines(text, kRecordFields);
+    text += "\nWith --clocks, one record per clock and rate, clocks ranked:\n";
+    AppendFieldLines(text, kClockRecordFields);
+    text += "\nWith --decode, one record:\n";
+    AppendFieldLines(text, kDecodeRecordFields);
+    text += "\nWith --host, the VQ824T's record (the recommended setting's as --format json\n"
+            "writes it; with --decode, the register's as --decode writes it) is followed by\n"
+            "the host's fields (* empty in CSV, null in JSON when a phase segment 1 is\n"
+            "below 1 quantum):\n";
+    AppendFieldLines(text, kHostFields);
+    text.append("\n").append(CommonClocksHelp());
+    text.append("\n").append(kBatchHelp);
+    text.append("\n").append(LimitsHelp());
+    text.append("\n").append(ExitStatusHelp());
+    return text;
+}
+
+} // namespace vq::cli
