@@ -135,33 +135,11 @@ std::string LimitsHelp() {
            "              bytes written as \\xHH (\\0 for NUL)\n";
 }
 
-// One line per field: name, unit and meaning in columns.
-void AppendFieldLines(std::string& text, std::span<const RecordField> fields) {
-    constexpr std::size_t kNameWidth = 24;
-    constexpr std::size_t kUnitWidth = 4;
-    for (const RecordField& field : fields) {
-        text.append("  ").append(field.name);
-        // A name as long as the column or longer keeps one space before its unit.
-        text.append(field.name.size() < kNameWidth ? kNameWidth - field.name.size() : 1, ' ')
-            .append(field.unit);
-        text.append(kUnitWidth - field.unit.size(), ' ').append(field.meaning) += '\n';
-    }
-}
-
 // The footer of --help: examples, the figures, the record fields, the common clocks and the
 // exit statuses.
 std::string HelpFooter() {
     std::string text(kExamplesHelp);
-    text += "\nCSV columns and JSON keys of --format csv|json, in order (* empty in CSV,\n"
-            "null in JSON when phase segment 1 is below 1 quantum: no use on that bus):\n";
-    AppendFieldLines(text, kRecordFields);
-    text += "\nWith --clocks, one record per clock and rate, clocks ranked:\n";
-    AppendFieldLines(text, kClockRecordFields);
-    text += "\nWith --decode, one record:\n";
-    AppendFieldLines(text, kDecodeRecordFields);
-    text += "With --host, each record of the recommended setting is followed by the host's\n"
-            "fields (* empty in CSV, null in JSON when a phase segment 1 is below 1 quantum):\n";
-    AppendFieldLines(text, kHostFields);
+    AppendRecordFieldsHelp(text);
     text += "Common clocks (MHz), served first when every rate has the minimum margin,\n"
             "then by the smallest margin among the rates, largest first:\n ";
     std::size_t lineLength = 1;

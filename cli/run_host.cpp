@@ -12,7 +12,6 @@
 #include "runtime/conversions.h"
 #include "runtime/errors.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -61,16 +60,11 @@ std::vector<HostSpec> ReadHostSpecs(std::string_view text) {
     }
 }
 
-// A figure: the shortest text of the nearest double, in plain digits where they fit ("500000",
-// "9708.73786407767").
+// A figure for the records and the text: the nearest double, written as its shortest text.
 std::string Number(const engine::Ratio& value) {
-    char buffer[32];
-    std::to_chars_result written =
-        std::to_chars(buffer, buffer + sizeof buffer, value.ToDouble(), std::chars_format::fixed);
-    if (written.ec != std::errc()) {
-        written = std::to_chars(buffer, buffer + sizeof buffer, value.ToDouble());
-    }
-    return {buffer, written.ptr};
+    std::string text;
+    AppendShortestDouble(text, value.ToDouble());
+    return text;
 }
 
 std::string Signed(const engine::Ratio& value, int decimals) {
@@ -78,62 +72,52 @@ std::string Signed(const engine::Ratio& value, int decimals) {
     return text.starts_with('-') ? text : '+' + text;
 }
 
-std::string Hex2(int value) {
-    return engine::HexFormat(value, 2);
+// The host's register bytes for the records; none for a controller without a codec.
+std::optional<NamedRegisters> Registers(const engine::HostMatch& match) {
+    if (match.sja1000_registers) {
+        return NamedRegisters{
+            {"BTR0", "BTR1"}, {match.sja1000_registers->BTR0, match.sja1000_registers->BTR1}, 2};
+    }
+    if (match.mcp251x_registers) {
+        return NamedRegisters{{"CNF1", "CNF2", "CNF3"},
+                              {match.mcp251x_registers->CNF1, match.mcp251x_registers->CNF2,
+                               match.mcp251x_registers->CNF3},
+                              3};
+    }
+    return std::nullopt;
 }
 
 // "BTR0=40 BTR1=1C", "CNF1=00 CNF2=B5 CNF3=01", or "" for a controller without a codec.
 std::string RegistersText(const engine::HostMatch& match) {
-    if (match.sja1000_registers) {
-        return "BTR0=" + Hex2(match.sja1000_registers->BTR0) +
-               " BTR1=" + Hex2(match.sja1000_registers->BTR1);
+    std::string text;
+    if (const std::optional<NamedRegisters> registers = Registers(match)) {
+        for (std::size_t index = 0; index < registers->count; ++index) {
+            text.append(index == 0 ? "" : " ").append(registers->names[index]) += '=';
+            text += engine::HexFormat(registers->values[index], 2);
+        }
     }
-    if (match.mcp251x_registers) {
-        return "CNF1=" + Hex2(match.mcp251x_registers->CNF1) +
-               " CNF2=" + Hex2(match.mcp251x_registers->CNF2) +
-               " CNF3=" + Hex2(match.mcp251x_registers->CNF3);
-    }
-    return "";
+    return text;
 }
 
-std::string RegistersJson(const engine::HostMatch& match) {
-    if (match.sja1000_registers) {
-        return "{\"BTR0\":\"" + Hex2(match.sja1000_registers->BTR0) + "\",\"BTR1\":\"" +
-               Hex2(match.sja1000_registers->BTR1) + "\"}";
-    }
-    if (match.mcp251x_registers) {
-        return "{\"CNF1\":\"" + Hex2(match.mcp251x_registers->CNF1) + "\",\"CNF2\":\"" +
-               Hex2(match.mcp251x_registers->CNF2) + "\",\"CNF3\":\"" +
-               Hex2(match.mcp251x_registers->CNF3) + "\"}";
-    }
-    return "null";
-}
-
-// The host fields' values in the order of kHostFields; `absent` for a value there is none of,
-// `quote` around a text.
-std::vector<std::string> HostValues(const engine::HostMatch& match, std::string_view absent,
-                                    std::string_view quote) {
-    const auto text = [quote](std::string_view value) {
-        return std::string(quote).append(value).append(quote);
-    };
-    const std::string registers = RegistersText(match);
-    return {
-        text(match.host->name),
-        Number(engine::Ratio(match.host_clock_hz, 1000000)),
-        std::to_string(match.timing.brp),
-        std::to_string(match.tq_ns),
-        std::to_string(match.prop_seg_tq),
-        std::to_string(match.phase_seg1_tq),
-        std::to_string(match.phase_seg2_tq),
-        std::to_string(match.timing.sjw_tq),
-        Number(match.rate_bd),
-        Number(match.rate_difference_ppm),
-        Number(match.sample_point_percent),
-        Number(match.sample_point_difference_points),
-        match.oscillator_budget_ppm ? Number(*match.oscillator_budget_ppm) : std::string(absent),
-        match.ip_link ? text(*match.ip_link) : std::string(absent),
-        quote.empty() ? registers : RegistersJson(match),
-    };
+// The host fields of `record` (kHostRecord); its texts view `match`.
+void FillHostRecord(Record& record, const engine::HostMatch& match) {
+    record.host = match.host->name;
+    record.host_clock_mhz = engine::Ratio(match.host_clock_hz, 1000000).ToDouble();
+    record.host_brp = match.timing.brp;
+    record.host_tq_ns = match.tq_ns;
+    record.host_prop_seg_tq = match.prop_seg_tq;
+    record.host_phase_seg1_tq = match.phase_seg1_tq;
+    record.host_phase_seg2_tq = match.phase_seg2_tq;
+    record.host_sjw_tq = match.timing.sjw_tq;
+    record.host_rate_bd = match.rate_bd.ToDouble();
+    record.rate_difference_ppm = match.rate_difference_ppm.ToDouble();
+    record.host_sample_point_percent = match.sample_point_percent.ToDouble();
+    record.sample_point_difference_points = match.sample_point_difference_points.ToDouble();
+    record.oscillator_budget_ppm = match.oscillator_budget_ppm
+                                       ? std::optional(match.oscillator_budget_ppm->ToDouble())
+                                       : std::nullopt;
+    record.ip_link = match.ip_link ? std::optional<std::string_view>(*match.ip_link) : std::nullopt;
+    record.registers = Registers(match);
 }
 
 void AppendHostText(std::string& text, const engine::HostMatch& match) {
@@ -194,12 +178,12 @@ int RunHost(const HostRun& run, Format format, Output& out, Output& err) {
     const auto prop_delay_ps =
         static_cast<std::int64_t>(std::llround(run.options.choice.t_prop_ns * 1000));
 
+    RecordWriter writer(format == Format::Json ? RecordSyntax::Json : RecordSyntax::Csv,
+                        {&kProposalRecord, &kHostRecord});
+    Record record;
+    FillProposalRecord(record, records, *records.recommended);
     if (format == Format::Csv) {
-        text = RecordCsvHeader();
-        for (const RecordField& field : kHostFields) {
-            text.append(",").append(field.name);
-        }
-        text += '\n';
+        text = writer.CsvHeader() + '\n';
     } else if (format == Format::Json) {
         text = "[\n";
     } else {
@@ -214,8 +198,6 @@ int RunHost(const HostRun& run, Format format, Output& out, Output& err) {
                    2) +
                " %\n";
     }
-    const std::string record =
-        format == Format::Text ? "" : RecordFieldsText(format, records, *records.recommended);
     bool first = true;
     for (const HostSpec& spec : specs) {
         const engine::HostMatch match =
@@ -227,15 +209,9 @@ int RunHost(const HostRun& run, Format format, Output& out, Output& err) {
         for (const std::string& warning : match.warnings) {
             warnings += "warning: " + warning + '\n';
         }
+        FillHostRecord(record, match);
         const bool json = format == Format::Json;
-        const std::vector<std::string> values =
-            HostValues(match, json ? "null" : "", json ? "\"" : "");
-        text += json ? (first ? "" : ",\n") + record : record;
-        for (std::size_t index = 0; index < values.size(); ++index) {
-            text += json ? ",\"" + std::string(kHostFields[index].name) + "\":" : ",";
-            text += values[index];
-        }
-        text += json ? "}" : "\n";
+        text.append(json && !first ? ",\n" : "").append(writer.Of(record)) += json ? "" : "\n";
         first = false;
     }
     text += format == Format::Json ? "\n]\n" : "";
