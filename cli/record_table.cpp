@@ -350,11 +350,11 @@ const RecordKind kDecodeRecord{"--decode", "With --decode, one record:", kDecode
 const RecordKind kHostRecord{"--host",
                              "With --host, each record of the recommended setting is followed by "
                              "the host's\nfields:",
-                             kHostFields};
+                             kHostFields, &kProposalRecord};
 const RecordKind kBusNodeRecord{"--bus nodes",
                                 "With --bus --format json, each of \"nodes\":", kBusNodeFields};
-const RecordKind kBusVq824tRecord{"--bus VQ824T nodes",
-                                  "and a VQ824T node also:", kBusVq824tFields};
+const RecordKind kBusVq824tRecord{"--bus VQ824T nodes", "and a VQ824T node also:", kBusVq824tFields,
+                                  &kBusNodeRecord};
 const RecordKind kBusPairRecord{"--bus pairs", "each of \"pairs\":", kBusPairFields};
 const RecordKind kControllerRecord{"--controllers",
                                    "With --controllers --format csv|json, one record per "
@@ -675,6 +675,9 @@ std::string FieldTableMarkdown() {
     text += "\nIn order:\n\n";
     for (const RecordKind* kind : kinds) {
         text.append("- ").append(kind->label).append(":");
+        if (kind->follows != nullptr) {
+            text.append(" the fields of ").append(kind->follows->label).append(", then");
+        }
         const char* separator = " ";
         for (const Field field : kind->fields) {
             text.append(separator).append("`").append(RowOf(field).name).append("`");

@@ -215,6 +215,7 @@ struct RecordKind {
     std::string_view label; // the records' name in the README's table: "records", "--clocks"
     std::string_view about; // what the records are, as --help introduces their fields
     std::span<const Field> fields;
+    const RecordKind* follows = nullptr; // the kind whose fields come first in each record
 };
 
 extern const RecordKind kProposalRecord;   // --format csv|json: one per proposal
