@@ -259,26 +259,12 @@ namespace vq::cli {
 namespace {
 
 Record DecodedRecord(const DecodedRegister& decoded) {
-    const engine::BitTiming& timing = decoded.timing;
-    const engine::BitTimingFigures& figures = decoded.figures;
     Record record;
-    record.cpu_mhz = timing.clock_mhz;
+    record.cpu_mhz = decoded.timing.clock_mhz;
     record.baud_bd = decoded.wantedRateBd;
-    record.brp = timing.prescaler - 1;
-    record.ntseg1 = timing.tseg1_tq();
-    record.ntseg2 = timing.phase_seg2_tq;
+    FillTimingFields(record, decoded.timing, decoded.figures);
     record.btr = RegisterValue{decoded.BTR};
-    record.baudrate_real = figures.rate_bd;
-    record.baudrate_error_percent = figures.rate_error_percent;
-    record.nb = figures.nb_tq;
-    record.tq_ns = figures.tq_ns;
-    record.sp_real_percent = figures.sample_point_percent;
-    record.prop_seg_tq = timing.prop_seg_tq;
-    record.ps1_tq = timing.phase_seg1_tq;
-    record.ps2_tq = timing.phase_seg2_tq;
-    record.sjw_tq = timing.sjw_tq;
-    record.tolerance_percent = figures.tolerance_percent;
-    record.margin_percent = figures.margin_percent;
+    record.sjw_tq = decoded.timing.sjw_tq;
     return record;
 }
 

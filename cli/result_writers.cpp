@@ -149,34 +149,37 @@ private:
 
 } // namespace
 
-void FillProposalRecord(Record& record, const engine::Choice& choice, std::size_t index) {
-    const engine::ProposalDetails& details = choice.shown.at(index);
-    const engine::Proposal& proposal = details.proposal;
-    const engine::BitTimingFigures& figures = details.figures;
-    const engine::BitTiming& timing = details.timing;
-    record.cpu_mhz = choice.inputs.CpuFreqValue;
-    record.baud_bd = choice.inputs.BaudrateValue;
-    record.tosc_ns = choice.ToscValue;
-    record.tbit_us = choice.TbitValue;
-    record.brp = proposal.BRP;
-    record.ntseg1 = proposal.NTseg1;
-    record.ntseg2 = proposal.NTseg2;
-    record.btr = RegisterValue{static_cast<std::uint16_t>(proposal.BTR)};
+void FillTimingFields(Record& record, const engine::BitTiming& timing,
+                      const engine::BitTimingFigures& figures) {
+    record.brp = timing.prescaler - 1;
+    record.ntseg1 = timing.tseg1_tq();
+    record.ntseg2 = timing.phase_seg2_tq;
     record.baudrate_real = figures.rate_bd;
     record.baudrate_error_percent = figures.rate_error_percent;
-    record.sp = proposal.SP;
     record.nb = figures.nb_tq;
     record.tq_ns = figures.tq_ns;
     record.sp_real_percent = figures.sample_point_percent;
     record.prop_seg_tq = timing.prop_seg_tq;
     record.ps1_tq = timing.phase_seg1_tq;
     record.ps2_tq = timing.phase_seg2_tq;
+    record.tolerance_percent = figures.tolerance_percent;
+    record.margin_percent = figures.margin_percent;
+}
+
+void FillProposalRecord(Record& record, const engine::Choice& choice, std::size_t index) {
+    const engine::ProposalDetails& details = choice.shown.at(index);
+    const engine::BitTiming& timing = details.timing;
+    record.cpu_mhz = choice.inputs.CpuFreqValue;
+    record.baud_bd = choice.inputs.BaudrateValue;
+    record.tosc_ns = choice.ToscValue;
+    record.tbit_us = choice.TbitValue;
+    FillTimingFields(record, timing, details.figures);
+    record.btr = RegisterValue{static_cast<std::uint16_t>(details.proposal.BTR)};
+    record.sp = details.proposal.SP;
     record.sjw_max_tq = details.usable() ? std::optional<int>(timing.sjw_tq) : std::nullopt;
     record.btr_sjw_max = details.usable()
                              ? std::optional(RegisterValue{engine::codecs::EncodeVq824tBtr(timing)})
                              : std::nullopt;
-    record.tolerance_percent = figures.tolerance_percent;
-    record.margin_percent = figures.margin_percent;
     record.recommended = choice.recommended == index;
     record.below_min_margin = record.recommended && choice.belowMinMargin;
 }

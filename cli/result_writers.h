@@ -46,6 +46,12 @@ public:
 
 std::unique_ptr<ResultWriter> MakeResultWriter(Format format, const RecordOptions& options);
 
+// Fills the fields of `record` that a VQ824T bit-timing value and its figures give: brp,
+// ntseg1, ntseg2, baudrate_real, baudrate_error_percent, nb, tq_ns, sp_real_percent, prop_seg_tq,
+// ps1_tq, ps2_tq, tolerance_percent and margin_percent.
+void FillTimingFields(Record& record, const engine::BitTiming& timing,
+                      const engine::BitTimingFigures& figures);
+
 // Fills the proposal fields of `record` (kProposalRecord) with `choice.shown[index]`, its inputs
 // and whether it is the recommended one.
 void FillProposalRecord(Record& record, const engine::Choice& choice, std::size_t index);
