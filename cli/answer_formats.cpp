@@ -176,6 +176,10 @@ bool AppendCDefinitions(std::string& text, std::string& complaints, const PairRe
         }
         text += first ? "" : "\n";
         first = false;
+        if (index == *records.recommended && records.belowMinMargin) {
+            text += "/* Its margin is below --min-margin: no setting has that margin, and this\n"
+                    "   is the best usable one. */\n";
+        }
         text += engine::CDefinitionText(engine::AtSjw(details, sjw.value_or(sjwMax)));
     }
     return allWritten;

@@ -196,7 +196,11 @@ int RunHost(const HostRun& run, Format format, Output& out, Output& err) {
                    engine::Ratio(static_cast<std::int64_t>(100 * (1 + vq824t.timing.tseg1_tq())),
                                  vq824t.figures.nb_tq),
                    2) +
-               " %\n";
+               " %" +
+               (records.belowMinMargin
+                    ? "\n  (its margin is below --min-margin: no setting has that margin)"
+                    : "") +
+               '\n';
     }
     bool first = true;
     for (const HostSpec& spec : specs) {
