@@ -26,6 +26,10 @@ template <class T> FieldValue ValueOf(const std::optional<T>& value) {
     return value ? ValueOf(*value) : FieldValue();
 }
 
+FieldValue ValueOf(const std::optional<NamedRegisters>& value) {
+    return value ? FieldValue(&*value) : FieldValue();
+}
+
 // The reader of a row: the value of its member of Record.
 template <auto Member> FieldValue Read(const Record& record) {
     return ValueOf(record.*Member);
@@ -391,6 +395,7 @@ void AppendJsonString(std::string& text, std::string_view value) {
 struct RecordWriter::State {
     RecordSyntax syntax = RecordSyntax::Csv;
     std::vector<const FieldRow*> rows;
+    std::vector<FieldValue (*)(const Record&)> readers; // of `rows`, in turn
     std::vector<Piece> leads;
     std::string bytes = std::string(4096, '\0');
     std::string scratch;
@@ -462,7 +467,8 @@ struct RecordWriter::State {
     }
 
     // "BTR0=0x40 BTR1=0x1C", or {"BTR0":"0x40","BTR1":"0x1C"}.
-    char* Write(char* first, const NamedRegisters& registers) const {
+    char* Write(char* first, const NamedRegisters* named) const {
+        const NamedRegisters& registers = *named;
         const bool json = syntax == RecordSyntax::Json;
         first = json ? first + (*first = '{', 1) : first;
         for (std::size_t index = 0; index < registers.count; ++index) {
@@ -478,13 +484,9 @@ struct RecordWriter::State {
         return json ? first + (*first = '}', 1) : first;
     }
 
-    // The most bytes that the lead and `value` take.
-    static std::size_t Bound(const FieldValue& value) {
-        if (const auto* text = std::get_if<std::string_view>(&value)) {
-            return sizeof(Piece::text) + 6 * text->size() + 2;
-        }
-        return sizeof(Piece::text) + 2 * sizeof(Piece::text);
-    }
+    // The most bytes that a field's lead and a value other than a text take: the lead's piece,
+    // and a value's piece or a register set.
+    static constexpr std::size_t kMostPerField = 3 * sizeof(Piece::text);
 };
 
 RecordWriter::RecordWriter(RecordSyntax syntax, std::initializer_list<const RecordKind*> kinds)
@@ -506,6 +508,7 @@ RecordWriter::RecordWriter(RecordSyntax syntax, std::initializer_list<const Reco
             piece.size = lead.size();
             std::copy(lead.begin(), lead.end(), piece.text.begin());
             state_->rows.push_back(&row);
+            state_->readers.push_back(row.read);
             state_->leads.push_back(piece);
         }
     }
@@ -523,14 +526,22 @@ std::string RecordWriter::CsvHeader() const {
 
 std::string_view RecordWriter::Of(const Record& record) {
     State& state = *state_;
+    // Each lead and value is written whole (pieces are copied at their full size): the buffer
+    // holds the most that every field but a text takes, and grows before a text could pass its
+    // end.
+    const std::size_t fields = state.rows.size();
+    if (state.bytes.size() < fields * State::kMostPerField + 1) {
+        state.bytes.resize(fields * State::kMostPerField + 1);
+    }
     std::size_t size = 0;
-    for (std::size_t index = 0; index < state.rows.size(); ++index) {
-        const FieldValue value = state.rows[index]->read(record);
-        // Each lead and value is written whole (pieces are copied at their full size): the
-        // buffer grows before a write could pass its end.
-        if (const std::size_t needed = size + State::Bound(value) + 1;
-            needed > state.bytes.size()) {
-            state.bytes.resize(std::max(needed, 2 * state.bytes.size()));
+    for (std::size_t index = 0; index < fields; ++index) {
+        const FieldValue value = state.readers[index](record);
+        if (const auto* text = std::get_if<std::string_view>(&value)) {
+            const std::size_t needed =
+                size + (fields - index) * State::kMostPerField + 6 * text->size() + 3;
+            if (needed > state.bytes.size()) {
+                state.bytes.resize(std::max(needed, 2 * state.bytes.size()));
+            }
         }
         char* position = State::Put(state.bytes.data() + size, state.leads[index]);
         position = std::visit([&](const auto& held) { return state.Write(position, held); }, value);

@@ -38,8 +38,9 @@ struct NamedRegisters {
 
 // What a field holds in one record; monostate where the record has no such value (empty in CSV,
 // null in JSON).
+// (The registers by pointer into the record: the value stays small for the fields that recur.)
 using FieldValue = std::variant<std::monostate, double, std::int64_t, bool, RegisterValue,
-                                std::string_view, NamedRegisters>;
+                                std::string_view, const NamedRegisters*>;
 
 // Every value a record may carry; each kind of record fills those of its fields.
 struct Record {
