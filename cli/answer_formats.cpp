@@ -5,6 +5,9 @@
 #include "engine/result_texts.h"
 #include "runtime/conversions.h"
 
+#include <array>
+#include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <string_view>
@@ -52,27 +55,33 @@ bool NoMargin(const engine::ProposalDetails& details) {
 
 // The marks: * recommended; ! no margin; < recommended with a margin below --min-margin.
 void AppendTableRow(std::string& text, const engine::ProposalDetails& details, bool recommended,
-                    bool belowMinMargin) {
+                    bool belowMinMargin, TableCellTexts& texts) {
+    using Form = TableCellTexts::Form;
     text += recommended ? '*' : ' ';
     text += NoMargin(details) ? '!' : (recommended && belowMinMargin ? '<' : ' ');
     const engine::BitTimingFigures& figures = details.figures;
-    const std::string absent = "-";
-    const std::string cells[] = {
-        engine::RegisterHexText(ShownRegister(details)),
-        FixedDecimalText(figures.rate_bd, 0),
-        TwoDecimals(*figures.rate_error_percent),
-        TwoDecimals(figures.sample_point_percent),
-        std::to_string(figures.nb_tq),
-        std::to_string(details.proposal.NTseg1),
-        std::to_string(details.proposal.NTseg2),
-        engine::TrimmedDecimalText(figures.tq_ns),
-        details.usable() ? std::to_string(details.timing.sjw_tq) : absent,
-        details.usable() ? TwoDecimals(*figures.tolerance_percent) : absent,
-        details.usable() ? TwoDecimals(*figures.margin_percent) : absent,
+    const bool usable = details.usable();
+    // The cells in column order; each decimal text is appended before the next is asked for.
+    std::size_t column = 0;
+    const auto cell = [&](std::string_view value) {
+        AppendCell(text, value, kTableColumns[column].title.size(), kTableColumns[column].gap);
+        ++column;
     };
-    for (std::size_t index = 0; index < std::size(cells); ++index) {
-        AppendCell(text, cells[index], kTableColumns[index].title.size(), kTableColumns[index].gap);
-    }
+    const auto whole = [](int value) {
+        std::array<char, 12> digits{};
+        return std::string(digits.data(), std::to_chars(digits.begin(), digits.end(), value).ptr);
+    };
+    cell(engine::RegisterHexText(ShownRegister(details)));
+    cell(texts.Of(figures.rate_bd, Form::Whole));
+    cell(texts.Of(*figures.rate_error_percent, Form::TwoDecimals));
+    cell(texts.Of(figures.sample_point_percent, Form::TwoDecimals));
+    cell(whole(figures.nb_tq));
+    cell(whole(details.proposal.NTseg1));
+    cell(whole(details.proposal.NTseg2));
+    cell(texts.Of(figures.tq_ns, Form::Trimmed));
+    cell(usable ? whole(details.timing.sjw_tq) : "-");
+    cell(usable ? texts.Of(*figures.tolerance_percent, Form::TwoDecimals) : "-");
+    cell(usable ? texts.Of(*figures.margin_percent, Form::TwoDecimals) : "-");
     text += '\n';
 }
 
@@ -118,8 +127,31 @@ std::string AssumedDelayText(const engine::ChoiceOptions& options, bool delayGiv
     return ShortDecimalText(options.t_prop_ns) + " ns";
 }
 
+std::string_view TableCellTexts::Of(double value, Form form) {
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    Slot& slot =
+        slots_[((bits + static_cast<std::uint64_t>(form)) * 0x9E3779B97F4A7C15ULL) >> (64 - 10)];
+    if (!slot.used || slot.bits != bits || slot.form != form) {
+        slot.used = true;
+        slot.bits = bits;
+        slot.form = form;
+        switch (form) {
+        case Form::Whole:
+            slot.text = FixedDecimalText(value, 0);
+            break;
+        case Form::TwoDecimals:
+            slot.text = TwoDecimals(value);
+            break;
+        case Form::Trimmed:
+            slot.text = engine::TrimmedDecimalText(value);
+            break;
+        }
+    }
+    return slot.text;
+}
+
 void AppendTable(std::string& text, const PairRecords& records,
-                 const engine::ChoiceOptions& options, bool delayGiven) {
+                 const engine::ChoiceOptions& options, bool delayGiven, TableCellTexts& cells) {
     const engine::SearchInputs& inputs = records.inputs;
     text.append("CPU ")
         .append(ShortDecimalText(inputs.CpuFreqValue))
@@ -140,7 +172,7 @@ void AppendTable(std::string& text, const PairRecords& records,
     text += '\n';
     for (std::size_t index = 0; index < records.shown.size(); ++index) {
         AppendTableRow(text, records.shown[index], records.recommended == index,
-                       records.belowMinMargin);
+                       records.belowMinMargin, cells);
     }
     text += "BTR with SJW = SJW max; * recommended, ! margin at or below 0";
     text += records.belowMinMargin ? ", < margin below --min-margin (none had it)\n" : "\n";

@@ -15,6 +15,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vq::cli {
@@ -36,8 +37,28 @@ std::string AssumedDelayText(const engine::ChoiceOptions& options, bool delayGiv
 //   BTR with SJW = SJW max; * recommended, ! margin at or below 0
 //
 // or "Baudrate unreachable" after the two header lines when no record is shown.
+// `cells` remembers the cells' decimal texts over the tables of a batch.
+class TableCellTexts;
 void AppendTable(std::string& text, const PairRecords& records,
-                 const engine::ChoiceOptions& options, bool delayGiven);
+                 const engine::ChoiceOptions& options, bool delayGiven, TableCellTexts& cells);
+
+// The decimal texts of a table's cells, remembered by the value's bits: a batch's tables repeat
+// most figures, and finding a decimal text costs more than the rest of a row.
+class TableCellTexts {
+public:
+    enum class Form : std::uint8_t { Whole, TwoDecimals, Trimmed };
+    // The text of `value` in `form`, valid until the next call.
+    std::string_view Of(double value, Form form);
+
+private:
+    struct Slot {
+        std::uint64_t bits = 0;
+        Form form = Form::Whole;
+        bool used = false;
+        std::string text;
+    };
+    std::vector<Slot> slots_ = std::vector<Slot>(1024);
+};
 
 // Paste-ready C (engine::CDefinitionText) for the recommended record, or with `all` for every
 // shown record, at SJW `sjw` (default: each record's sjw_max). With nothing usable, a C comment

@@ -85,12 +85,13 @@ public:
 
     void Search(double CpuFreqValue, double BaudrateValue, std::string& text) override {
         engine::Choose({CpuFreqValue, BaudrateValue}, options_.choice, records_);
-        AppendTable(text, records_, options_.choice, options_.delayGiven);
+        AppendTable(text, records_, options_.choice, options_.delayGiven, cells_);
     }
 
 private:
     RecordOptions options_;
     PairRecords records_;
+    TableCellTexts cells_;
 };
 
 class CWriter final : public ResultWriter {
