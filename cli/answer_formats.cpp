@@ -6,11 +6,11 @@
 #include "runtime/conversions.h"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <string_view>
-#include <variant>
 
 namespace vq::cli {
 namespace {
@@ -53,76 +53,69 @@ bool NoMargin(const engine::ProposalDetails& details) {
     return details.usable() && *details.figures.margin_percent <= 0.0;
 }
 
-void AppendTableRow(std::string& text, const engine::ProposalDetails& details, bool recommended) {
+// The marks: * recommended; ! no margin; < recommended with a margin below --min-margin.
+void AppendTableRow(std::string& text, const engine::ProposalDetails& details, bool recommended,
+                    bool belowMinMargin, TableCellTexts& texts) {
+    using Form = TableCellTexts::Form;
     text += recommended ? '*' : ' ';
-    text += NoMargin(details) ? '!' : ' ';
+    text += NoMargin(details) ? '!' : (recommended && belowMinMargin ? '<' : ' ');
     const engine::BitTimingFigures& figures = details.figures;
-    const std::string absent = "-";
-    const std::string cells[] = {
-        engine::RegisterHexText(ShownRegister(details)),
-        FixedDecimalText(figures.rate_bd, 0),
-        TwoDecimals(*figures.rate_error_percent),
-        TwoDecimals(figures.sample_point_percent),
-        std::to_string(figures.nb_tq),
-        std::to_string(details.proposal.NTseg1),
-        std::to_string(details.proposal.NTseg2),
-        engine::TrimmedDecimalText(figures.tq_ns),
-        details.usable() ? std::to_string(details.timing.sjw_tq) : absent,
-        details.usable() ? TwoDecimals(*figures.tolerance_percent) : absent,
-        details.usable() ? TwoDecimals(*figures.margin_percent) : absent,
+    const bool usable = details.usable();
+    // The cells in column order; each decimal text is appended before the next is asked for.
+    std::size_t column = 0;
+    const auto cell = [&](std::string_view value) {
+        AppendCell(text, value, kTableColumns[column].title.size(), kTableColumns[column].gap);
+        ++column;
     };
-    for (std::size_t index = 0; index < std::size(cells); ++index) {
-        AppendCell(text, cells[index], kTableColumns[index].title.size(), kTableColumns[index].gap);
-    }
+    const auto whole = [](int value) {
+        std::array<char, 12> digits{};
+        return std::string(digits.data(), std::to_chars(digits.begin(), digits.end(), value).ptr);
+    };
+    cell(engine::RegisterHexText(ShownRegister(details)));
+    cell(texts.Of(figures.rate_bd, Form::Whole));
+    cell(texts.Of(*figures.rate_error_percent, Form::TwoDecimals));
+    cell(texts.Of(figures.sample_point_percent, Form::TwoDecimals));
+    cell(whole(figures.nb_tq));
+    cell(whole(details.proposal.NTseg1));
+    cell(whole(details.proposal.NTseg2));
+    cell(texts.Of(figures.tq_ns, Form::Trimmed));
+    cell(usable ? whole(details.timing.sjw_tq) : "-");
+    cell(usable ? texts.Of(*figures.tolerance_percent, Form::TwoDecimals) : "-");
+    cell(usable ? texts.Of(*figures.margin_percent, Form::TwoDecimals) : "-");
     text += '\n';
 }
 
-// The shortest text that reads back as `value`, plain digits when they fit in 32 characters.
-void AppendShortest(std::string& text, double value) {
-    char digits[32];
-    std::to_chars_result written =
-        std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed);
-    if (written.ec != std::errc()) {
-        written = std::to_chars(digits, digits + sizeof digits, value);
-    }
-    text.append(digits, written.ptr);
-}
-
-// A JSON number that a reader takes for floating point ("500000.0"), or null.
-void AppendJsonNumber(std::string& text, std::optional<double> value) {
-    if (!value || !std::isfinite(*value)) {
-        text += "null";
-        return;
-    }
-    const std::size_t start = text.size();
-    AppendShortest(text, *value);
-    if (text.find_first_of(".e", start) == std::string::npos) {
-        text += ".0";
-    }
-}
-
-struct ClockRecord {
-    std::optional<double> largestError;
-    std::optional<std::string> btr;
-    std::optional<double> error;
-    std::optional<double> samplePoint;
-    std::optional<double> margin;
-    std::optional<std::string> btrSjwMax;
-};
-
-ClockRecord ClockRecordOf(const engine::ClockFit& fit, const engine::RateChoice& choice) {
-    ClockRecord record;
-    if (std::isfinite(fit.largestErrorPercent)) {
-        record.largestError = fit.largestErrorPercent;
-    }
+// The record of one clock's choice for one rate.
+void FillClockRecord(Record& record, const engine::ClockFit& fit,
+                     const engine::RateChoice& choice) {
+    record.cpu_mhz = fit.CpuFreqValue;
+    record.serves_every_rate = fit.servesEveryRate;
+    record.largest_error_percent = std::isfinite(fit.largestErrorPercent)
+                                       ? std::optional<double>(fit.largestErrorPercent)
+                                       : std::nullopt;
+    record.baud_bd = choice.BaudrateValue;
+    record.btr.reset();
+    record.baudrate_error_percent.reset();
+    record.sp_real_percent.reset();
+    record.margin_percent.reset();
+    record.btr_sjw_max.reset();
     if (choice.setting) {
-        record.btr = engine::HexFormat(choice.setting->proposal.BTR, 4);
-        record.error = choice.setting->figures.rate_error_percent;
-        record.samplePoint = choice.setting->figures.sample_point_percent;
-        record.margin = choice.setting->figures.margin_percent;
-        record.btrSjwMax = engine::HexFormat(ShownRegister(*choice.setting), 4);
+        const engine::ProposalDetails& setting = *choice.setting;
+        record.btr = RegisterValue{static_cast<std::uint16_t>(setting.proposal.BTR)};
+        record.baudrate_error_percent = setting.figures.rate_error_percent;
+        record.sp_real_percent = setting.figures.sample_point_percent;
+        record.margin_percent = setting.figures.margin_percent;
+        record.btr_sjw_max = RegisterValue{ShownRegister(setting)};
     }
-    return record;
+    record.below_min_margin = choice.belowMinMargin;
+}
+
+// The clock records' writer of `syntax`, made once: its leads and remembered texts serve every
+// clock of a run.
+RecordWriter& ClockRecordWriter(RecordSyntax syntax) {
+    static RecordWriter csv(RecordSyntax::Csv, {&kClockRecord});
+    static RecordWriter json(RecordSyntax::Json, {&kClockRecord});
+    return syntax == RecordSyntax::Csv ? csv : json;
 }
 
 } // namespace
@@ -134,8 +127,31 @@ std::string AssumedDelayText(const engine::ChoiceOptions& options, bool delayGiv
     return ShortDecimalText(options.t_prop_ns) + " ns";
 }
 
+std::string_view TableCellTexts::Of(double value, Form form) {
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    Slot& slot =
+        slots_[((bits + static_cast<std::uint64_t>(form)) * 0x9E3779B97F4A7C15ULL) >> (64 - 10)];
+    if (!slot.used || slot.bits != bits || slot.form != form) {
+        slot.used = true;
+        slot.bits = bits;
+        slot.form = form;
+        switch (form) {
+        case Form::Whole:
+            slot.text = FixedDecimalText(value, 0);
+            break;
+        case Form::TwoDecimals:
+            slot.text = TwoDecimals(value);
+            break;
+        case Form::Trimmed:
+            slot.text = engine::TrimmedDecimalText(value);
+            break;
+        }
+    }
+    return slot.text;
+}
+
 void AppendTable(std::string& text, const PairRecords& records,
-                 const engine::ChoiceOptions& options, bool delayGiven) {
+                 const engine::ChoiceOptions& options, bool delayGiven, TableCellTexts& cells) {
     const engine::SearchInputs& inputs = records.inputs;
     text.append("CPU ")
         .append(ShortDecimalText(inputs.CpuFreqValue))
@@ -155,9 +171,11 @@ void AppendTable(std::string& text, const PairRecords& records,
     }
     text += '\n';
     for (std::size_t index = 0; index < records.shown.size(); ++index) {
-        AppendTableRow(text, records.shown[index], records.recommended == index);
+        AppendTableRow(text, records.shown[index], records.recommended == index,
+                       records.belowMinMargin, cells);
     }
-    text += "BTR with SJW = SJW max; * recommended, ! margin at or below 0\n";
+    text += "BTR with SJW = SJW max; * recommended, ! margin at or below 0";
+    text += records.belowMinMargin ? ", < margin below --min-margin (none had it)\n" : "\n";
 }
 
 bool AppendCDefinitions(std::string& text, std::string& complaints, const PairRecords& records,
@@ -190,6 +208,10 @@ bool AppendCDefinitions(std::string& text, std::string& complaints, const PairRe
         }
         text += first ? "" : "\n";
         first = false;
+        if (index == *records.recommended && records.belowMinMargin) {
+            text += "/* Its margin is below --min-margin: no setting has that margin, and this\n"
+                    "   is the best usable one. */\n";
+        }
         text += engine::CDefinitionText(engine::AtSjw(details, sjw.value_or(sjwMax)));
     }
     return allWritten;
@@ -218,6 +240,9 @@ void AppendRateChoice(std::string& text, const engine::RateChoice& choice) {
     if (NoMargin(details)) {
         text += " (no margin)";
     }
+    if (choice.belowMinMargin) {
+        text += " (below --min-margin: none had it)";
+    }
 }
 
 void AppendStandardRates(std::string& text, std::span<const engine::RateChoice> choices) {
@@ -237,69 +262,26 @@ void AppendClockLine(std::string& text, const engine::ClockFit& fit) {
 }
 
 void AppendClockCsvHeader(std::string& text) {
-    for (const RecordField& field : kClockRecordFields) {
-        text.append(&field == kClockRecordFields ? "" : ",").append(field.name);
-    }
-    text += '\n';
+    text.append(ClockRecordWriter(RecordSyntax::Csv).CsvHeader()) += '\n';
 }
 
 void AppendClockCsvRecords(std::string& text, const engine::ClockFit& fit) {
-    const auto appendRegister = [&text](const std::optional<std::string>& value) {
-        if (value) {
-            text.append(1, '"').append(*value) += '"';
-        }
-    };
-    const auto appendOptional = [&text](const std::optional<double>& value) {
-        text += ',';
-        if (value) {
-            AppendShortest(text, *value);
-        }
-    };
+    RecordWriter& writer = ClockRecordWriter(RecordSyntax::Csv);
+    Record record;
     for (const engine::RateChoice& choice : fit.rates) {
-        const ClockRecord record = ClockRecordOf(fit, choice);
-        AppendShortest(text, fit.CpuFreqValue);
-        text += fit.servesEveryRate ? ",true" : ",false";
-        appendOptional(record.largestError);
-        text += ',';
-        AppendShortest(text, choice.BaudrateValue);
-        text += ',';
-        appendRegister(record.btr);
-        appendOptional(record.error);
-        appendOptional(record.samplePoint);
-        appendOptional(record.margin);
-        text += ',';
-        appendRegister(record.btrSjwMax);
-        text += '\n';
+        FillClockRecord(record, fit, choice);
+        text.append(writer.Of(record)) += '\n';
     }
 }
 
 void AppendClockJsonRecords(std::string& text, const engine::ClockFit& fit, bool& first) {
-    const auto appendRegister = [&text](const std::optional<std::string>& value) {
-        text += value ? "\"" + *value + "\"" : "null";
-    };
+    RecordWriter& writer = ClockRecordWriter(RecordSyntax::Json);
+    Record record;
     for (const engine::RateChoice& choice : fit.rates) {
-        const ClockRecord record = ClockRecordOf(fit, choice);
+        FillClockRecord(record, fit, choice);
         text += first ? "[\n" : ",\n";
         first = false;
-        text += "{\"cpu_mhz\":";
-        AppendJsonNumber(text, fit.CpuFreqValue);
-        text +=
-            fit.servesEveryRate ? ",\"serves_every_rate\":true" : ",\"serves_every_rate\":false";
-        text += ",\"largest_error_percent\":";
-        AppendJsonNumber(text, record.largestError);
-        text += ",\"baud_bd\":";
-        AppendJsonNumber(text, choice.BaudrateValue);
-        text += ",\"btr\":";
-        appendRegister(record.btr);
-        text += ",\"baudrate_error_percent\":";
-        AppendJsonNumber(text, record.error);
-        text += ",\"sp_real_percent\":";
-        AppendJsonNumber(text, record.samplePoint);
-        text += ",\"margin_percent\":";
-        AppendJsonNumber(text, record.margin);
-        text += ",\"btr_sjw_max\":";
-        appendRegister(record.btrSjwMax);
-        text += '}';
+        text.append(writer.Of(record));
     }
 }
 
@@ -310,56 +292,16 @@ void AppendClockJsonEnd(std::string& text, bool first) {
 } // namespace vq::cli
 
 namespace vq::cli {
-namespace {
 
-// A value of a --decode record: a number that may be absent, a whole number or the register.
-using DecodedValue = std::variant<std::optional<double>, int, std::uint16_t>;
-
-// The values of kDecodeRecordFields, in its order.
-std::array<DecodedValue, std::size(kDecodeRecordFields)>
-DecodedValues(const DecodedRegister& decoded) {
-    const engine::BitTiming& timing = decoded.timing;
-    const engine::BitTimingFigures& figures = decoded.figures;
-    return {
-        std::optional<double>(timing.clock_mhz),
-        decoded.wantedRateBd,
-        timing.prescaler - 1,
-        timing.tseg1_tq(),
-        timing.phase_seg2_tq,
-        decoded.BTR,
-        std::optional<double>(figures.rate_bd),
-        figures.rate_error_percent,
-        static_cast<int>(figures.nb_tq),
-        std::optional<double>(figures.tq_ns),
-        std::optional<double>(figures.sample_point_percent),
-        timing.prop_seg_tq,
-        timing.phase_seg1_tq,
-        timing.phase_seg2_tq,
-        timing.sjw_tq,
-        figures.tolerance_percent,
-        figures.margin_percent,
-    };
+Record DecodedRecord(const DecodedRegister& decoded) {
+    Record record;
+    record.cpu_mhz = decoded.timing.clock_mhz;
+    record.baud_bd = decoded.wantedRateBd;
+    FillTimingFields(record, decoded.timing, decoded.figures);
+    record.btr = RegisterValue{decoded.BTR};
+    record.sjw_tq = decoded.timing.sjw_tq;
+    return record;
 }
-
-// Each value of the record after its lead, numbers by `appendNumber`, the register in quotes.
-template <class Lead, class AppendNumber>
-void AppendDecodedValues(std::string& text, const DecodedRegister& decoded, Lead lead,
-                         AppendNumber appendNumber) {
-    const auto values = DecodedValues(decoded);
-    for (std::size_t index = 0; index < values.size(); ++index) {
-        text += lead(kDecodeRecordFields[index].name, index);
-        if (const auto* number = std::get_if<std::optional<double>>(&values[index])) {
-            appendNumber(*number);
-        } else if (const auto* whole = std::get_if<int>(&values[index])) {
-            text += IntegerText(*whole);
-        } else {
-            text.append(1, '"').append(
-                engine::HexFormat(std::get<std::uint16_t>(values[index]), 4)) += '"';
-        }
-    }
-}
-
-} // namespace
 
 void AppendDecodedFields(std::string& text, const DecodedRegister& decoded) {
     const engine::BitTiming& timing = decoded.timing;
@@ -391,28 +333,14 @@ void AppendDecodedFigures(std::string& text, const DecodedRegister& decoded) {
 }
 
 void AppendDecodedCsv(std::string& text, const DecodedRegister& decoded) {
-    for (const RecordField& field : kDecodeRecordFields) {
-        text.append(&field == kDecodeRecordFields ? "" : ",").append(field.name);
-    }
-    text += '\n';
-    AppendDecodedValues(
-        text, decoded, [](std::string_view, std::size_t index) { return index == 0 ? "" : ","; },
-        [&text](std::optional<double> value) {
-            if (value) {
-                AppendShortest(text, *value);
-            }
-        });
-    text += '\n';
+    RecordWriter writer(RecordSyntax::Csv, {&kDecodeRecord});
+    text.append(writer.CsvHeader()) += '\n';
+    text.append(writer.Of(DecodedRecord(decoded))) += '\n';
 }
 
 void AppendDecodedJson(std::string& text, const DecodedRegister& decoded) {
-    AppendDecodedValues(
-        text, decoded,
-        [](std::string_view name, std::size_t index) {
-            return std::string(index == 0 ? "[\n{\"" : ",\"").append(name) + "\":";
-        },
-        [&text](std::optional<double> value) { AppendJsonNumber(text, value); });
-    text += "}\n]\n";
+    RecordWriter writer(RecordSyntax::Json, {&kDecodeRecord});
+    text.append("[\n").append(writer.Of(DecodedRecord(decoded))) += "\n]\n";
 }
 
 } // namespace vq::cli

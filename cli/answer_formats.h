@@ -15,6 +15,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vq::cli {
@@ -36,8 +37,28 @@ std::string AssumedDelayText(const engine::ChoiceOptions& options, bool delayGiv
 //   BTR with SJW = SJW max; * recommended, ! margin at or below 0
 //
 // or "Baudrate unreachable" after the two header lines when no record is shown.
+// `cells` remembers the cells' decimal texts over the tables of a batch.
+class TableCellTexts;
 void AppendTable(std::string& text, const PairRecords& records,
-                 const engine::ChoiceOptions& options, bool delayGiven);
+                 const engine::ChoiceOptions& options, bool delayGiven, TableCellTexts& cells);
+
+// The decimal texts of a table's cells, remembered by the value's bits: a batch's tables repeat
+// most figures, and finding a decimal text costs more than the rest of a row.
+class TableCellTexts {
+public:
+    enum class Form : std::uint8_t { Whole, TwoDecimals, Trimmed };
+    // The text of `value` in `form`, valid until the next call.
+    std::string_view Of(double value, Form form);
+
+private:
+    struct Slot {
+        std::uint64_t bits = 0;
+        Form form = Form::Whole;
+        bool used = false;
+        std::string text;
+    };
+    std::vector<Slot> slots_ = std::vector<Slot>(1024);
+};
 
 // Paste-ready C (engine::CDefinitionText) for the recommended record, or with `all` for every
 // shown record, at SJW `sjw` (default: each record's sjw_max). With nothing usable, a C comment
@@ -61,25 +82,13 @@ void AppendStandardRates(std::string& text, std::span<const engine::RateChoice> 
 // As lines: "16 MHz: " and its rates' choices joined by "; ".
 void AppendClockLine(std::string& text, const engine::ClockFit& fit);
 
-// As records, one per clock and rate, with the fields of kClockRecordFields: a CSV header, then
+// As records, one per clock and rate, with the fields of kClockRecord: a CSV header, then
 // each clock's rows; or a JSON array, `first` true until the first record is written, closed by
 // AppendClockJsonEnd.
 void AppendClockCsvHeader(std::string& text);
 void AppendClockCsvRecords(std::string& text, const engine::ClockFit& fit);
 void AppendClockJsonRecords(std::string& text, const engine::ClockFit& fit, bool& first);
 void AppendClockJsonEnd(std::string& text, bool first);
-
-inline constexpr RecordField kClockRecordFields[] = {
-    {"cpu_mhz", "MHz", "the clock"},
-    {"serves_every_rate", "", "true: every rate has the minimum margin"},
-    {"largest_error_percent", "%", "largest |error| of its rates; empty: one has none"},
-    {"baud_bd", "Bd", "the wanted rate"},
-    {"btr", "", "register value to take, SJW bits 0; empty: none"},
-    {"baudrate_error_percent", "%", "its real rate's error"},
-    {"sp_real_percent", "%", "its real sample point"},
-    {"margin_percent", "%", "its tolerance minus |error|"},
-    {"btr_sjw_max", "", "register value at the SJW the margin assumes"},
-};
 
 // A register value as --decode reports it: the setting it holds, split for the propagation
 // delay, with its figures at the register's own SJW and against the wanted rate when one is given.
@@ -90,36 +99,18 @@ struct DecodedRegister {
     std::optional<double> wantedRateBd;
 };
 
-// The fields of --decode's CSV and JSON record: the names of kRecordFields where the meaning is
-// the same, and sjw_tq for the register's own SJW.
-inline constexpr RecordField kDecodeRecordFields[] = {
-    {"cpu_mhz", "MHz", "CPU frequency"},
-    {"baud_bd", "Bd", "wanted baud rate of --baud; empty: none given"},
-    {"brp", "", "baud rate prescaler, 0..63"},
-    {"ntseg1", "tq", "time segment 1 (propagation + phase 1)"},
-    {"ntseg2", "tq", "time segment 2 (phase 2)"},
-    {"btr", "", "the register value, 4 hex digits"},
-    {"baudrate_real", "Bd", "real baud rate of the register value"},
-    {"baudrate_error_percent", "%", "(real - wanted) / wanted * 100; empty: no --baud"},
-    {"nb", "tq", "quanta per bit, 1 + ntseg1 + ntseg2"},
-    {"tq_ns", "ns", "time quantum"},
-    {"sp_real_percent", "%", "real sample point, 100 * (1 + ntseg1) / nb"},
-    {"prop_seg_tq", "tq", "propagation segment for --prop-delay"},
-    {"ps1_tq", "tq", "phase segment 1, ntseg1 - prop_seg_tq"},
-    {"ps2_tq", "tq", "phase segment 2, ntseg2"},
-    {"sjw_tq", "tq", "the register's SJW, its field plus 1"},
-    {"tolerance_percent", "%", "oscillator tolerance at sjw_tq*"},
-    {"margin_percent", "%", "tolerance_percent - |error|*; empty: no --baud"},
-};
-
 // --decode's answer in words: the fields, then the figures.
 // "BTR: 7600\nBRP: 0\nSJW (tq): 1\nNTseg1: 7\nNTseg2: 8\nNb: 16\n"
 void AppendDecodedFields(std::string& text, const DecodedRegister& decoded);
 // "Tq (ns): 125\n...Tolerance (%): 0.31\n", with the error and margin when a rate is wanted.
 void AppendDecodedFigures(std::string& text, const DecodedRegister& decoded);
 
-// --decode's answer as a CSV header and record, or as a JSON array of one object.
+// --decode's answer as a CSV header and record, or as a JSON array of one object, with the
+// fields of kDecodeRecord: those of a proposal's record where the meaning is the same, and sjw_tq
+// for the register's own SJW.
 void AppendDecodedCsv(std::string& text, const DecodedRegister& decoded);
 void AppendDecodedJson(std::string& text, const DecodedRegister& decoded);
+// That record's fields.
+Record DecodedRecord(const DecodedRegister& decoded);
 
 } // namespace vq::cli

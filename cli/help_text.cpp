@@ -4,6 +4,7 @@
 #include "cli/exit_status.h"
 #include "cli/messages.h"
 #include "cli/pair_reader.h"
+#include "cli/record_table.h"
 #include "cli/result_writers.h"
 #include "cli/run_host.h"
 #include "cli/shown_text.h"
@@ -164,23 +165,6 @@ std::string LimitsHelp() {
            "              bytes written as \\xHH (\\0 for NUL)\n";
 }
 
-// One line per field: name, unit and meaning in columns; a name too long for its column has a
-// line of its own.
-void AppendFieldLines(std::string& text, std::span<const RecordField> fields) {
-    constexpr std::size_t kNameWidth = 24;
-    constexpr std::size_t kUnitWidth = 4;
-    for (const RecordField& field : fields) {
-        text.append("  ").append(field.name);
-        if (field.name.size() < kNameWidth) {
-            text.append(kNameWidth - field.name.size(), ' ');
-        } else {
-            text.append("\n").append(2 + kNameWidth, ' ');
-        }
-        text.append(field.unit).append(kUnitWidth - field.unit.size(), ' ').append(field.meaning) +=
-            '\n';
-    }
-}
-
 std::string CommonClocksHelp() {
     std::string text = "Common clocks (MHz), served first when every rate has the minimum margin,\n"
                        "then by the smallest margin among the rates, largest first:\n ";
@@ -213,19 +197,8 @@ std::shared_ptr<CLI::Formatter> MakeHelpFormatter(std::vector<std::string> usage
 
 std::string HelpFooter() {
     std::string text(kExamplesHelp);
-    text += "\nCSV columns and JSON keys of --format csv|json, in order (* empty in CSV,\n"
-            "null in JSON when phase segment 1 is below 1 quantum: no use on that bus):\n";
-    AppendFieldLines(text, kRecordFields);
-    text += "\nWith --clocks, one record per clock and rate, clocks ranked:\n";
-    AppendFieldLines(text, kClockRecordFields);
-    text += "\nWith --decode, one record:\n";
-    AppendFieldLines(text, kDecodeRecordFields);
-    text += "\nWith --host, the VQ824T's record (the recommended setting's as --format json\n"
-            "writes it; with --decode, the register's as --decode writes it) is followed by\n"
-            "the host's fields (* empty in CSV, null in JSON when a phase segment 1 is\n"
-            "below 1 quantum):\n";
-    AppendFieldLines(text, kHostFields);
-    text.append("\n").append(CommonClocksHelp());
+    AppendRecordFieldsHelp(text);
+    text.append(CommonClocksHelp());
     text.append("\n").append(kBatchHelp);
     text.append("\n").append(LimitsHelp());
     text.append("\n").append(ExitStatusHelp());

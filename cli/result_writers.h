@@ -1,9 +1,10 @@
 // The formats in which the command line writes what the search finds for a pair: the window's
-// texts, CSV with one line per proposal, a JSON array of one object per proposal, an aligned
-// table of the same records, or paste-ready C. A writer appends to a text that the caller
-// writes out once per pair.
+// texts, CSV with one line per proposal, a JSON array of one object per proposal (the fields of
+// kProposalRecord, cli/record_table.h), an aligned table of the same records, or paste-ready C. A
+// writer appends to a text that the caller writes out once per pair.
 #pragma once
 
+#include "cli/record_table.h"
 #include "engine/clock_finder.h"
 #include "runtime/errors.h"
 
@@ -32,39 +33,6 @@ public:
     using Error::Error;
 };
 
-// The fields of a CSV or JSON record in order: name, unit and meaning. The writers visit the
-// fields in this order, and the help text lists them from here.
-struct RecordField {
-    std::string_view name;
-    std::string_view unit;
-    std::string_view meaning;
-};
-
-inline constexpr RecordField kRecordFields[] = {
-    {"cpu_mhz", "MHz", "CPU frequency"},
-    {"baud_bd", "Bd", "wanted baud rate"},
-    {"tosc_ns", "ns", "oscillator period"},
-    {"tbit_us", "us", "wanted bit time"},
-    {"brp", "", "baud rate prescaler, 0..63"},
-    {"ntseg1", "tq", "time segment 1 (propagation + phase 1)"},
-    {"ntseg2", "tq", "time segment 2 (phase 2)"},
-    {"btr", "", "register value, SJW bits 0, 4 hex digits"},
-    {"baudrate_real", "Bd", "real baud rate of the register value"},
-    {"baudrate_error_percent", "%", "(real - wanted) / wanted * 100"},
-    {"sp", "%", "sample point as the list shows it (unrounded bit)"},
-    {"nb", "tq", "quanta per bit, 1 + ntseg1 + ntseg2"},
-    {"tq_ns", "ns", "time quantum"},
-    {"sp_real_percent", "%", "real sample point, 100 * (1 + ntseg1) / nb"},
-    {"prop_seg_tq", "tq", "propagation segment for --prop-delay"},
-    {"ps1_tq", "tq", "phase segment 1, ntseg1 - prop_seg_tq"},
-    {"ps2_tq", "tq", "phase segment 2, ntseg2"},
-    {"sjw_max_tq", "tq", "largest SJW, min(4, ps1, ps2)*"},
-    {"btr_sjw_max", "", "register value with SJW = sjw_max_tq*"},
-    {"tolerance_percent", "%", "oscillator tolerance at sjw_max_tq*"},
-    {"margin_percent", "%", "tolerance_percent - |error|*"},
-    {"recommended", "", "true on the one setting to take"},
-};
-
 class ResultWriter {
 public:
     virtual ~ResultWriter() = default;
@@ -78,12 +46,14 @@ public:
 
 std::unique_ptr<ResultWriter> MakeResultWriter(Format format, const RecordOptions& options);
 
-// The CSV header of the record fields, without its line end.
-std::string RecordCsvHeader();
+// Fills the fields of `record` that a VQ824T bit-timing value and its figures give: brp,
+// ntseg1, ntseg2, baudrate_real, baudrate_error_percent, nb, tq_ns, sp_real_percent, prop_seg_tq,
+// ps1_tq, ps2_tq, tolerance_percent and margin_percent.
+void FillTimingFields(Record& record, const engine::BitTiming& timing,
+                      const engine::BitTimingFigures& figures);
 
-// The record of `records.shown[index]` as the CSV or JSON writer writes it: the CSV line without
-// its line end, or the JSON object without its closing brace, so that a caller can append fields
-// of its own ("{\"cpu_mhz\":16.0,...,\"recommended\":true").
-std::string RecordFieldsText(Format format, const engine::Choice& records, std::size_t index);
+// Fills the proposal fields of `record` (kProposalRecord) with `choice.shown[index]`, its inputs
+// and whether it is the recommended one.
+void FillProposalRecord(Record& record, const engine::Choice& choice, std::size_t index);
 
 } // namespace vq::cli

@@ -1,6 +1,7 @@
 #include "cli/run_bus.h"
 
 #include "cli/exit_status.h"
+#include "cli/record_table.h"
 #include "engine/bus.h"
 #include "engine/bus_texts.h"
 #include "engine/ratio.h"
@@ -8,19 +9,15 @@
 #include "files/bus_file.h"
 #include "runtime/errors.h"
 
-#include <nlohmann/json.hpp>
-
 #include <array>
 #include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace vq::cli {
 namespace {
-
-// Keys in the order they are written, not sorted.
-using Json = nlohmann::ordered_json;
 
 // The name of standard input in messages.
 constexpr const char* kStandardInputName = "standard input";
@@ -39,68 +36,76 @@ std::string ReadAll(Input& in) {
     return text;
 }
 
-Json Number(const engine::Ratio& value) {
-    return value.ToDouble();
+std::optional<double> Number(const std::optional<engine::Ratio>& value) {
+    return value ? std::optional(value->ToDouble()) : std::nullopt;
 }
 
-Json Number(const std::optional<engine::Ratio>& value) {
-    return value ? Number(*value) : Json(nullptr);
+// `texts` as a JSON array of strings.
+void AppendJsonStrings(std::string& text, const std::vector<std::string>& texts) {
+    text += '[';
+    for (std::size_t index = 0; index < texts.size(); ++index) {
+        text += index == 0 ? "" : ",";
+        AppendJsonString(text, texts[index]);
+    }
+    text += ']';
 }
 
+// One line: {"nodes":[...],"pairs":[...],"sample_point_spread_points":...,"warnings":[...],
+// "failures":[...],"ok":...}, each node and pair with the fields of its record kind.
 std::string JsonReport(const engine::Bus& bus, const engine::BusReport& report) {
-    Json nodes = Json::array();
+    RecordWriter nodeWriter(RecordSyntax::Json, {&kBusNodeRecord});
+    RecordWriter vq824tWriter(RecordSyntax::Json, {&kBusNodeRecord, &kBusVq824tRecord});
+    RecordWriter pairWriter(RecordSyntax::Json, {&kBusPairRecord});
+    std::string text = "{\"nodes\":[";
     for (std::size_t index = 0; index < bus.nodes.size(); ++index) {
         const engine::BusNode& node = bus.nodes[index];
         const engine::NodeReport& figures = report.nodes[index];
-        Json object = {
-            {"name", node.name},
-            {"controller", std::string(node.controller->name)},
-            {"clock_mhz", Number(engine::Ratio(node.clock_hz, 1000000))},
-            {"brp", node.timing.brp},
-            {"tseg1", node.timing.tseg1_tq},
-            {"tseg2", node.timing.tseg2_tq},
-            {"sjw", node.timing.sjw_tq},
-            {"tq_ns", Number(figures.figures.tq_ns)},
-            {"nb", figures.figures.nb_tq},
-            {"rate_bd", Number(figures.figures.rate_bd)},
-            {"error_ppm", Number(figures.error_ppm)},
-            {"sample_point_percent", Number(figures.figures.sample_point_percent)},
-            {"round_trip_ns", Number(figures.round_trip_ns)},
-            {"prop_seg_tq", figures.prop_seg_tq},
-            {"ps1_tq", figures.ps1_tq},
-            {"ps2_tq", figures.ps2_tq},
-            {"tolerance_percent", Number(figures.tolerance_percent)},
-            {"ok", figures.ok},
-        };
-        if (node.controller == &engine::kVq824tLimits) {
-            const std::optional<engine::BestSetting>& best = figures.best;
-            object["best_btr"] = best ? Json(engine::HexFormat(best->BTR, 4)) : Json(nullptr);
-            object["best_smallest_slack_ppm"] =
-                best ? Number(best->smallest_slack_ppm) : Json(nullptr);
-            object["gain_ppm"] = best ? Number(best->gain_ppm) : Json(nullptr);
+        Record record;
+        record.name = node.name;
+        record.controller = node.controller->name;
+        record.clock_mhz = engine::Ratio(node.clock_hz, 1000000).ToDouble();
+        record.prescaler = node.timing.brp;
+        record.tseg1_tq = node.timing.tseg1_tq;
+        record.tseg2_tq = node.timing.tseg2_tq;
+        record.sjw_tq = node.timing.sjw_tq;
+        record.tq_ns = figures.figures.tq_ns.ToDouble();
+        record.nb = figures.figures.nb_tq;
+        record.rate_bd = figures.figures.rate_bd.ToDouble();
+        record.error_ppm = figures.error_ppm.ToDouble();
+        record.sample_point_percent = figures.figures.sample_point_percent.ToDouble();
+        record.round_trip_ns = figures.round_trip_ns.ToDouble();
+        record.prop_seg_tq = figures.prop_seg_tq;
+        record.ps1_tq = figures.ps1_tq;
+        record.ps2_tq = figures.ps2_tq;
+        record.tolerance_percent = Number(figures.tolerance_percent);
+        record.ok = figures.ok;
+        const bool vq824t = node.controller == &engine::kVq824tLimits;
+        if (const std::optional<engine::BestSetting>& best = figures.best) {
+            record.best_btr = RegisterValue{best->BTR};
+            record.best_smallest_slack_ppm = Number(best->smallest_slack_ppm);
+            record.gain_ppm = Number(best->gain_ppm);
         }
-        nodes.push_back(std::move(object));
+        text.append(index == 0 ? "" : ",").append((vq824t ? vq824tWriter : nodeWriter).Of(record));
     }
-    Json pairs = Json::array();
+    text += "],\"pairs\":[";
     for (const engine::PairReport& pair : report.pairs) {
-        pairs.push_back({
-            {"a", bus.nodes[pair.a].name},
-            {"b", bus.nodes[pair.b].name},
-            {"rate_difference_ppm", Number(pair.rate_difference_ppm)},
-            {"oscillator_budget_ppm", Number(pair.oscillator_budget_ppm)},
-            {"slack_ppm", Number(pair.slack_ppm)},
-            {"ok", pair.ok},
-        });
+        Record record;
+        record.a = bus.nodes[pair.a].name;
+        record.b = bus.nodes[pair.b].name;
+        record.rate_difference_ppm = pair.rate_difference_ppm.ToDouble();
+        record.oscillator_budget_ppm = Number(pair.oscillator_budget_ppm);
+        record.slack_ppm = Number(pair.slack_ppm);
+        record.ok = pair.ok;
+        text.append(&pair == report.pairs.data() ? "" : ",").append(pairWriter.Of(record));
     }
-    // Json keeps keys sorted unless told otherwise: the document is built in order.
-    Json document;
-    document["nodes"] = std::move(nodes);
-    document["pairs"] = std::move(pairs);
-    document["sample_point_spread_points"] = Number(report.sample_point_spread_points);
-    document["warnings"] = report.warnings;
-    document["failures"] = report.failures;
-    document["ok"] = report.ok;
-    return document.dump() + '\n';
+    text += "],\"sample_point_spread_points\":";
+    AppendJsonNumber(text, report.sample_point_spread_points.ToDouble());
+    text += ",\"warnings\":";
+    AppendJsonStrings(text, report.warnings);
+    text += ",\"failures\":";
+    AppendJsonStrings(text, report.failures);
+    text += report.ok ? ",\"ok\":true}\n" : ",\"ok\":false}\n";
+    return text;
 }
 
 // Bus of 2 nodes at 500000 Bd, 40 m

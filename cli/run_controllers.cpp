@@ -1,6 +1,7 @@
 #include "cli/run_controllers.h"
 
 #include "cli/exit_status.h"
+#include "cli/record_table.h"
 #include "engine/controller_table.h"
 
 #include <algorithm>
@@ -33,10 +34,11 @@ std::string Padded(std::string text, std::size_t width) {
 //   name        kernel name  tseg1  tseg2  SJW max  prescaler  step  clock
 //   sja1000     sja1000      1-16   1-8    4        1-64       1     CAN clock as ip -details ...
 int RunControllers(Format format, Output& out) {
+    RecordWriter writer(format == Format::Json ? RecordSyntax::Json : RecordSyntax::Csv,
+                        {&kControllerRecord});
     std::string text;
     if (format == Format::Csv) {
-        text = "name,kernel_name,tseg1_min_tq,tseg1_max_tq,tseg2_min_tq,tseg2_max_tq,sjw_max_tq,"
-               "brp_min,brp_max,brp_inc,clock_divider\n";
+        text = writer.CsvHeader() + '\n';
     } else if (format == Format::Json) {
         text = "[\n";
     } else {
@@ -44,28 +46,25 @@ int RunControllers(Format format, Output& out) {
     }
     bool first = true;
     for (const engine::ControllerLimits* row : engine::ControllerRows()) {
-        const std::string name(row->name);
-        const std::string kernelName(engine::KernelName(*row));
-        const auto number = [](int value) { return std::to_string(value); };
-        if (format == Format::Csv) {
-            text += name + ',' + kernelName + ',' + number(row->tseg1_min_tq) + ',' +
-                    number(row->tseg1_max_tq) + ',' + number(row->tseg2_min_tq) + ',' +
-                    number(row->tseg2_max_tq) + ',' + number(row->sjw_max_tq) + ',' +
-                    number(row->brp_min) + ',' + number(row->brp_max) + ',' + number(row->brp_inc) +
-                    ',' + number(row->clock_divider) + '\n';
-        } else if (format == Format::Json) {
-            text +=
-                std::string(first ? "" : ",\n") + "{\"name\":\"" + name + "\",\"kernel_name\":\"" +
-                kernelName + "\",\"tseg1_min_tq\":" + number(row->tseg1_min_tq) +
-                ",\"tseg1_max_tq\":" + number(row->tseg1_max_tq) +
-                ",\"tseg2_min_tq\":" + number(row->tseg2_min_tq) +
-                ",\"tseg2_max_tq\":" + number(row->tseg2_max_tq) +
-                ",\"sjw_max_tq\":" + number(row->sjw_max_tq) +
-                ",\"brp_min\":" + number(row->brp_min) + ",\"brp_max\":" + number(row->brp_max) +
-                ",\"brp_inc\":" + number(row->brp_inc) +
-                ",\"clock_divider\":" + number(row->clock_divider) + '}';
+        if (format == Format::Csv || format == Format::Json) {
+            Record record;
+            record.name = row->name;
+            record.kernel_name = engine::KernelName(*row);
+            record.tseg1_min_tq = row->tseg1_min_tq;
+            record.tseg1_max_tq = row->tseg1_max_tq;
+            record.tseg2_min_tq = row->tseg2_min_tq;
+            record.tseg2_max_tq = row->tseg2_max_tq;
+            record.controller_sjw_max_tq = row->sjw_max_tq;
+            record.brp_min = row->brp_min;
+            record.brp_max = row->brp_max;
+            record.brp_inc = row->brp_inc;
+            record.clock_divider = row->clock_divider;
+            const bool json = format == Format::Json;
+            text.append(json && !first ? ",\n" : "").append(writer.Of(record)) += json ? "" : "\n";
         } else {
-            text += Padded(name, 12) + Padded(kernelName, 13) +
+            const auto number = [](int value) { return std::to_string(value); };
+            text += Padded(std::string(row->name), 12) +
+                    Padded(std::string(engine::KernelName(*row)), 13) +
                     Padded(Range(row->tseg1_min_tq, row->tseg1_max_tq), 7) +
                     Padded(Range(row->tseg2_min_tq, row->tseg2_max_tq), 7) +
                     Padded(number(row->sjw_max_tq), 9) +

@@ -2,6 +2,7 @@
 
 #include "cli/exit_status.h"
 #include "cli/pair_input.h"
+#include "cli/record_table.h"
 #include "cli/shown_text.h"
 #include "cli/strict_number.h"
 #include "engine/bus.h"
@@ -14,12 +15,10 @@
 #include "runtime/conversions.h"
 #include "runtime/errors.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string_view>
-#include <tuple>
 #include <utility>
 
 namespace vq::cli {
@@ -65,16 +64,11 @@ std::vector<HostSpec> ReadHostSpecs(std::string_view text) {
     }
 }
 
-// A figure: the shortest text of the nearest double, in plain digits where they fit ("500000",
-// "9708.73786407767").
+// A figure for the records and the text: the nearest double, written as its shortest text.
 std::string Number(const engine::Ratio& value) {
-    char buffer[32];
-    std::to_chars_result written =
-        std::to_chars(buffer, buffer + sizeof buffer, value.ToDouble(), std::chars_format::fixed);
-    if (written.ec != std::errc()) {
-        written = std::to_chars(buffer, buffer + sizeof buffer, value.ToDouble());
-    }
-    return {buffer, written.ptr};
+    std::string text;
+    AppendShortestDouble(text, value.ToDouble());
+    return text;
 }
 
 std::string Signed(const engine::Ratio& value, int decimals) {
@@ -82,48 +76,40 @@ std::string Signed(const engine::Ratio& value, int decimals) {
     return text.starts_with('-') ? text : '+' + text;
 }
 
-std::string Hex2(int value) {
-    return engine::HexFormat(value, 2);
-}
-
-std::string RegistersJson(const engine::HostMatch& match) {
+// The host's register bytes for the records; none for a controller without a codec.
+std::optional<NamedRegisters> Registers(const engine::HostMatch& match) {
     if (match.sja1000_registers) {
-        return "{\"BTR0\":\"" + Hex2(match.sja1000_registers->BTR0) + "\",\"BTR1\":\"" +
-               Hex2(match.sja1000_registers->BTR1) + "\"}";
+        return NamedRegisters{
+            {"BTR0", "BTR1"}, {match.sja1000_registers->BTR0, match.sja1000_registers->BTR1}, 2};
     }
     if (match.mcp251x_registers) {
-        return "{\"CNF1\":\"" + Hex2(match.mcp251x_registers->CNF1) + "\",\"CNF2\":\"" +
-               Hex2(match.mcp251x_registers->CNF2) + "\",\"CNF3\":\"" +
-               Hex2(match.mcp251x_registers->CNF3) + "\"}";
+        return NamedRegisters{{"CNF1", "CNF2", "CNF3"},
+                              {match.mcp251x_registers->CNF1, match.mcp251x_registers->CNF2,
+                               match.mcp251x_registers->CNF3},
+                              3};
     }
-    return "null";
+    return std::nullopt;
 }
 
-// The host fields' values in the order of kHostFields; `absent` for a value there is none of,
-// `quote` around a text.
-std::vector<std::string> HostValues(const engine::HostMatch& match, std::string_view absent,
-                                    std::string_view quote) {
-    const auto text = [quote](std::string_view value) {
-        return std::string(quote).append(value).append(quote);
-    };
-    const std::string registers = engine::HostRegistersText(match);
-    return {
-        text(match.host->name),
-        Number(engine::Ratio(match.host_clock_hz, 1000000)),
-        std::to_string(match.timing.brp),
-        std::to_string(match.tq_ns),
-        std::to_string(match.prop_seg_tq),
-        std::to_string(match.phase_seg1_tq),
-        std::to_string(match.phase_seg2_tq),
-        std::to_string(match.timing.sjw_tq),
-        Number(match.rate_bd),
-        Number(match.rate_difference_ppm),
-        Number(match.sample_point_percent),
-        Number(match.sample_point_difference_points),
-        match.oscillator_budget_ppm ? Number(*match.oscillator_budget_ppm) : std::string(absent),
-        match.ip_link ? text(*match.ip_link) : std::string(absent),
-        quote.empty() ? registers : RegistersJson(match),
-    };
+// The host fields of `record` (kHostRecord); its texts view `match`.
+void FillHostRecord(Record& record, const engine::HostMatch& match) {
+    record.host = match.host->name;
+    record.host_clock_mhz = engine::Ratio(match.host_clock_hz, 1000000).ToDouble();
+    record.host_brp = match.timing.brp;
+    record.host_tq_ns = match.tq_ns;
+    record.host_prop_seg_tq = match.prop_seg_tq;
+    record.host_phase_seg1_tq = match.phase_seg1_tq;
+    record.host_phase_seg2_tq = match.phase_seg2_tq;
+    record.host_sjw_tq = match.timing.sjw_tq;
+    record.host_rate_bd = match.rate_bd.ToDouble();
+    record.rate_difference_ppm = match.rate_difference_ppm.ToDouble();
+    record.host_sample_point_percent = match.sample_point_percent.ToDouble();
+    record.sample_point_difference_points = match.sample_point_difference_points.ToDouble();
+    record.oscillator_budget_ppm = match.oscillator_budget_ppm
+                                       ? std::optional(match.oscillator_budget_ppm->ToDouble())
+                                       : std::nullopt;
+    record.ip_link = match.ip_link ? std::optional<std::string_view>(*match.ip_link) : std::nullopt;
+    record.registers = Registers(match);
 }
 
 void AppendHostText(std::string& text, const engine::HostMatch& match) {
@@ -157,9 +143,9 @@ void AppendHostText(std::string& text, const engine::HostMatch& match) {
 struct Vq824tSide {
     engine::Vq824tSetting setting;
     std::int64_t nominal_rate_bd = 0;
-    std::string textLine;  // text: the line before the hosts
-    std::string csvHeader; // csv: the record's fields, without the line end
-    std::string record;    // csv or json: the record without its line end or closing brace
+    std::string textLine;   // text: the lines before the hosts
+    const RecordKind* kind; // csv and json: the kind of record the host's fields follow
+    Record record;          // csv and json: its fields
 };
 
 // "VQ824T at 16 MHz for 500000 Bd: BTR=1C40 (SJW 2), rate 500000 Bd, sample point 87.50 %"
@@ -189,12 +175,10 @@ int WriteMatches(const std::vector<HostSpec>& specs, const Vq824tSide& vq824t, d
     const auto prop_delay_ps = static_cast<std::int64_t>(std::llround(t_prop_ns * 1000));
     std::string text;
     std::string warnings;
+    RecordWriter writer(format == Format::Json ? RecordSyntax::Json : RecordSyntax::Csv,
+                        {vq824t.kind, &kHostRecord});
     if (format == Format::Csv) {
-        text = vq824t.csvHeader;
-        for (const RecordField& field : kHostFields) {
-            text.append(",").append(field.name);
-        }
-        text += '\n';
+        text = writer.CsvHeader() + '\n';
     } else if (format == Format::Json) {
         text = "[\n";
     } else {
@@ -220,36 +204,16 @@ int WriteMatches(const std::vector<HostSpec>& specs, const Vq824tSide& vq824t, d
         for (const std::string& warning : match.warnings) {
             warnings += "warning: " + warning + '\n';
         }
+        Record record = vq824t.record;
+        FillHostRecord(record, match);
         const bool json = format == Format::Json;
-        const std::vector<std::string> values =
-            HostValues(match, json ? "null" : "", json ? "\"" : "");
-        text += json ? (first ? "" : ",\n") + vq824t.record : vq824t.record;
-        for (std::size_t index = 0; index < values.size(); ++index) {
-            text += json ? ",\"" + std::string(kHostFields[index].name) + "\":" : ",";
-            text += values[index];
-        }
-        text += json ? "}" : "\n";
+        text.append(json && !first ? ",\n" : "").append(writer.Of(record)) += json ? "" : "\n";
         first = false;
     }
     text += format == Format::Json ? "\n]\n" : "";
     out.Write(text);
     err.Write(warnings);
     return kStatusOk;
-}
-
-// The one record that --decode writes in `format` (csv or json), without its frame: the csv line
-// without the header and line end, the json object without its array and closing brace.
-std::pair<std::string, std::string> DecodedRecord(const DecodedRegister& decoded, Format format) {
-    std::string document;
-    if (format == Format::Csv) {
-        AppendDecodedCsv(document, decoded);
-        const std::size_t headerEnd = document.find('\n');
-        return {document.substr(0, headerEnd),
-                document.substr(headerEnd + 1, document.size() - headerEnd - 2)};
-    }
-    AppendDecodedJson(document, decoded);
-    // "[\n{...}\n]\n"
-    return {"", document.substr(2, document.size() - 2 - 4)};
 }
 
 } // namespace
@@ -279,10 +243,13 @@ int RunHost(const HostRun& run, Format format, Output& out, Output& err) {
         .setting = SettingOf(run.cpu_mhz, recommended.timing),
         .nominal_rate_bd = static_cast<std::int64_t>(std::llround(run.baud_bd)),
         .textLine = Vq824tLine(run.cpu_mhz, run.baud_bd, recommended.timing, recommended.figures),
-        .csvHeader = RecordCsvHeader(),
-        .record =
-            format == Format::Text ? "" : RecordFieldsText(format, records, *records.recommended),
+        .kind = &kProposalRecord,
+        .record = {},
     };
+    if (records.belowMinMargin) {
+        vq824t.textLine += "  (its margin is below --min-margin: no setting has that margin)\n";
+    }
+    FillProposalRecord(vq824t.record, records, *records.recommended);
     return WriteMatches(specs, vq824t, run.options.choice.t_prop_ns, format, out, err);
 }
 
@@ -328,12 +295,9 @@ int RunHostDecode(const std::string& hosts, const DecodeRequest& request, Format
         .setting = SettingOf(cpu_mhz, decoded->timing),
         .nominal_rate_bd = static_cast<std::int64_t>(nominal),
         .textLine = Vq824tLine(cpu_mhz, nominal, decoded->timing, decoded->figures),
-        .csvHeader = "",
-        .record = "",
+        .kind = &kDecodeRecord,
+        .record = DecodedRecord(*decoded),
     };
-    if (format != Format::Text) {
-        std::tie(vq824t.csvHeader, vq824t.record) = DecodedRecord(*decoded, format);
-    }
     std::string warnings = RegisterWarnings(*decoded);
     if (format == Format::Text) {
         // In text the warnings about the register stand under its line.

@@ -2,7 +2,7 @@
 // that match the VQ824T's recommended setting (engine/host_match.h), one record per host.
 //
 // Each record is the VQ824T's record as --format csv or json writes it, followed by the host's
-// fields (kHostFields). Text gives the same in lines:
+// fields (kHostRecord, cli/record_table.h). Text gives the same in lines:
 //   VQ824T at 16 MHz for 500000 Bd: BTR=1C40 (SJW 2), rate 500000 Bd, sample point 87.50 %
 //   sja1000 at 8 MHz: tq 125 ns (brp 1), prop-seg 6, phase-seg1 7, phase-seg2 2, sjw 2
 //     rate 500000 Bd (+0 ppm), sample point 87.50 % (+0.00 points), oscillator budget 9709 ppm
@@ -21,24 +21,6 @@
 #include <vector>
 
 namespace vq::cli {
-
-inline constexpr RecordField kHostFields[] = {
-    {"host", "", "the host's controller"},
-    {"host_clock_mhz", "MHz", "its CAN clock as Linux reports it"},
-    {"host_brp", "", "its prescaler"},
-    {"host_tq_ns", "ns", "its time quantum in whole ns, as ip link takes it"},
-    {"host_prop_seg_tq", "tq", "propagation segment (the kernel's split)"},
-    {"host_phase_seg1_tq", "tq", "phase segment 1"},
-    {"host_phase_seg2_tq", "tq", "phase segment 2"},
-    {"host_sjw_tq", "tq", "its SJW"},
-    {"host_rate_bd", "Bd", "its real rate"},
-    {"rate_difference_ppm", "ppm", "(host - VQ824T) / VQ824T real rate"},
-    {"host_sample_point_percent", "%", "its real sample point"},
-    {"sample_point_difference_points", "", "host - VQ824T, percentage points"},
-    {"oscillator_budget_ppm", "ppm", "room left for both oscillators*"},
-    {"ip_link", "", "the command that sets can0; empty: none within 1 %"},
-    {"registers", "", "BTR0/BTR1 or CNF1-CNF3; empty: no codec"},
-};
 
 struct HostRun {
     std::string hosts; // as given: CONTROLLER@CLOCK_MHZ[,...]

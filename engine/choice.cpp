@@ -98,6 +98,13 @@ void Choose(const SearchInputs& inputs, const ChoiceOptions& options, Choice& ch
         }
     }
     choice.recommended = Recommended(choice.shown, options, inputs.BaudrateValue);
+    if (choice.recommended) {
+        const ProposalDetails& recommended = choice.shown[*choice.recommended];
+        choice.belowMinMargin =
+            *recommended.figures.margin_percent > 0.0 && !LeavesMinMargin(recommended, options);
+    } else {
+        choice.belowMinMargin = false;
+    }
 }
 
 RateChoice RateChoiceOf(const Choice& choice) {
@@ -107,6 +114,7 @@ RateChoice RateChoiceOf(const Choice& choice) {
     if (choice.recommended) {
         rate.setting = choice.shown[*choice.recommended];
     }
+    rate.belowMinMargin = choice.belowMinMargin;
     return rate;
 }
 

@@ -53,6 +53,9 @@ struct Choice {
     std::vector<Proposal> listed;           // every proposal, in list order
     std::vector<ProposalDetails> shown;     // in list order, those beyond the largest error out
     std::optional<std::size_t> recommended; // index into `shown`; none when nothing is usable
+    // The recommended setting's margin is above 0 but below the minimum margin given: no setting
+    // had that margin, and this is the best usable one.
+    bool belowMinMargin = false;
 };
 
 // Runs the search for `inputs` and makes the choice into `choice`, reusing its storage. Inputs
@@ -68,6 +71,7 @@ struct RateChoice {
     double BaudrateValue = 0;               // Bd
     bool anyShown = false;                  // the search listed a proposal that passed the filter
     std::optional<ProposalDetails> setting; // the recommended one; none when nothing is usable
+    bool belowMinMargin = false;            // as Choice::belowMinMargin
 };
 
 // The rate's choice as `choice` made it.

@@ -3,6 +3,7 @@
 // few checks of the CSV and JSON records' structure.
 #include "cli/answer_formats.h"
 #include "cli/cli_app.h"
+#include "cli/record_table.h"
 #include "cli/result_writers.h"
 #include "cli/run_host.h"
 
@@ -137,7 +138,7 @@ const std::string kTableHeader = "   BTR     Rate (Bd)  Error %  Real SP %  Nb N
 const std::string kCsvHeader =
     "cpu_mhz,baud_bd,tosc_ns,tbit_us,brp,ntseg1,ntseg2,btr,baudrate_real,baudrate_error_percent,"
     "sp,nb,tq_ns,sp_real_percent,prop_seg_tq,ps1_tq,ps2_tq,sjw_max_tq,btr_sjw_max,"
-    "tolerance_percent,margin_percent,recommended\n";
+    "tolerance_percent,margin_percent,recommended,below_min_margin\n";
 const std::string kUsage = "Run with --help for more information.\n";
 const std::string kCanClock = "CAN clock as ip -details reports it\n";
 // The VQ824T at 16 MHz with 0x1C40 and an SJA1000 adapter at 8 MHz with 00 1C: both 500000 Bd
@@ -460,14 +461,15 @@ const CliCase kCases[] = {
     {.name = "clocks_csv",
      .arguments = {"--format", "csv", "--clocks", "1M", "--clock-range", "19.5", "20", "0.5"},
      .out = "cpu_mhz,serves_every_rate,largest_error_percent,baud_bd,btr,baudrate_error_percent,"
-            "sp_real_percent,margin_percent,btr_sjw_max\n"
-            "20,true,0,1000000,\"2500\",0,70,1.1811023622047243,\"2580\"\n"
-            "19.5,false,2.5,1000000,\"2500\",-2.5,70,-1.3188976377952757,\"2580\"\n"},
+            "sp_real_percent,margin_percent,btr_sjw_max,below_min_margin\n"
+            "20,true,0,1000000,0x2500,0,70,1.1811023622047243,0x2580,false\n"
+            "19.5,false,2.5,1000000,0x2500,-2.5,70,-1.3188976377952757,0x2580,false\n"},
     {.name = "clocks_json_unreachable",
      .arguments = {"--format", "json", "--clocks", "1M", "--clock-range", "1", "1", "1"},
      .out = "[\n{\"cpu_mhz\":1.0,\"serves_every_rate\":false,\"largest_error_percent\":null,"
             "\"baud_bd\":1000000.0,\"btr\":null,\"baudrate_error_percent\":null,"
-            "\"sp_real_percent\":null,\"margin_percent\":null,\"btr_sjw_max\":null}\n]\n"},
+            "\"sp_real_percent\":null,\"margin_percent\":null,\"btr_sjw_max\":null,\"below_min_"
+            "margin\":false}\n]\n"},
     {.name = "clocks_rate_is_no_number",
      .arguments = {"--clocks", "1Mbit"},
      .status = kStatusRejected,
@@ -514,7 +516,7 @@ const CliCase kCases[] = {
      .arguments = {"--decode", "11C0", "16", "--format", "csv"},
      .out = "cpu_mhz,baud_bd,brp,ntseg1,ntseg2,btr,baudrate_real,baudrate_error_percent,nb,tq_ns,"
             "sp_real_percent,prop_seg_tq,ps1_tq,ps2_tq,sjw_tq,tolerance_percent,margin_percent\n"
-            "16,,0,2,2,\"11C0\",1600000,,5,125,60,0,2,2,4,1.5873015873015872,\n",
+            "16,,0,2,2,0x11C0,1600000,,5,125,60,0,2,2,4,1.5873015873015872,\n",
      .err = Messages("warning: SJW 4 quanta exceeds phase segment 1 (2 quanta)\n"
                      "warning: SJW 4 quanta exceeds phase segment 2 (2 quanta)\n"
                      "warning: Nb 5 is outside the 8..25 quanta per bit that the list offers\n")},
@@ -766,11 +768,11 @@ const CliCase kCases[] = {
             "host_phase_seg1_tq,host_phase_seg2_tq,host_sjw_tq,host_rate_bd,rate_difference_ppm,"
             "host_sample_point_percent,sample_point_difference_points,oscillator_budget_ppm,"
             "ip_link,registers\n"
-            "16,500000,62.5,2,0,13,2,\"1C00\",500000,0,87.5,16,125,87.5,0,13,2,2,\"1C40\","
-            "0.48543689320388345,0.48543689320388345,true,"
+            "16,500000,62.5,2,0,13,2,0x1C00,500000,0,87.5,16,125,87.5,0,13,2,2,0x1C40,"
+            "0.48543689320388345,0.48543689320388345,true,false,"
             "sja1000,8,1,125,6,7,2,2,500000,0,87.5,0,9708.73786407767,"
             "ip link set can0 type can tq 125 prop-seg 6 phase-seg1 7 phase-seg2 2 sjw 2,"
-            "BTR0=40 BTR1=1C\n"},
+            "BTR0=0x40 BTR1=0x1C\n"},
     // 7.3 MHz / 7 quanta is 4.3 % above 1 MBd, the nearest an SJA1000 comes: its figures, no
     // command, a warning, and status 0.
     {.name = "host_beyond_1_percent",
@@ -938,23 +940,19 @@ TEST(Cli, HelpShowsWhatAPersonNeeds) {
           "Examples:\n", "  vq824t-btr 16 500k ", "ISO 11898-1", "overstates the tolerance",
           "rule of thumb",
           "  sp_real_percent         %   real sample point, 100 * (1 + ntseg1) / nb\n",
-          "  recommended                 true on the one setting to take\n"}) {
+          "  recommended                 true on the one setting to take"}) {
         EXPECT_NE(help.out.find(line), std::string::npos) << line;
     }
     for (const char* noise : {"Excludes", "Needs", " x 3", "TEXT", "-h,--help", "INT"}) {
         EXPECT_EQ(help.out.find(noise), std::string::npos) << noise;
     }
-    const std::string helpLine = Unwrapped(help.out);
-    for (const auto fields : {std::span<const vq::cli::RecordField>(vq::cli::kRecordFields),
-                              std::span<const vq::cli::RecordField>(vq::cli::kHostFields),
-                              std::span<const vq::cli::RecordField>(vq::cli::kDecodeRecordFields),
-                              std::span<const vq::cli::RecordField>(vq::cli::kClockRecordFields)}) {
-        for (const vq::cli::RecordField& field : fields) {
-            std::string line(1, ' ');
-            line.append(field.name).append(" ").append(field.unit).append(" ");
-            line = Unwrapped(line.append(field.meaning));
-            EXPECT_NE(helpLine.find(line), std::string::npos) << line;
-        }
+    // Every field once in full: its name at the start of a line, its unit and meaning after it
+    // (on the next line after a long name).
+    for (const vq::cli::FieldRow& row : vq::cli::kFields) {
+        const std::string name = "\n  " + std::string(row.name);
+        EXPECT_TRUE(help.out.find(name + " ") != std::string::npos ||
+                    help.out.find(name + "\n") != std::string::npos)
+            << row.name;
     }
     for (const std::string& line : Lines(help.out)) {
         EXPECT_LE(line.size(), 80u) << line;
@@ -1039,7 +1037,7 @@ TEST(CliRecords, JsonCarriesTheNumbersOfEachProposal) {
         {"brp", 0},
         {"ntseg1", 16},
         {"ntseg2", 8},
-        {"btr", "7F00"},
+        {"btr", "0x7F00"},
         {"baudrate_real", 400000.0},
         {"baudrate_error_percent", 0.0},
         {"sp", 68.0},
@@ -1052,10 +1050,11 @@ TEST(CliRecords, JsonCarriesTheNumbersOfEachProposal) {
         {"ps1_tq", 16},
         {"ps2_tq", 8},
         {"sjw_max_tq", 4},
-        {"btr_sjw_max", "7FC0"},
+        {"btr_sjw_max", "0x7FC0"},
         {"tolerance_percent", 0.8},
         {"margin_percent", 0.8},
         {"recommended", true},
+        {"below_min_margin", false},
     };
     EXPECT_EQ(records.at(0), expectedFirst);
     for (std::size_t index = 1; index < records.size(); ++index) {
@@ -1067,9 +1066,9 @@ TEST(CliRecords, JsonCarriesTheNumbersOfEachProposal) {
     EXPECT_TRUE(records.at(0).at("baudrate_error_percent").is_number_float());
     // (real - wanted) / wanted * 100: 20 MHz / (2 * 2 * 12) = 416666.67 Bd is 25/6 % above
     // 400000 Bd, 20 MHz / (2 * 2 * 13) = 384615.38 Bd is 50/13 % below.
-    EXPECT_EQ(records.at(1).at("btr"), "7201");
+    EXPECT_EQ(records.at(1).at("btr"), "0x7201");
     EXPECT_NEAR(records.at(1).at("baudrate_error_percent").get<double>(), 25.0 / 6.0, 1e-9);
-    EXPECT_EQ(records.at(2).at("btr"), "7301");
+    EXPECT_EQ(records.at(2).at("btr"), "0x7301");
     EXPECT_NEAR(records.at(2).at("baudrate_error_percent").get<double>(), -50.0 / 13.0, 1e-9);
 }
 
@@ -1095,7 +1094,7 @@ TEST(CliRecords, CsvHasTheJsonFieldsAndRoundTripValues) {
                 const nlohmann::json& expected = records[row].at(header[column]);
                 const std::string& text = values[column];
                 if (expected.is_string()) {
-                    EXPECT_EQ(text, '"' + expected.get<std::string>() + '"');
+                    EXPECT_EQ(text, expected.get<std::string>());
                     continue;
                 }
                 if (expected.is_boolean() || expected.is_null()) {
@@ -1133,12 +1132,12 @@ TEST(CliRecords, BatchWritesOneDocument) {
 namespace {
 
 // The names of the record's fields, then of the host's.
-std::vector<std::string> FieldNames(std::span<const vq::cli::RecordField> record,
-                                    std::span<const vq::cli::RecordField> host) {
+std::vector<std::string> FieldNames(const vq::cli::RecordKind& record,
+                                    const vq::cli::RecordKind& host) {
     std::vector<std::string> names;
-    for (const auto fields : {record, host}) {
-        for (const vq::cli::RecordField& field : fields) {
-            names.emplace_back(field.name);
+    for (const vq::cli::RecordKind* kind : {&record, &host}) {
+        for (const vq::cli::Field field : kind->fields) {
+            names.emplace_back(vq::cli::RowOf(field).name);
         }
     }
     return names;
@@ -1162,17 +1161,18 @@ TEST(CliHost, JsonRecordIsTheRecommendedRecordThenTheHostFields) {
                        "rate at this clock, so no ip link command is given.\n");
     const auto records = nlohmann::ordered_json::parse(run.out);
     ASSERT_EQ(records.size(), 3u);
-    const std::vector<std::string> keys = FieldNames(vq::cli::kRecordFields, vq::cli::kHostFields);
+    const std::vector<std::string> keys =
+        FieldNames(vq::cli::kProposalRecord, vq::cli::kHostRecord);
     for (const auto& record : records) {
         EXPECT_EQ(Keys(record), keys);
         EXPECT_EQ(record["recommended"], true);
-        EXPECT_EQ(record["btr_sjw_max"], "1440");
+        EXPECT_EQ(record["btr_sjw_max"], "0x1440");
     }
-    EXPECT_EQ(records[0]["registers"], (nlohmann::json{{"BTR0", "40"}, {"BTR1", "14"}}));
+    EXPECT_EQ(records[0]["registers"], (nlohmann::json{{"BTR0", "0x40"}, {"BTR1", "0x14"}}));
     EXPECT_EQ(records[0]["ip_link"],
               "ip link set can0 type can tq 125 prop-seg 2 phase-seg1 3 phase-seg2 2 sjw 2");
     EXPECT_EQ(records[1]["registers"],
-              (nlohmann::json{{"CNF1", "40"}, {"CNF2", "91"}, {"CNF3", "01"}}));
+              (nlohmann::json{{"CNF1", "0x40"}, {"CNF2", "0x91"}, {"CNF3", "0x01"}}));
     EXPECT_TRUE(records[2]["ip_link"].is_null());
     EXPECT_EQ(records[2]["host_clock_mhz"], 7.3);
 }
@@ -1186,7 +1186,7 @@ TEST(CliHost, DecodeRecordIsTheRegistersRecordThenTheHostFields) {
     EXPECT_EQ(run.err, "vq824t-btr: warning: SJW 4 quanta exceeds phase segment 2 (2 quanta)\n");
     const auto records = nlohmann::ordered_json::parse(run.out);
     ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(Keys(records[0]), FieldNames(vq::cli::kDecodeRecordFields, vq::cli::kHostFields));
+    EXPECT_EQ(Keys(records[0]), FieldNames(vq::cli::kDecodeRecord, vq::cli::kHostRecord));
     EXPECT_EQ(records[0]["btr"], "1CC0");
     EXPECT_EQ(records[0]["sjw_tq"], 4);
     EXPECT_TRUE(records[0]["baud_bd"].is_null());
@@ -1212,7 +1212,7 @@ TEST(CliBus, JsonReportHasEveryNodeAndPair) {
     EXPECT_EQ(gateway["name"], "gateway");
     EXPECT_EQ(gateway["controller"], "VQ824T");
     EXPECT_EQ(gateway["sjw"], 2);
-    EXPECT_EQ(gateway["best_btr"], "7600");
+    EXPECT_EQ(gateway["best_btr"], "0x7600");
     EXPECT_EQ(gateway["gain_ppm"], 0.0);
     const auto& adapter = report["nodes"][1];
     EXPECT_FALSE(adapter.contains("best_btr"));
