@@ -325,8 +325,8 @@ BusReport CheckBus(const Bus& bus) {
                 " points, from " + NumberText(lowest->figures.sample_point_percent) + " % (" +
                 nameOf(lowest) + ") to " + NumberText(highest->figures.sample_point_percent) +
                 " % (" + nameOf(highest) +
-                "); more than 5 points apart is a common cause of trouble, although the bus "
-                "passes its conditions.");
+                "); by a rule of thumb, more than 5 points apart is a common cause of trouble, "
+                "whether or not the bus passes its timing conditions.");
         }
     }
 

@@ -430,6 +430,14 @@ engine::BusNode ReadNode(const toml::table& table, int line, const std::string& 
                                "is missing: " + std::string(form->name) + " needs it.");
         }
     }
+    // Only sjw can belong to another form than the one chosen: a register or an ip -details
+    // file carries the SJW itself, and a second value beside it would be silently ignored.
+    if (reader.Has("sjw") && std::ranges::find(form->keys, "sjw") == form->keys.end()) {
+        reader.Fail("sjw", form->name == "ip_details_json"
+                               ? "comes from the ip_details_json file; leave it out."
+                               : "is set by the " + std::string(form->name) +
+                                     " register in this node; leave it out.");
+    }
     if (reader.Has("ppm")) {
         node.ppm = reader.Whole("ppm", 0, engine::kBusPpmMax);
     }

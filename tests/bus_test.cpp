@@ -295,6 +295,37 @@ TEST(CheckBus, NodeFiguresAndThePropagationFailure) {
               "adapter.");
 }
 
+// The spread warning is a rule of thumb beside pass and fail, so it reads the same either way.
+TEST(CheckBus, TheSpreadWarningReadsRightWhetherTheBusPassesOrFails) {
+    const struct {
+        const char* name;
+        Bus bus;
+        bool ok;
+        const char* warning;
+    } cases[] = {
+        {"passes: the adapter at 75 %",
+         {500000, 0, {Vq824t("gateway", 16000000, 0x1C40), Sja1000("PC", 8000000, {0x00, 0x3A})}},
+         true,
+         "The sample points spread over 12.5 points, from 75 % (PC) to 87.5 % (gateway); by a "
+         "rule of thumb, more than 5 points apart is a common cause of trouble, whether or not "
+         "the bus passes its timing conditions."},
+        {"fails: 40 m that tseg1 3 cannot hold",
+         {1000000,
+          40000,
+          {Vq824t("gateway", 16000000, 0x3200), Sja1000("PC", 8000000, {0x00, 0x14})}},
+         false,
+         "The sample points spread over 25 points, from 50 % (gateway) to 75 % (PC); by a rule "
+         "of thumb, more than 5 points apart is a common cause of trouble, whether or not the "
+         "bus passes its timing conditions."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BusReport report = CheckBus(c.bus);
+        EXPECT_EQ(report.ok, c.ok);
+        EXPECT_EQ(report.warnings, std::vector<std::string>{c.warning});
+    }
+}
+
 TEST(CheckBus, PairsAreSortedBySlackSmallestFirst) {
     Bus bus{500000, 0, {}};
     bus.nodes.push_back(Sja1000("a", 8000000, {0x00, 0x1C}));
