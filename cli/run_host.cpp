@@ -187,9 +187,8 @@ int RunHost(const HostRun& run, Format format, Output& out, Output& err) {
         return kStatusOk;
     }
     const engine::ProposalDetails& vq824t = records.shown[*records.recommended];
-    const engine::Vq824tSetting setting{static_cast<std::int64_t>(std::llround(run.cpu_mhz * 1e6)),
-                                        {vq824t.timing.prescaler, vq824t.timing.tseg1_tq(),
-                                         vq824t.timing.phase_seg2_tq, vq824t.timing.sjw_tq}};
+    const engine::Vq824tSetting setting{engine::ClockHzOf(run.cpu_mhz),
+                                        engine::ToQuantaTiming(vq824t.timing)};
     const auto nominal = static_cast<std::int64_t>(std::llround(run.baud_bd));
     const auto prop_delay_ps =
         static_cast<std::int64_t>(std::llround(run.options.choice.t_prop_ns * 1000));
@@ -208,10 +207,10 @@ int RunHost(const HostRun& run, Format format, Output& out, Output& err) {
                " Bd: BTR=" + engine::HexFormat(engine::codecs::EncodeVq824tBtr(vq824t.timing), 4) +
                " (SJW " + std::to_string(vq824t.timing.sjw_tq) + "), rate " +
                ShortDecimalText(vq824t.figures.rate_bd) + " Bd, sample point " +
-               engine::DecimalText(
-                   engine::Ratio(static_cast<std::int64_t>(100 * (1 + vq824t.timing.tseg1_tq())),
-                                 vq824t.figures.nb_tq),
-                   2) +
+               engine::DecimalText(engine::NodeFiguresOf(engine::kVq824tLimits,
+                                                         setting.cpu_clock_hz, setting.timing)
+                                       .sample_point_percent,
+                                   2) +
                " %\n";
     }
     const std::string record =
