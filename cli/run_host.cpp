@@ -156,16 +156,16 @@ std::string Vq824tLine(double cpu_mhz, double nominal_rate_bd, const engine::Bit
            " Bd: BTR=" + engine::HexFormat(engine::codecs::EncodeVq824tBtr(timing), 4) + " (SJW " +
            std::to_string(timing.sjw_tq) + "), rate " + ShortDecimalText(figures.rate_bd) +
            " Bd, sample point " +
-           engine::DecimalText(
-               engine::Ratio(static_cast<std::int64_t>(100 * (1 + timing.tseg1_tq())),
-                             figures.nb_tq),
-               2) +
+           engine::DecimalText(engine::NodeFiguresOf(engine::kVq824tLimits,
+                                                     engine::ClockHzOf(cpu_mhz),
+                                                     engine::ToQuantaTiming(timing))
+                                   .sample_point_percent,
+                               2) +
            " %\n";
 }
 
 engine::Vq824tSetting SettingOf(double cpu_mhz, const engine::BitTiming& timing) {
-    return {static_cast<std::int64_t>(std::llround(cpu_mhz * 1e6)),
-            {timing.prescaler, timing.tseg1_tq(), timing.phase_seg2_tq, timing.sjw_tq}};
+    return {engine::ClockHzOf(cpu_mhz), engine::ToQuantaTiming(timing)};
 }
 
 // Writes a record per host after the VQ824T's side; warnings of the csv and json records go to

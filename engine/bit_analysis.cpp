@@ -1,16 +1,18 @@
 #include "engine/bit_analysis.h"
 
+#include "engine/codecs/vq824t_btr.h"
+
 namespace vq::engine {
 
+BitTiming BitTimingOf(const Proposal& proposal, double cpu_mhz) {
+    // The register as listed holds SJW bits 0, which read as 1 quantum; the SJW is chosen later.
+    BitTiming timing = codecs::DecodeVq824tBtr(static_cast<std::uint16_t>(proposal.BTR), cpu_mhz);
+    timing.sjw_tq = 0;
+    return timing;
+}
+
 ProposalDetails DetailsOf(const Proposal& proposal, const SearchInputs& inputs, double t_prop_ns) {
-    const BitTiming timing = SplitForDelay({.controller = &kVq824tLimits,
-                                            .clock_mhz = inputs.CpuFreqValue,
-                                            .prescaler = proposal.BRP + 1,
-                                            .prop_seg_tq = 0,
-                                            .phase_seg1_tq = proposal.NTseg1,
-                                            .phase_seg2_tq = proposal.NTseg2,
-                                            .sjw_tq = 0},
-                                           t_prop_ns);
+    const BitTiming timing = SplitForDelay(BitTimingOf(proposal, inputs.CpuFreqValue), t_prop_ns);
     // Built in place: the value and its figures are not copied again.
     return {.proposal = proposal,
             .wanted_rate_bd = inputs.BaudrateValue,

@@ -34,6 +34,10 @@ struct ProposalDetails {
     bool usable() const { return timing.sjw_tq > 0; }
 };
 
+// The bit-timing value of `proposal` at a CPU clock of `cpu_mhz`: time segment 1 as phase
+// segment 1, no SJW yet.
+BitTiming BitTimingOf(const Proposal& proposal, double cpu_mhz);
+
 // The details of `proposal` listed by a run with `inputs`, for a round-trip propagation delay of
 // `t_prop_ns`. Throws InvalidArgument for a negative or non-finite delay.
 ProposalDetails DetailsOf(const Proposal& proposal, const SearchInputs& inputs,

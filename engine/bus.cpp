@@ -12,7 +12,6 @@
 namespace vq::engine {
 namespace {
 
-constexpr Int128 kPsPerSecond = 1000000000000;
 constexpr Int128 kPsPerNs = 1000;
 constexpr Int128 kPerMillion = 1000000;
 constexpr Int128 kSignalPsPerMm = 5; // 5 ns/m along the cable
@@ -32,14 +31,7 @@ std::string NumberText(const Ratio& value) {
 
 // Clock periods of the given clock per bit: one bit lasts periods_per_bit / clock_hz.
 Int128 PeriodsPerBit(const ControllerLimits& controller, const QuantaTiming& timing) {
-    return static_cast<Int128>(controller.clock_divider) * timing.brp * timing.nb_tq();
-}
-
-// Whole quanta that a round trip takes at the start of time segment 1.
-int PropagationQuanta(Int128 round_trip_ps, std::int64_t clock_hz, int clock_divider, int brp) {
-    return static_cast<int>(
-        Ratio(round_trip_ps * clock_hz, static_cast<Int128>(clock_divider) * brp * kPsPerSecond)
-            .Ceil());
+    return static_cast<Int128>(PeriodsPerQuantum(controller, timing.brp)) * timing.nb_tq();
 }
 
 // What the check keeps of a node while it works.
@@ -92,7 +84,7 @@ std::optional<BestSetting> BestVq824tSetting(const Bus& bus, std::size_t i,
                                              const std::vector<NodeState>& states,
                                              const std::optional<Ratio>& current_smallest) {
     const BusNode& node = bus.nodes[i];
-    const double cpu_mhz = static_cast<double>(node.clock_hz) / 1e6;
+    const double cpu_mhz = ClockMhzOf(node.clock_hz);
     const auto nominal_bd = static_cast<double>(bus.nominal_rate_bd);
     if (!InRange(kCpuFreqField, cpu_mhz) || !InRange(kBaudrateField, nominal_bd)) {
         return std::nullopt;
@@ -153,12 +145,10 @@ std::optional<BestSetting> BestVq824tSetting(const Bus& bus, std::size_t i,
     std::optional<Ratio> best_value; // the smallest slack as a fraction, without -ppm_i
     const SearchInputs inputs{cpu_mhz, nominal_bd};
     for (const Proposal& proposal : ListProposals(inputs)) {
-        const QuantaTiming base{.brp = proposal.BRP + 1,
-                                .tseg1_tq = proposal.NTseg1,
-                                .tseg2_tq = proposal.NTseg2,
-                                .sjw_tq = 1};
-        const int prop = PropagationQuanta(states[i].round_trip_ps, node.clock_hz,
-                                           node.controller->clock_divider, base.brp);
+        QuantaTiming base = ToQuantaTiming(BitTimingOf(proposal, cpu_mhz));
+        base.sjw_tq = 1;
+        const int prop = PropagationQuanta(*node.controller, node.clock_hz, base.brp,
+                                           static_cast<std::int64_t>(states[i].round_trip_ps));
         const int ps1 = base.tseg1_tq - prop;
         if (ps1 < 1) {
             if (!best) {
@@ -187,14 +177,7 @@ std::optional<BestSetting> BestVq824tSetting(const Bus& bus, std::size_t i,
     if (!best) {
         return std::nullopt;
     }
-    BitTiming register_timing;
-    register_timing.controller = node.controller;
-    register_timing.clock_mhz = cpu_mhz;
-    register_timing.prescaler = best->timing.brp;
-    register_timing.phase_seg1_tq = best->timing.tseg1_tq;
-    register_timing.phase_seg2_tq = best->timing.tseg2_tq;
-    register_timing.sjw_tq = best->timing.sjw_tq;
-    best->BTR = codecs::EncodeVq824tBtr(register_timing);
+    best->BTR = codecs::EncodeVq824tBtr(ToBitTiming(best->timing, *node.controller, node.clock_hz));
     if (best_value) {
         best->smallest_slack_ppm = (*best_value - own_ppm) * Ratio(kPerMillion);
         if (current_smallest) {
@@ -209,11 +192,11 @@ std::optional<BestSetting> BestVq824tSetting(const Bus& bus, std::size_t i,
 NodeFigures NodeFiguresOf(const ControllerLimits& controller, std::int64_t clock_hz,
                           const QuantaTiming& timing) {
     NodeFigures figures;
-    const Int128 periods_per_quantum = static_cast<Int128>(controller.clock_divider) * timing.brp;
-    figures.tq_ns = Ratio(periods_per_quantum * 1000000000, clock_hz);
+    figures.tq_ns = Ratio(
+        static_cast<Int128>(PeriodsPerQuantum(controller, timing.brp)) * 1000000000, clock_hz);
     figures.nb_tq = timing.nb_tq();
     figures.rate_bd = Ratio(clock_hz, PeriodsPerBit(controller, timing));
-    figures.sample_point_percent = Ratio(100 * (1 + timing.tseg1_tq), figures.nb_tq);
+    figures.sample_point_percent = SamplePointPercentOf<Ratio>(timing.tseg1_tq, figures.nb_tq);
     return figures;
 }
 
@@ -221,10 +204,8 @@ std::optional<Ratio> ToleranceOf(int nb_tq, int ps1_tq, int ps2_tq, int sjw_tq) 
     if (ps1_tq < 1) {
         return std::nullopt;
     }
-    const int jump = std::min({sjw_tq, ps1_tq, ps2_tq});
-    const Ratio phase(std::min(ps1_tq, ps2_tq), 2 * (13 * nb_tq - ps2_tq));
-    const Ratio resync(jump, 20 * nb_tq);
-    return Min(phase, resync);
+    // A node resynchronises by no more than either phase segment, whatever its SJW says.
+    return ToleranceFractionOf<Ratio>(nb_tq, ps1_tq, ps2_tq, std::min({sjw_tq, ps1_tq, ps2_tq}));
 }
 
 BusReport CheckBus(const Bus& bus) {
@@ -261,8 +242,8 @@ BusReport CheckBus(const Bus& bus) {
             state.round_trip_ps = cable_ps + node.delay_ps + bus.nodes[*out.farthest].delay_ps;
         }
         out.round_trip_ns = Ratio(state.round_trip_ps, kPsPerNs);
-        out.prop_seg_tq = PropagationQuanta(state.round_trip_ps, node.clock_hz,
-                                            node.controller->clock_divider, node.timing.brp);
+        out.prop_seg_tq = PropagationQuanta(*node.controller, node.clock_hz, node.timing.brp,
+                                            static_cast<std::int64_t>(state.round_trip_ps));
         out.ps1_tq = node.timing.tseg1_tq - out.prop_seg_tq;
         out.ps2_tq = node.timing.tseg2_tq;
         state.df = ToleranceOf(out.figures.nb_tq, out.ps1_tq, out.ps2_tq, node.timing.sjw_tq);
@@ -325,8 +306,8 @@ BusReport CheckBus(const Bus& bus) {
                 " points, from " + NumberText(lowest->figures.sample_point_percent) + " % (" +
                 nameOf(lowest) + ") to " + NumberText(highest->figures.sample_point_percent) +
                 " % (" + nameOf(highest) +
-                "); more than 5 points apart is a common cause of trouble, although the bus "
-                "passes its conditions.");
+                "); by a rule of thumb, more than 5 points apart is a common cause of trouble, "
+                "whether or not the bus passes its timing conditions.");
         }
     }
 

@@ -8,6 +8,7 @@
 
 #include "engine/btr_register.h"
 
+#include <cstdint>
 #include <string_view>
 
 namespace vq::engine {
@@ -27,6 +28,13 @@ struct ControllerLimits {
     // clock_divider * prescaler periods of the given clock.
     int clock_divider;
 };
+
+// Periods of the clock given to `controller` per time quantum at prescaler `brp`: one quantum
+// lasts clock_divider * brp of them. Every time quantum, rate and propagation in quanta of the
+// program is computed from this.
+constexpr std::int64_t PeriodsPerQuantum(const ControllerLimits& controller, int brp) {
+    return static_cast<std::int64_t>(controller.clock_divider) * brp;
+}
 
 // The VQ824T CAN module, clocked by the CPU clock divided by 2. Its largest values are those of
 // its register fields; the time segments' smallest is 2 quanta, although the fields can hold 1.

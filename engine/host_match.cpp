@@ -10,7 +10,6 @@
 namespace vq::engine {
 namespace {
 
-constexpr Int128 kPsPerSecond = 1000000000000;
 constexpr Int128 kPerMillion = 1000000;
 
 // A candidate's place in the order of the choice.
@@ -20,11 +19,6 @@ struct Candidate {
     Ratio sample_point_distance;
     std::optional<Ratio> budget;
 };
-
-int PropagationQuanta(std::int64_t prop_delay_ps, std::int64_t clock_hz, int periods) {
-    return static_cast<int>(
-        Ratio(static_cast<Int128>(prop_delay_ps) * clock_hz, periods * kPsPerSecond).Ceil());
-}
 
 // Whether `x` comes before `y` in the choice (criteria 2 to 6; the rate difference is equal).
 bool Before(const Candidate& x, const Candidate& y) {
@@ -65,18 +59,19 @@ HostMatch MatchHost(const ControllerLimits& host, std::int64_t host_clock_hz,
 
     const NodeFigures vq = NodeFiguresOf(kVq824tLimits, vq824t.cpu_clock_hz, vq824t.timing);
     const int vq_ps1 =
-        vq824t.timing.tseg1_tq - PropagationQuanta(prop_delay_ps, vq824t.cpu_clock_hz,
-                                                   kVq824tLimits.clock_divider * vq824t.timing.brp);
+        vq824t.timing.tseg1_tq -
+        PropagationQuanta(kVq824tLimits, vq824t.cpu_clock_hz, vq824t.timing.brp, prop_delay_ps);
     const std::optional<Ratio> vq_df =
         ToleranceOf(vq.nb_tq, vq_ps1, vq824t.timing.tseg2_tq, vq824t.timing.sjw_tq);
     const Ratio nominal(nominal_rate_bd);
 
     std::optional<Candidate> best;
     for (int brp = host.brp_min; brp <= host.brp_max; brp += host.brp_inc) {
-        const int prop = PropagationQuanta(prop_delay_ps, host_clock_hz, brp);
+        const int prop = PropagationQuanta(host, host_clock_hz, brp, prop_delay_ps);
+        const Int128 periods_per_quantum = PeriodsPerQuantum(host, brp);
         for (int nb = 1 + host.tseg1_min_tq + host.tseg2_min_tq;
              nb <= 1 + host.tseg1_max_tq + host.tseg2_max_tq; ++nb) {
-            const Ratio rate(host_clock_hz, static_cast<Int128>(brp) * nb);
+            const Ratio rate(host_clock_hz, periods_per_quantum * nb);
             const Ratio difference = Abs(rate - vq.rate_bd) / vq.rate_bd;
             if (best && difference > best->rate_difference) {
                 continue;
@@ -93,7 +88,7 @@ HostMatch MatchHost(const ControllerLimits& host, std::int64_t host_clock_hz,
                     std::max(1, std::min({host.sjw_max_tq, tseg2, KernelPhaseSeg1Tq(tseg1), ps1}));
                 candidate.rate_difference = difference;
                 candidate.sample_point_distance =
-                    Abs(Ratio(100 * (1 + tseg1), nb) - vq.sample_point_percent);
+                    Abs(SamplePointPercentOf<Ratio>(tseg1, nb) - vq.sample_point_percent);
                 const auto df = ToleranceOf(nb, ps1, tseg2, candidate.timing.sjw_tq);
                 if (df && vq_df) {
                     candidate.budget =

@@ -1,10 +1,37 @@
 #include "engine/quanta_timing.h"
 
+#include "engine/ratio.h"
 #include "runtime/errors.h"
 
 #include <string>
 
 namespace vq::engine {
+
+BitTiming ToBitTiming(const QuantaTiming& timing, const ControllerLimits& controller,
+                      std::int64_t clock_hz) {
+    return {.controller = &controller,
+            .clock_mhz = ClockMhzOf(clock_hz),
+            .prescaler = timing.brp,
+            .prop_seg_tq = 0,
+            .phase_seg1_tq = timing.tseg1_tq,
+            .phase_seg2_tq = timing.tseg2_tq,
+            .sjw_tq = timing.sjw_tq};
+}
+
+QuantaTiming ToQuantaTiming(const BitTiming& timing) {
+    return {.brp = timing.prescaler,
+            .tseg1_tq = timing.tseg1_tq(),
+            .tseg2_tq = timing.phase_seg2_tq,
+            .sjw_tq = timing.sjw_tq};
+}
+
+int PropagationQuanta(const ControllerLimits& controller, std::int64_t clock_hz, int brp,
+                      std::int64_t round_trip_ps) {
+    constexpr Int128 kPsPerSecond = 1000000000000;
+    return static_cast<int>(Ratio(static_cast<Int128>(round_trip_ps) * clock_hz,
+                                  PeriodsPerQuantum(controller, brp) * kPsPerSecond)
+                                .Ceil());
+}
 
 std::optional<LimitBreach> OutsideLimits(const QuantaTiming& timing,
                                          const ControllerLimits& controller) {

@@ -2,10 +2,18 @@
 // it: the prescaler and the time segments in time quanta. The bus check (engine/bus.h), the host
 // match and the register codecs of other controllers than the VQ824T work on it, with the clock
 // kept beside it in whole Hz, so that every figure of a bus is exact.
+//
+// The list, the records and the details window work on the bit-timing value (engine/timing.h),
+// with the clock in MHz as typed and figures in double. The conversions between the two forms
+// are the ones below, and both compute their figures by the same formulas (PeriodsPerQuantum,
+// SamplePointPercentOf, ToleranceFractionOf).
 #pragma once
 
 #include "engine/controllers.h"
+#include "engine/timing.h"
 
+#include <cmath>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -20,6 +28,31 @@ struct QuantaTiming {
     int nb_tq() const { return 1 + tseg1_tq + tseg2_tq; }
     friend bool operator==(const QuantaTiming&, const QuantaTiming&) = default;
 };
+
+// A clock of whole Hz in MHz, as the bit-timing value and the list take it: the double nearest
+// clock_hz / 10^6, which is also what the clock typed in MHz reads as.
+inline double ClockMhzOf(std::int64_t clock_hz) {
+    return static_cast<double>(clock_hz) / 1e6;
+}
+
+// A clock in MHz to whole Hz, to the nearest; the inverse of ClockMhzOf.
+inline std::int64_t ClockHzOf(double clock_mhz) {
+    return std::llround(clock_mhz * 1e6);
+}
+
+// `timing` as the bit-timing value of `controller` at `clock_hz`: time segment 1 as phase
+// segment 1 (no propagation segment is known), the SJW as it is.
+BitTiming ToBitTiming(const QuantaTiming& timing, const ControllerLimits& controller,
+                      std::int64_t clock_hz);
+
+// The whole numbers of `timing`: time segment 1 is its propagation segment and phase segment 1
+// together. The controller and the clock stay with the caller.
+QuantaTiming ToQuantaTiming(const BitTiming& timing);
+
+// The whole quanta that a round trip of `round_trip_ps` takes at prescaler `brp` of
+// `controller` at `clock_hz`: ceil(round_trip / tq), exactly.
+int PropagationQuanta(const ControllerLimits& controller, std::int64_t clock_hz, int brp,
+                      std::int64_t round_trip_ps);
 
 // The kernel's split of time segment 1 when it writes a register with separate fields:
 // prop_seg = tseg1 / 2 rounded down, phase_seg1 the rest.

@@ -18,27 +18,23 @@ BitTimingFigures FiguresOf(const BitTiming& timing, std::optional<double> wanted
     BitTimingFigures figures;
     // The quantum as clock periods times the period, as the search computes it.
     const std::int16_t periodsPerQuantum =
-        Checked16(kTsegStep, timing.controller->clock_divider * timing.prescaler);
+        Checked16(kTsegStep, PeriodsPerQuantum(*timing.controller, timing.prescaler));
     const double clockPeriodNs = Checked(kToscStep, (1.0 / timing.clock_mhz) * 1000.0);
     figures.tq_ns = Checked(kTqStep, periodsPerQuantum * clockPeriodNs);
     figures.nb_tq = Checked16(kNbStep, 1 + timing.tseg1_tq() + timing.phase_seg2_tq);
     const std::int16_t periodsPerBit = Checked16(kBaudrateStep, figures.nb_tq * periodsPerQuantum);
     figures.rate_bd =
         Checked(kBaudrateStep, Checked(kClockStep, timing.clock_mhz * 1000000.0) / periodsPerBit);
-    figures.sample_point_percent =
-        100.0 * static_cast<double>(1 + timing.tseg1_tq()) / static_cast<double>(figures.nb_tq);
+    figures.sample_point_percent = SamplePointPercentOf<double>(timing.tseg1_tq(), figures.nb_tq);
     if (wanted_rate_bd) {
         figures.rate_error_percent =
             Checked(kErrorStep, (figures.rate_bd - *wanted_rate_bd) / *wanted_rate_bd * 100.0);
     }
     if (timing.phase_seg1_tq >= 1 && timing.sjw_tq >= 1) {
-        const int nb = figures.nb_tq;
-        const int ps2 = timing.phase_seg2_tq;
-        const double phaseCondition = static_cast<double>(std::min(timing.phase_seg1_tq, ps2)) /
-                                      static_cast<double>(2 * (13 * nb - ps2));
-        const double jumpCondition =
-            static_cast<double>(timing.sjw_tq) / static_cast<double>(20 * nb);
-        figures.tolerance_percent = 100.0 * std::min(phaseCondition, jumpCondition);
+        // At the setting's own SJW, as its register holds it.
+        figures.tolerance_percent =
+            100.0 * ToleranceFractionOf<double>(figures.nb_tq, timing.phase_seg1_tq,
+                                                timing.phase_seg2_tq, timing.sjw_tq);
         if (figures.rate_error_percent) {
             figures.margin_percent =
                 *figures.tolerance_percent - std::abs(*figures.rate_error_percent);

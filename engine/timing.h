@@ -11,6 +11,11 @@
 // own steps (engine/search_steps.h): the time quantum and the real rate come out bit for bit as
 // the search computes them for its list lines. The tolerance conditions are those of the
 // ISO 11898-1 bit timing requirements.
+//
+// The same setting in whole numbers with its clock in whole Hz, for exact figures, is a
+// QuantaTiming (engine/quanta_timing.h), which names the conversions between the two. Both take
+// the quantum from PeriodsPerQuantum (engine/controllers.h) and the sample point and the
+// tolerance from the formulas below, in double here and in exact fractions there.
 #pragma once
 
 #include "engine/controllers.h"
@@ -21,6 +26,20 @@
 #include <optional>
 
 namespace vq::engine {
+
+// The real sample point: 100 * (1 + tseg1) / nb, in percent.
+template <class Number> Number SamplePointPercentOf(int tseg1_tq, int nb_tq) {
+    return Number(100) * Number(1 + tseg1_tq) / Number(nb_tq);
+}
+
+// The oscillator tolerance of a receiver as a fraction, by the ISO 11898-1 conditions:
+// min(min(ps1, ps2) / (2 * (13 * nb - ps2)), jump / (20 * nb)), where `jump_tq` is the SJW
+// that resynchronisation may use. For phase segment 1 of at least 1 quantum.
+template <class Number> Number ToleranceFractionOf(int nb_tq, int ps1_tq, int ps2_tq, int jump_tq) {
+    const Number phase = Number(std::min(ps1_tq, ps2_tq)) / Number(2 * (13 * nb_tq - ps2_tq));
+    const Number jump = Number(jump_tq) / Number(20 * nb_tq);
+    return jump < phase ? jump : phase;
+}
 
 struct BitTiming {
     const ControllerLimits* controller = &kVq824tLimits;

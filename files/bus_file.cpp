@@ -395,9 +395,8 @@ void ReadIpDetails(const std::string& json_text, const std::string& json_name,
     } else {
         // Older iproute2 writes no brp: the kernel's own rounding from the quantum in ns.
         const std::int64_t tq_ns = whole(bittiming, bt, "tq", 1, 1000000000);
-        std::int64_t brp = node.clock_hz * tq_ns / brp_inc;
-        brp = (brp + 500000000 - 1) / 1000000000 * brp_inc;
-        node.timing.brp = static_cast<int>(std::min<std::int64_t>(brp, 1 << 20));
+        node.timing.brp = static_cast<int>(std::min<std::int64_t>(
+            engine::codecs::PrescalerOfTqNs(tq_ns, node.clock_hz, brp_inc), 1 << 20));
     }
     if (const auto breach = engine::OutsideLimits(node.timing, *node.controller)) {
         fail(bt + std::string(breach->quantity),
@@ -435,6 +434,14 @@ const TimingForm* FormOf(const NodeReader& reader, const std::string& node_name,
                                "is missing: " + std::string(form->name) + " needs it.");
         }
     }
+    // Only sjw can belong to another form than the one chosen: a register or an ip -details
+    // file carries the SJW itself, and a second value beside it would be silently ignored.
+    if (reader.Has("sjw") && std::ranges::find(form->keys, "sjw") == form->keys.end()) {
+        reader.Fail("sjw", form->name == "ip_details_json"
+                               ? "comes from the ip_details_json file; leave it out."
+                               : "is set by the " + std::string(form->name) +
+                                     " register in this node; leave it out.");
+    }
     return form;
 }
 
@@ -451,11 +458,9 @@ void ReadTiming(const NodeReader& reader, const TimingForm& form, engine::BusNod
     try {
         if (form.name == "btr") {
             requireController(&engine::kVq824tLimits);
-            const engine::BitTiming timing = engine::codecs::DecodeVq824tBtr(
+            node.timing = engine::ToQuantaTiming(engine::codecs::DecodeVq824tBtr(
                 static_cast<std::uint16_t>(reader.Register("btr", 0xFFFF)),
-                static_cast<double>(node.clock_hz) / 1e6);
-            node.timing = {timing.prescaler, timing.tseg1_tq(), timing.phase_seg2_tq,
-                           timing.sjw_tq};
+                engine::ClockMhzOf(node.clock_hz)));
         } else if (form.name == "btr0") {
             requireController(engine::FindController("sja1000"));
             node.timing = engine::codecs::DecodeSja1000Btr(
@@ -485,12 +490,13 @@ void ReadTiming(const NodeReader& reader, const TimingForm& form, engine::BusNod
     } else if (form.name == "tq_ns") {
         const std::int64_t tq_ns = reader.Whole("tq_ns", 1, kLongestTqNs);
         const std::int64_t can_clock_hz = node.clock_hz / controller.clock_divider;
-        node.timing = {static_cast<int>(std::min<std::int64_t>(
-                           (can_clock_hz * tq_ns + 500000000 - 1) / 1000000000, 1 << 20)),
-                       static_cast<int>(reader.Whole("prop_seg", 0, 1 << 10) +
-                                        reader.Whole("phase_seg1", 1, 1 << 10)),
-                       static_cast<int>(reader.Whole("phase_seg2", 1, 1 << 10)),
-                       static_cast<int>(reader.Whole("sjw", 1, 1 << 10))};
+        node.timing = {
+            static_cast<int>(std::min<std::int64_t>(
+                engine::codecs::PrescalerOfTqNs(tq_ns, can_clock_hz, controller.brp_inc), 1 << 20)),
+            static_cast<int>(reader.Whole("prop_seg", 0, 1 << 10) +
+                             reader.Whole("phase_seg1", 1, 1 << 10)),
+            static_cast<int>(reader.Whole("phase_seg2", 1, 1 << 10)),
+            static_cast<int>(reader.Whole("sjw", 1, 1 << 10))};
     }
     if (const auto breach = engine::OutsideLimits(node.timing, controller)) {
         reader.Fail(KeyOfQuantity(form, breach->quantity),

@@ -1,7 +1,7 @@
 // What a listed register value means on a bus, and which of a list to take, pinned by worked
-// examples. Each row of a worked example is one listed line, worked out by hand: the quanta of
-// the bit (sync + propagation + phase 1 + phase 2), the real sample point as (1 + NTseg1) of Nb
-// quanta, the largest SJW, and the tolerance as the fraction that wins in
+// examples. Each row of a worked example is one listed line, worked out by hand: the real sample
+// point as (1 + NTseg1) of Nb quanta, the quanta of the bit (sync + propagation + phase 1 +
+// phase 2), the largest SJW, and the tolerance as the fraction that wins in
 // min(min(ps1, ps2) / (2 * (13 * Nb - ps2)), SJW / (20 * Nb)).
 #include "engine/bit_analysis.h"
 #include "engine/choice.h"
@@ -36,7 +36,7 @@ ChoiceOptions AimedAt(double target) {
 
 struct ExpectedLine {
     std::uint16_t BTR;
-    int samplePointQuanta; // 1 + NTseg1: the quanta before the sample point
+    double samplePointPercent; // (1 + NTseg1) of Nb quanta, to 10 decimals
     int nb;
     int prop;
     int ps1;
@@ -54,14 +54,14 @@ struct WorkedExample {
     std::uint16_t recommendedBTR;
 };
 
-// The real rates as the register values realise them: CPU clock / (2 * (BRP + 1) * Nb).
+// The rate errors of the worked examples: the real rate is the CPU clock / (2 * (BRP + 1) * Nb).
 constexpr double kExact = 0.0;
-constexpr double k11MHzFast = (11059200.0 / 22 - 500000) / 500000 * 100; // 0.538 %
-constexpr double k20MHzFast = (20000000.0 / 48 - 400000) / 400000 * 100; // 4.167 %
-constexpr double k20MHzSlow = (20000000.0 / 52 - 400000) / 400000 * 100; // -3.846 %
-constexpr double k4MHzSlow = (4460000.0 / 18 - 250000) / 250000 * 100;   // -0.889 %
-constexpr double k0p9MHzFast = (900000.0 / 88 - 10000) / 10000 * 100;    // 2.273 %
-constexpr double k0p9MHzSlow = (900000.0 / 92 - 10000) / 10000 * 100;    // -2.174 %
+constexpr double k11MHzFast = 0.5381818182;   // 11059200 / 22 = 502690.9 Bd for 500000 Bd
+constexpr double k20MHzFast = 4.1666666667;   // 20000000 / 48 = 416666.7 Bd for 400000 Bd
+constexpr double k20MHzSlow = -3.8461538462;  // 20000000 / 52 = 384615.4 Bd for 400000 Bd
+constexpr double k4MHzSlow = -0.8888888889;   // 4460000 / 18 = 247777.8 Bd for 250000 Bd
+constexpr double k0p9MHzFast = 2.2727272727;  // 900000 / 88 = 10227.3 Bd for 10000 Bd
+constexpr double k0p9MHzSlow = -2.1739130435; // 900000 / 92 = 9782.6 Bd for 10000 Bd
 
 const std::vector<WorkedExample> kWorkedExamples{
     // All exact; 500000 Bd is not above 500000, so the target is 87.5 %, which 1C00 meets.
@@ -69,17 +69,17 @@ const std::vector<WorkedExample> kWorkedExamples{
      {16, 500000},
      0,
      {
-         {0x7600, 8, 16, 0, 7, 8, 4, 100.0 * 4 / 320, kExact},   // 1 + 0 + 7 + 8
-         {0x6700, 9, 16, 0, 8, 7, 4, 100.0 * 4 / 320, kExact},   // 1 + 0 + 8 + 7
-         {0x5800, 10, 16, 0, 9, 6, 4, 100.0 * 4 / 320, kExact},  // 1 + 0 + 9 + 6
-         {0x4900, 11, 16, 0, 10, 5, 4, 100.0 * 5 / 406, kExact}, // 1 + 0 + 10 + 5
-         {0x3A00, 12, 16, 0, 11, 4, 4, 100.0 * 4 / 408, kExact}, // 1 + 0 + 11 + 4
-         {0x2B00, 13, 16, 0, 12, 3, 3, 100.0 * 3 / 410, kExact}, // 1 + 0 + 12 + 3
-         {0x1C00, 14, 16, 0, 13, 2, 2, 100.0 * 2 / 412, kExact}, // 1 + 0 + 13 + 2
-         {0x4101, 3, 8, 0, 2, 5, 2, 100.0 * 2 / 198, kExact},    // 1 + 0 + 2 + 5
-         {0x3201, 4, 8, 0, 3, 4, 3, 100.0 * 3 / 200, kExact},    // 1 + 0 + 3 + 4
-         {0x2301, 5, 8, 0, 4, 3, 3, 100.0 * 3 / 202, kExact},    // 1 + 0 + 4 + 3
-         {0x1401, 6, 8, 0, 5, 2, 2, 100.0 * 2 / 204, kExact},    // 1 + 0 + 5 + 2
+         {0x7600, 50.0, 16, 0, 7, 8, 4, 100.0 * 4 / 320, kExact},   // 1 + 0 + 7 + 8
+         {0x6700, 56.25, 16, 0, 8, 7, 4, 100.0 * 4 / 320, kExact},  // 1 + 0 + 8 + 7
+         {0x5800, 62.5, 16, 0, 9, 6, 4, 100.0 * 4 / 320, kExact},   // 1 + 0 + 9 + 6
+         {0x4900, 68.75, 16, 0, 10, 5, 4, 100.0 * 5 / 406, kExact}, // 1 + 0 + 10 + 5
+         {0x3A00, 75.0, 16, 0, 11, 4, 4, 100.0 * 4 / 408, kExact},  // 1 + 0 + 11 + 4
+         {0x2B00, 81.25, 16, 0, 12, 3, 3, 100.0 * 3 / 410, kExact}, // 1 + 0 + 12 + 3
+         {0x1C00, 87.5, 16, 0, 13, 2, 2, 100.0 * 2 / 412, kExact},  // 1 + 0 + 13 + 2
+         {0x4101, 37.5, 8, 0, 2, 5, 2, 100.0 * 2 / 198, kExact},    // 1 + 0 + 2 + 5
+         {0x3201, 50.0, 8, 0, 3, 4, 3, 100.0 * 3 / 200, kExact},    // 1 + 0 + 3 + 4
+         {0x2301, 62.5, 8, 0, 4, 3, 3, 100.0 * 3 / 202, kExact},    // 1 + 0 + 4 + 3
+         {0x1401, 75.0, 8, 0, 5, 2, 2, 100.0 * 2 / 204, kExact},    // 1 + 0 + 5 + 2
      },
      0x1C00},
     // 250 ns is exactly 2 quanta of 125 ns (not 3) and exactly 1 of 250 ns.
@@ -87,17 +87,17 @@ const std::vector<WorkedExample> kWorkedExamples{
      {16, 500000},
      250,
      {
-         {0x7600, 8, 16, 2, 5, 8, 4, 100.0 * 5 / 400, kExact},   // 1 + 2 + 5 + 8
-         {0x6700, 9, 16, 2, 6, 7, 4, 100.0 * 4 / 320, kExact},   // 1 + 2 + 6 + 7
-         {0x5800, 10, 16, 2, 7, 6, 4, 100.0 * 4 / 320, kExact},  // 1 + 2 + 7 + 6
-         {0x4900, 11, 16, 2, 8, 5, 4, 100.0 * 5 / 406, kExact},  // 1 + 2 + 8 + 5
-         {0x3A00, 12, 16, 2, 9, 4, 4, 100.0 * 4 / 408, kExact},  // 1 + 2 + 9 + 4
-         {0x2B00, 13, 16, 2, 10, 3, 3, 100.0 * 3 / 410, kExact}, // 1 + 2 + 10 + 3
-         {0x1C00, 14, 16, 2, 11, 2, 2, 100.0 * 2 / 412, kExact}, // 1 + 2 + 11 + 2
-         {0x4101, 3, 8, 1, 1, 5, 1, 100.0 * 1 / 198, kExact},    // 1 + 1 + 1 + 5
-         {0x3201, 4, 8, 1, 2, 4, 2, 100.0 * 2 / 200, kExact},    // 1 + 1 + 2 + 4
-         {0x2301, 5, 8, 1, 3, 3, 3, 100.0 * 3 / 202, kExact},    // 1 + 1 + 3 + 3
-         {0x1401, 6, 8, 1, 4, 2, 2, 100.0 * 2 / 204, kExact},    // 1 + 1 + 4 + 2
+         {0x7600, 50.0, 16, 2, 5, 8, 4, 100.0 * 5 / 400, kExact},   // 1 + 2 + 5 + 8
+         {0x6700, 56.25, 16, 2, 6, 7, 4, 100.0 * 4 / 320, kExact},  // 1 + 2 + 6 + 7
+         {0x5800, 62.5, 16, 2, 7, 6, 4, 100.0 * 4 / 320, kExact},   // 1 + 2 + 7 + 6
+         {0x4900, 68.75, 16, 2, 8, 5, 4, 100.0 * 5 / 406, kExact},  // 1 + 2 + 8 + 5
+         {0x3A00, 75.0, 16, 2, 9, 4, 4, 100.0 * 4 / 408, kExact},   // 1 + 2 + 9 + 4
+         {0x2B00, 81.25, 16, 2, 10, 3, 3, 100.0 * 3 / 410, kExact}, // 1 + 2 + 10 + 3
+         {0x1C00, 87.5, 16, 2, 11, 2, 2, 100.0 * 2 / 412, kExact},  // 1 + 2 + 11 + 2
+         {0x4101, 37.5, 8, 1, 1, 5, 1, 100.0 * 1 / 198, kExact},    // 1 + 1 + 1 + 5
+         {0x3201, 50.0, 8, 1, 2, 4, 2, 100.0 * 2 / 200, kExact},    // 1 + 1 + 2 + 4
+         {0x2301, 62.5, 8, 1, 3, 3, 3, 100.0 * 3 / 202, kExact},    // 1 + 1 + 3 + 3
+         {0x1401, 75.0, 8, 1, 4, 2, 2, 100.0 * 2 / 204, kExact},    // 1 + 1 + 4 + 2
      },
      0x1C00},
     // Every line 0.54 % fast; all margins positive, so the sample point nearest 87.5 % wins.
@@ -105,13 +105,13 @@ const std::vector<WorkedExample> kWorkedExamples{
      {11.0592, 500000},
      0,
      {
-         {0x7100, 3, 11, 0, 2, 8, 2, 100.0 * 2 / 270, k11MHzFast}, // 1 + 0 + 2 + 8
-         {0x6200, 4, 11, 0, 3, 7, 3, 100.0 * 3 / 272, k11MHzFast}, // 1 + 0 + 3 + 7
-         {0x5300, 5, 11, 0, 4, 6, 4, 100.0 * 4 / 274, k11MHzFast}, // 1 + 0 + 4 + 6
-         {0x4400, 6, 11, 0, 5, 5, 4, 100.0 * 5 / 276, k11MHzFast}, // 1 + 0 + 5 + 5
-         {0x3500, 7, 11, 0, 6, 4, 4, 100.0 * 4 / 278, k11MHzFast}, // 1 + 0 + 6 + 4
-         {0x2600, 8, 11, 0, 7, 3, 3, 100.0 * 3 / 280, k11MHzFast}, // 1 + 0 + 7 + 3
-         {0x1700, 9, 11, 0, 8, 2, 2, 100.0 * 2 / 282, k11MHzFast}, // 1 + 0 + 8 + 2
+         {0x7100, 27.2727272727, 11, 0, 2, 8, 2, 100.0 * 2 / 270, k11MHzFast}, // 1 + 0 + 2 + 8
+         {0x6200, 36.3636363636, 11, 0, 3, 7, 3, 100.0 * 3 / 272, k11MHzFast}, // 1 + 0 + 3 + 7
+         {0x5300, 45.4545454545, 11, 0, 4, 6, 4, 100.0 * 4 / 274, k11MHzFast}, // 1 + 0 + 4 + 6
+         {0x4400, 54.5454545455, 11, 0, 5, 5, 4, 100.0 * 5 / 276, k11MHzFast}, // 1 + 0 + 5 + 5
+         {0x3500, 63.6363636364, 11, 0, 6, 4, 4, 100.0 * 4 / 278, k11MHzFast}, // 1 + 0 + 6 + 4
+         {0x2600, 72.7272727273, 11, 0, 7, 3, 3, 100.0 * 3 / 280, k11MHzFast}, // 1 + 0 + 7 + 3
+         {0x1700, 81.8181818182, 11, 0, 8, 2, 2, 100.0 * 2 / 282, k11MHzFast}, // 1 + 0 + 8 + 2
      },
      0x1700},
     // One exact line; the others are about 4 % off, beyond any tolerance (negative margins).
@@ -119,19 +119,19 @@ const std::vector<WorkedExample> kWorkedExamples{
      {20, 400000},
      0,
      {
-         {0x7F00, 17, 25, 0, 16, 8, 4, 100.0 * 4 / 500, kExact},     // 1 + 0 + 16 + 8
-         {0x7201, 4, 12, 0, 3, 8, 3, 100.0 * 3 / 296, k20MHzFast},   // 1 + 0 + 3 + 8
-         {0x7301, 5, 13, 0, 4, 8, 4, 100.0 * 4 / 322, k20MHzSlow},   // 1 + 0 + 4 + 8
-         {0x5401, 6, 12, 0, 5, 6, 4, 100.0 * 5 / 300, k20MHzFast},   // 1 + 0 + 5 + 6
-         {0x5501, 7, 13, 0, 6, 6, 4, 100.0 * 4 / 260, k20MHzSlow},   // 1 + 0 + 6 + 6
-         {0x3601, 8, 12, 0, 7, 4, 4, 100.0 * 4 / 304, k20MHzFast},   // 1 + 0 + 7 + 4
-         {0x3701, 9, 13, 0, 8, 4, 4, 100.0 * 4 / 330, k20MHzSlow},   // 1 + 0 + 8 + 4
-         {0x1801, 10, 12, 0, 9, 2, 2, 100.0 * 2 / 308, k20MHzFast},  // 1 + 0 + 9 + 2
-         {0x1901, 11, 13, 0, 10, 2, 2, 100.0 * 2 / 334, k20MHzSlow}, // 1 + 0 + 10 + 2
-         {0x4102, 3, 8, 0, 2, 5, 2, 100.0 * 2 / 198, k20MHzFast},    // 1 + 0 + 2 + 5
-         {0x3202, 4, 8, 0, 3, 4, 3, 100.0 * 3 / 200, k20MHzFast},    // 1 + 0 + 3 + 4
-         {0x2302, 5, 8, 0, 4, 3, 3, 100.0 * 3 / 202, k20MHzFast},    // 1 + 0 + 4 + 3
-         {0x1402, 6, 8, 0, 5, 2, 2, 100.0 * 2 / 204, k20MHzFast},    // 1 + 0 + 5 + 2
+         {0x7F00, 68.0, 25, 0, 16, 8, 4, 100.0 * 4 / 500, kExact},              // 1 + 0 + 16 + 8
+         {0x7201, 33.3333333333, 12, 0, 3, 8, 3, 100.0 * 3 / 296, k20MHzFast},  // 1 + 0 + 3 + 8
+         {0x7301, 38.4615384615, 13, 0, 4, 8, 4, 100.0 * 4 / 322, k20MHzSlow},  // 1 + 0 + 4 + 8
+         {0x5401, 50.0, 12, 0, 5, 6, 4, 100.0 * 5 / 300, k20MHzFast},           // 1 + 0 + 5 + 6
+         {0x5501, 53.8461538462, 13, 0, 6, 6, 4, 100.0 * 4 / 260, k20MHzSlow},  // 1 + 0 + 6 + 6
+         {0x3601, 66.6666666667, 12, 0, 7, 4, 4, 100.0 * 4 / 304, k20MHzFast},  // 1 + 0 + 7 + 4
+         {0x3701, 69.2307692308, 13, 0, 8, 4, 4, 100.0 * 4 / 330, k20MHzSlow},  // 1 + 0 + 8 + 4
+         {0x1801, 83.3333333333, 12, 0, 9, 2, 2, 100.0 * 2 / 308, k20MHzFast},  // 1 + 0 + 9 + 2
+         {0x1901, 84.6153846154, 13, 0, 10, 2, 2, 100.0 * 2 / 334, k20MHzSlow}, // 1 + 0 + 10 + 2
+         {0x4102, 37.5, 8, 0, 2, 5, 2, 100.0 * 2 / 198, k20MHzFast},            // 1 + 0 + 2 + 5
+         {0x3202, 50.0, 8, 0, 3, 4, 3, 100.0 * 3 / 200, k20MHzFast},            // 1 + 0 + 3 + 4
+         {0x2302, 62.5, 8, 0, 4, 3, 3, 100.0 * 3 / 202, k20MHzFast},            // 1 + 0 + 4 + 3
+         {0x1402, 75.0, 8, 0, 5, 2, 2, 100.0 * 2 / 204, k20MHzFast},            // 1 + 0 + 5 + 2
      },
      0x7F00},
     // All 0.89 % slow. 1500 has the sample point nearest 87.5 % but a tolerance of 2/230 =
@@ -140,11 +140,11 @@ const std::vector<WorkedExample> kWorkedExamples{
      {4.46, 250000},
      0,
      {
-         {0x5100, 3, 9, 0, 2, 6, 2, 100.0 * 2 / 222, k4MHzSlow}, // 1 + 0 + 2 + 6
-         {0x4200, 4, 9, 0, 3, 5, 3, 100.0 * 3 / 224, k4MHzSlow}, // 1 + 0 + 3 + 5
-         {0x3300, 5, 9, 0, 4, 4, 4, 100.0 * 4 / 226, k4MHzSlow}, // 1 + 0 + 4 + 4
-         {0x2400, 6, 9, 0, 5, 3, 3, 100.0 * 3 / 228, k4MHzSlow}, // 1 + 0 + 5 + 3
-         {0x1500, 7, 9, 0, 6, 2, 2, 100.0 * 2 / 230, k4MHzSlow}, // 1 + 0 + 6 + 2
+         {0x5100, 33.3333333333, 9, 0, 2, 6, 2, 100.0 * 2 / 222, k4MHzSlow}, // 1 + 0 + 2 + 6
+         {0x4200, 44.4444444444, 9, 0, 3, 5, 3, 100.0 * 3 / 224, k4MHzSlow}, // 1 + 0 + 3 + 5
+         {0x3300, 55.5555555556, 9, 0, 4, 4, 4, 100.0 * 4 / 226, k4MHzSlow}, // 1 + 0 + 4 + 4
+         {0x2400, 66.6666666667, 9, 0, 5, 3, 3, 100.0 * 3 / 228, k4MHzSlow}, // 1 + 0 + 5 + 3
+         {0x1500, 77.7777777778, 9, 0, 6, 2, 2, 100.0 * 2 / 230, k4MHzSlow}, // 1 + 0 + 6 + 2
      },
      0x2400},
     // Two prescalers give exact settings; 1B02 (13 of 15 quanta, 86.67 %) is nearest 87.5 %.
@@ -152,29 +152,29 @@ const std::vector<WorkedExample> kWorkedExamples{
      {0.9, 10000},
      0,
      {
-         {0x7C01, 14, 22, 0, 13, 8, 4, 100.0 * 4 / 440, k0p9MHzFast}, // 1 + 0 + 13 + 8
-         {0x7D01, 15, 23, 0, 14, 8, 4, 100.0 * 4 / 460, k0p9MHzSlow}, // 1 + 0 + 14 + 8
-         {0x5E01, 16, 22, 0, 15, 6, 4, 100.0 * 4 / 440, k0p9MHzFast}, // 1 + 0 + 15 + 6
-         {0x5F01, 17, 23, 0, 16, 6, 4, 100.0 * 4 / 460, k0p9MHzSlow}, // 1 + 0 + 16 + 6
-         {0x7502, 7, 15, 0, 6, 8, 4, 100.0 * 4 / 300, kExact},        // 1 + 0 + 6 + 8
-         {0x6602, 8, 15, 0, 7, 7, 4, 100.0 * 4 / 300, kExact},        // 1 + 0 + 7 + 7
-         {0x5702, 9, 15, 0, 8, 6, 4, 100.0 * 4 / 300, kExact},        // 1 + 0 + 8 + 6
-         {0x4802, 10, 15, 0, 9, 5, 4, 100.0 * 5 / 380, kExact},       // 1 + 0 + 9 + 5
-         {0x3902, 11, 15, 0, 10, 4, 4, 100.0 * 4 / 382, kExact},      // 1 + 0 + 10 + 4
-         {0x2A02, 12, 15, 0, 11, 3, 3, 100.0 * 3 / 384, kExact},      // 1 + 0 + 11 + 3
-         {0x1B02, 13, 15, 0, 12, 2, 2, 100.0 * 2 / 386, kExact},      // 1 + 0 + 12 + 2
-         {0x7103, 3, 11, 0, 2, 8, 2, 100.0 * 2 / 270, k0p9MHzFast},   // 1 + 0 + 2 + 8
-         {0x6203, 4, 11, 0, 3, 7, 3, 100.0 * 3 / 272, k0p9MHzFast},   // 1 + 0 + 3 + 7
-         {0x5303, 5, 11, 0, 4, 6, 4, 100.0 * 4 / 274, k0p9MHzFast},   // 1 + 0 + 4 + 6
-         {0x4403, 6, 11, 0, 5, 5, 4, 100.0 * 5 / 276, k0p9MHzFast},   // 1 + 0 + 5 + 5
-         {0x3503, 7, 11, 0, 6, 4, 4, 100.0 * 4 / 278, k0p9MHzFast},   // 1 + 0 + 6 + 4
-         {0x2603, 8, 11, 0, 7, 3, 3, 100.0 * 3 / 280, k0p9MHzFast},   // 1 + 0 + 7 + 3
-         {0x1703, 9, 11, 0, 8, 2, 2, 100.0 * 2 / 282, k0p9MHzFast},   // 1 + 0 + 8 + 2
-         {0x5104, 3, 9, 0, 2, 6, 2, 100.0 * 2 / 222, kExact},         // 1 + 0 + 2 + 6
-         {0x4204, 4, 9, 0, 3, 5, 3, 100.0 * 3 / 224, kExact},         // 1 + 0 + 3 + 5
-         {0x3304, 5, 9, 0, 4, 4, 4, 100.0 * 4 / 226, kExact},         // 1 + 0 + 4 + 4
-         {0x2404, 6, 9, 0, 5, 3, 3, 100.0 * 3 / 228, kExact},         // 1 + 0 + 5 + 3
-         {0x1504, 7, 9, 0, 6, 2, 2, 100.0 * 2 / 230, kExact},         // 1 + 0 + 6 + 2
+         {0x7C01, 63.6363636364, 22, 0, 13, 8, 4, 100.0 * 4 / 440, k0p9MHzFast}, // 1 + 0 + 13 + 8
+         {0x7D01, 65.2173913043, 23, 0, 14, 8, 4, 100.0 * 4 / 460, k0p9MHzSlow}, // 1 + 0 + 14 + 8
+         {0x5E01, 72.7272727273, 22, 0, 15, 6, 4, 100.0 * 4 / 440, k0p9MHzFast}, // 1 + 0 + 15 + 6
+         {0x5F01, 73.9130434783, 23, 0, 16, 6, 4, 100.0 * 4 / 460, k0p9MHzSlow}, // 1 + 0 + 16 + 6
+         {0x7502, 46.6666666667, 15, 0, 6, 8, 4, 100.0 * 4 / 300, kExact},       // 1 + 0 + 6 + 8
+         {0x6602, 53.3333333333, 15, 0, 7, 7, 4, 100.0 * 4 / 300, kExact},       // 1 + 0 + 7 + 7
+         {0x5702, 60.0, 15, 0, 8, 6, 4, 100.0 * 4 / 300, kExact},                // 1 + 0 + 8 + 6
+         {0x4802, 66.6666666667, 15, 0, 9, 5, 4, 100.0 * 5 / 380, kExact},       // 1 + 0 + 9 + 5
+         {0x3902, 73.3333333333, 15, 0, 10, 4, 4, 100.0 * 4 / 382, kExact},      // 1 + 0 + 10 + 4
+         {0x2A02, 80.0, 15, 0, 11, 3, 3, 100.0 * 3 / 384, kExact},               // 1 + 0 + 11 + 3
+         {0x1B02, 86.6666666667, 15, 0, 12, 2, 2, 100.0 * 2 / 386, kExact},      // 1 + 0 + 12 + 2
+         {0x7103, 27.2727272727, 11, 0, 2, 8, 2, 100.0 * 2 / 270, k0p9MHzFast},  // 1 + 0 + 2 + 8
+         {0x6203, 36.3636363636, 11, 0, 3, 7, 3, 100.0 * 3 / 272, k0p9MHzFast},  // 1 + 0 + 3 + 7
+         {0x5303, 45.4545454545, 11, 0, 4, 6, 4, 100.0 * 4 / 274, k0p9MHzFast},  // 1 + 0 + 4 + 6
+         {0x4403, 54.5454545455, 11, 0, 5, 5, 4, 100.0 * 5 / 276, k0p9MHzFast},  // 1 + 0 + 5 + 5
+         {0x3503, 63.6363636364, 11, 0, 6, 4, 4, 100.0 * 4 / 278, k0p9MHzFast},  // 1 + 0 + 6 + 4
+         {0x2603, 72.7272727273, 11, 0, 7, 3, 3, 100.0 * 3 / 280, k0p9MHzFast},  // 1 + 0 + 7 + 3
+         {0x1703, 81.8181818182, 11, 0, 8, 2, 2, 100.0 * 2 / 282, k0p9MHzFast},  // 1 + 0 + 8 + 2
+         {0x5104, 33.3333333333, 9, 0, 2, 6, 2, 100.0 * 2 / 222, kExact},        // 1 + 0 + 2 + 6
+         {0x4204, 44.4444444444, 9, 0, 3, 5, 3, 100.0 * 3 / 224, kExact},        // 1 + 0 + 3 + 5
+         {0x3304, 55.5555555556, 9, 0, 4, 4, 4, 100.0 * 4 / 226, kExact},        // 1 + 0 + 4 + 4
+         {0x2404, 66.6666666667, 9, 0, 5, 3, 3, 100.0 * 3 / 228, kExact},        // 1 + 0 + 5 + 3
+         {0x1504, 77.7777777778, 9, 0, 6, 2, 2, 100.0 * 2 / 230, kExact},        // 1 + 0 + 6 + 2
      },
      0x1B02},
 };
@@ -191,8 +191,7 @@ TEST_P(WorkedExamples, EveryLineAndTheRecommendedOne) {
         SCOPED_TRACE(testing::Message() << "line " << row << ", BTR " << std::hex << expected.BTR);
         EXPECT_EQ(line.proposal.BTR, expected.BTR);
         EXPECT_EQ(line.figures.nb_tq, expected.nb);
-        EXPECT_DOUBLE_EQ(line.figures.sample_point_percent,
-                         100.0 * expected.samplePointQuanta / expected.nb);
+        EXPECT_NEAR(line.figures.sample_point_percent, expected.samplePointPercent, 1e-9);
         EXPECT_EQ(line.timing.prop_seg_tq, expected.prop);
         EXPECT_EQ(line.timing.phase_seg1_tq, expected.ps1);
         EXPECT_EQ(line.timing.phase_seg2_tq, expected.ps2);
@@ -223,7 +222,7 @@ TEST(ProposalDetails, RealSamplePointDiffersFromTheListsWhenTheRateIsNotExact) {
     const ProposalDetails line = ListDetails({20, 400000})[1];
     ASSERT_EQ(line.proposal.BTR, 0x7201);
     EXPECT_DOUBLE_EQ(line.proposal.SP, 32.0);
-    EXPECT_DOUBLE_EQ(line.figures.sample_point_percent, 100.0 * 4 / 12);
+    EXPECT_NEAR(line.figures.sample_point_percent, 33.3333333333, 1e-9);
 }
 
 TEST(ProposalDetails, ADelayThatTakesAllOfPhaseOneLeavesNoSjwToleranceOrMargin) {

@@ -98,6 +98,22 @@ TEST(BusFile, NamesTheFileLineAndKeyOfEachFault) {
          "bitrate = 500000\n[[node]]\nname = \"a\"\ncontroller = \"bxcan\"\nclock_mhz = 8\n"
          "btr = \"1C40\"\n",
          6, "btr"},
+        // A register or an ip -details file carries the SJW: a second one beside it is refused.
+        {"sjw beside btr",
+         "bitrate = 500000\n[[node]]\nname = \"a\"\ncontroller = \"vq824t\"\nclock_mhz = 16\n"
+         "btr = \"1C40\"\nsjw = 2\n",
+         7, "sjw"},
+        {"sjw beside btr0 and btr1",
+         "bitrate = 500000\n[[node]]\nname = \"a\"\ncontroller = \"sja1000\"\nclock_mhz = 8\n"
+         "sjw = 2\nbtr0 = 0\nbtr1 = 0x1C\n",
+         6, "sjw"},
+        {"sjw beside cnf1 to cnf3",
+         "bitrate = 500000\n[[node]]\nname = \"a\"\ncontroller = \"mcp251x\"\nclock_mhz = 8\n"
+         "cnf1 = 0\ncnf2 = \"B5\"\ncnf3 = 1\nsjw = 1\n",
+         9, "sjw"},
+        {"sjw beside ip_details_json",
+         "bitrate = 500000\n[[node]]\nname = \"a\"\nip_details_json = \"can0.json\"\nsjw = 1\n", 5,
+         "sjw"},
         {"device without bittiming",
          "bitrate = 500000\n[[node]]\nname = \"a\"\nip_details_json = "
          "\"can0_fixed_bitrate.json\"\n",

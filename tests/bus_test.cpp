@@ -142,11 +142,10 @@ TEST(IpLink, TheQuantumInWholeNsMapsBackByTheKernelsRounding) {
 }
 
 BusNode Vq824t(const char* name, std::int64_t cpu_hz, std::uint16_t BTR) {
-    const BitTiming timing = codecs::DecodeVq824tBtr(BTR, static_cast<double>(cpu_hz) / 1e6);
     return {.name = name,
             .controller = &kVq824tLimits,
             .clock_hz = cpu_hz,
-            .timing = {timing.prescaler, timing.tseg1_tq(), timing.phase_seg2_tq, timing.sjw_tq}};
+            .timing = ToQuantaTiming(codecs::DecodeVq824tBtr(BTR, ClockMhzOf(cpu_hz)))};
 }
 
 BusNode Sja1000(const char* name, std::int64_t clock_hz, Sja1000Btr registers) {
@@ -295,6 +294,37 @@ TEST(CheckBus, NodeFiguresAndThePropagationFailure) {
               "adapter.");
 }
 
+// The spread warning is a rule of thumb beside pass and fail, so it reads the same either way.
+TEST(CheckBus, TheSpreadWarningReadsRightWhetherTheBusPassesOrFails) {
+    const struct {
+        const char* name;
+        Bus bus;
+        bool ok;
+        const char* warning;
+    } cases[] = {
+        {"passes: the adapter at 75 %",
+         {500000, 0, {Vq824t("gateway", 16000000, 0x1C40), Sja1000("PC", 8000000, {0x00, 0x3A})}},
+         true,
+         "The sample points spread over 12.5 points, from 75 % (PC) to 87.5 % (gateway); by a "
+         "rule of thumb, more than 5 points apart is a common cause of trouble, whether or not "
+         "the bus passes its timing conditions."},
+        {"fails: 40 m that tseg1 3 cannot hold",
+         {1000000,
+          40000,
+          {Vq824t("gateway", 16000000, 0x3200), Sja1000("PC", 8000000, {0x00, 0x14})}},
+         false,
+         "The sample points spread over 25 points, from 50 % (gateway) to 75 % (PC); by a rule "
+         "of thumb, more than 5 points apart is a common cause of trouble, whether or not the "
+         "bus passes its timing conditions."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BusReport report = CheckBus(c.bus);
+        EXPECT_EQ(report.ok, c.ok);
+        EXPECT_EQ(report.warnings, std::vector<std::string>{c.warning});
+    }
+}
+
 TEST(CheckBus, PairsAreSortedBySlackSmallestFirst) {
     Bus bus{500000, 0, {}};
     bus.nodes.push_back(Sja1000("a", 8000000, {0x00, 0x1C}));
@@ -323,10 +353,9 @@ TEST(CheckBus, RefusesInputsBeyondItsBounds) {
 }
 
 TEST(MatchHost, Sja1000At8MHzFor1C40At16MHz) {
-    const BitTiming vq = codecs::DecodeVq824tBtr(0x1C40, 16);
     const HostMatch match =
         MatchHost(Row("sja1000"), 8000000,
-                  {16000000, {vq.prescaler, vq.tseg1_tq(), vq.phase_seg2_tq, vq.sjw_tq}}, 500000);
+                  {16000000, ToQuantaTiming(codecs::DecodeVq824tBtr(0x1C40, 16))}, 500000);
     EXPECT_EQ(match.tq_ns, 125);
     EXPECT_EQ(match.prop_seg_tq, 6);
     EXPECT_EQ(match.phase_seg1_tq, 7);
@@ -343,8 +372,7 @@ TEST(MatchHost, Sja1000At8MHzFor1C40At16MHz) {
 }
 
 TEST(MatchHost, APropagationDelayBoundsTheHostsSjwAndAFarRateGetsNoCommand) {
-    const BitTiming vq = codecs::DecodeVq824tBtr(0x1C40, 16);
-    const Vq824tSetting setting{16000000, {vq.prescaler, vq.tseg1_tq(), vq.phase_seg2_tq, 2}};
+    const Vq824tSetting setting{16000000, ToQuantaTiming(codecs::DecodeVq824tBtr(0x1C40, 16))};
     // 1500 ns: 12 quanta of 125 ns, ps1 1 left, so SJW 1.
     const HostMatch delayed = MatchHost(Row("mcp251x"), 8000000, setting, 500000, 1500000);
     EXPECT_EQ(delayed.timing, (QuantaTiming{1, 13, 2, 1}));
@@ -353,6 +381,52 @@ TEST(MatchHost, APropagationDelayBoundsTheHostsSjwAndAFarRateGetsNoCommand) {
     const HostMatch far = MatchHost(Row("bxcan"), 1300000, setting, 500000);
     EXPECT_EQ(far.ip_link, std::nullopt);
     EXPECT_EQ(far.warnings.size(), 1u);
+}
+
+// A host whose clock is divided before its prescaler (here the VQ824T itself, clocked at its CPU
+// clock) is matched with its quanta of clock_divider * brp periods: its own setting, exactly.
+TEST(MatchHost, AHostWithADividedClockMatchesAtItsRealRate) {
+    const Vq824tSetting setting{16000000, ToQuantaTiming(codecs::DecodeVq824tBtr(0x1C40, 16))};
+    const HostMatch match = MatchHost(kVq824tLimits, 16000000, setting, 500000);
+    EXPECT_EQ(match.rate_bd, Ratio(500000));
+    EXPECT_EQ(match.rate_difference_ppm, Ratio(0));
+    EXPECT_EQ(match.timing.brp, 1);
+    EXPECT_EQ(match.timing.nb_tq(), 16);
+}
+
+// The two forms of a setting, converted into each other, give the same figures: the list's in
+// double, the bus's as exact fractions. Each row is a timing in whole quanta at a clock in Hz.
+TEST(TimingForms, BothFormsGiveTheSameFigures) {
+    struct Case {
+        const char* name;
+        const ControllerLimits* controller;
+        std::int64_t clock_hz;
+        QuantaTiming timing;
+    };
+    const Case cases[] = {
+        {"VQ824T 1C40 at 16 MHz", &kVq824tLimits, 16000000, {1, 13, 2, 2}},
+        {"VQ824T 7F3F at 20 MHz", &kVq824tLimits, 20000000, {64, 16, 8, 4}},
+        {"VQ824T 1700 at 11.0592 MHz", &kVq824tLimits, 11059200, {1, 8, 2, 2}},
+        {"VQ824T 5104 at 0.9 MHz, SJW 2", &kVq824tLimits, 900000, {5, 2, 6, 2}},
+        {"sja1000 00 1C at 8 MHz", &Row("sja1000"), 8000000, {1, 13, 2, 1}},
+        {"at91 at 99.5328 MHz", &Row("at91"), 99532800, {22, 6, 2, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BitTiming timing = ToBitTiming(c.timing, *c.controller, c.clock_hz);
+        EXPECT_EQ(ToQuantaTiming(timing), c.timing);
+        EXPECT_EQ(ClockHzOf(timing.clock_mhz), c.clock_hz);
+        const BitTimingFigures inDouble = FiguresOf(timing, std::nullopt);
+        const NodeFigures exact = NodeFiguresOf(*c.controller, c.clock_hz, c.timing);
+        EXPECT_DOUBLE_EQ(inDouble.tq_ns, exact.tq_ns.ToDouble());
+        EXPECT_EQ(inDouble.nb_tq, exact.nb_tq);
+        EXPECT_DOUBLE_EQ(inDouble.rate_bd, exact.rate_bd.ToDouble());
+        EXPECT_DOUBLE_EQ(inDouble.sample_point_percent, exact.sample_point_percent.ToDouble());
+        const std::optional<Ratio> df =
+            ToleranceOf(exact.nb_tq, c.timing.tseg1_tq, c.timing.tseg2_tq, c.timing.sjw_tq);
+        ASSERT_TRUE(df.has_value());
+        EXPECT_DOUBLE_EQ(*inDouble.tolerance_percent, (*df * Ratio(100)).ToDouble());
+    }
 }
 
 TEST(Ratio, ComparesExactlyWhereDoublesCannot) {

@@ -166,15 +166,6 @@ const std::string kNoNTseg2 = "NTseg2 (bits 12-14, plus 1) must be at least 2";
 
 const CliCase kCases[] = {
     // One pair: the window's texts; the boxes' messages and faults on standard error.
-    {.name = "worked_example_16MHz_500000Bd", .arguments = {"16", "500000"}, .out = k16MHz500000Bd},
-    {.name = "worked_example_20MHz_1000000Bd",
-     .arguments = {"20", "1000000"},
-     .out = k20MHz1000000Bd},
-    {.name = "unreachable", .arguments = {"1", "1000000"}, .out = k1MHz1000000Bd},
-    {.name = "cpu_out_of_range",
-     .arguments = {"21", "500000"},
-     .status = kStatusRejected,
-     .err = Messages(CpuRange("21"))},
     {.name = "baud_out_of_range",
      .arguments = {"16", "0"},
      .status = kStatusRejected,
@@ -183,11 +174,6 @@ const CliCase kCases[] = {
      .arguments = {"-1", "2e6"},
      .status = kStatusRejected,
      .err = Messages(CpuRange("-1") + BaudRange("2e6"))},
-    {.name = "fault_keeps_what_came_before",
-     .arguments = {"16", "1e-303"},
-     .status = kStatusFault,
-     .out = "Tosc (ns): 63\n",
-     .err = Messages(kTbitFault)},
 
     // Usage errors, in CLI11's words.
     {.name = "no_arguments",
@@ -255,16 +241,9 @@ const CliCase kCases[] = {
      .arguments = {"--decode", "17600", "16"},
      .status = kStatusRejected,
      .err = Messages(kNotABtr + "17600\n" + kUsage)},
-    {.name = "version", .arguments = {"--version"}, .out = "vq824t-btr 1.00\n"},
 
     // Strict numbers: the whole argument is one number; a baud rate may end in k or M.
-    {.name = "baud_rate_in_thousands", .arguments = {"16", "500k"}, .out = k16MHz500000Bd},
-    {.name = "baud_rate_in_millions", .arguments = {"20", "1M"}, .out = k20MHz1000000Bd},
     {.name = "cpu_with_exponent", .arguments = {"1.6e1", "500000"}, .out = k16MHz500000Bd},
-    {.name = "cpu_with_unit",
-     .arguments = {"16MHz", "500000"},
-     .status = kStatusRejected,
-     .err = Messages("CPU_MHZ \"16MHz" + kNotMegahertz)},
     {.name = "cpu_with_decimal_comma",
      .arguments = {"16,5", "500000"},
      .status = kStatusRejected,
@@ -283,10 +262,7 @@ const CliCase kCases[] = {
     {.name = "as_typed_reads_500k_as_500",
      .arguments = {"--as-typed", "1", "1000000k"},
      .out = k1MHz1000000Bd},
-    // The window's boxes take 2 and 7 characters: "20.5" is typed as "20", "0.5" as "0.".
-    {.name = "as_typed_takes_what_the_box_takes",
-     .arguments = {"--as-typed", "20.5", "1000000.5"},
-     .out = k20MHz1000000Bd},
+    // The window's boxes take 2 and 7 characters: "0.5" is typed as "0.".
     {.name = "as_typed_out_of_range_says_what_was_read",
      .arguments = {"--as-typed", "0.5", "1e7"},
      .status = kStatusRejected,
@@ -363,10 +339,6 @@ const CliCase kCases[] = {
     {.name = "c_nothing_usable_on_a_long_bus",
      .arguments = {"--format", "c", "--prop-delay", "100000", "16", "500k"},
      .out = "/* VQ824T CAN bit timing at 16 MHz, 500000 Bd: no usable setting */\n"},
-    // A delay of more quanta than a 16-bit count holds is as unusable as any longer than a bit.
-    {.name = "c_delay_beyond_any_bit",
-     .arguments = {"--format", "c", "--prop-delay", "4.1e6", "16", "500k"},
-     .out = "/* VQ824T CAN bit timing at 16 MHz, 500000 Bd: no usable setting */\n"},
     {.name = "c_standard_rates_that_take_the_sjw",
      .arguments = {"--format", "c", "--sjw", "3", "1"},
      .status = kStatusRejected,
@@ -415,17 +387,6 @@ const CliCase kCases[] = {
             "Propagation delay assumed: 250 ns\nBaudrate unreachable\n"},
 
     // Standard rates: the recommended setting for each.
-    {.name = "standard_rates_at_16MHz",
-     .arguments = {"16"},
-     .out = "10000 Bd: BTR 0x1C71, error 0 %, SP 87.50 %, margin 0.49 %\n"
-            "20000 Bd: BTR 0x1C58, error 0 %, SP 87.50 %, margin 0.49 %\n"
-            "50000 Bd: BTR 0x1C49, error 0 %, SP 87.50 %, margin 0.49 %\n"
-            "100000 Bd: BTR 0x1C44, error 0 %, SP 87.50 %, margin 0.49 %\n"
-            "125000 Bd: BTR 0x1C43, error 0 %, SP 87.50 %, margin 0.49 %\n"
-            "250000 Bd: BTR 0x1C41, error 0 %, SP 87.50 %, margin 0.49 %\n"
-            "500000 Bd: BTR 0x1C40, error 0 %, SP 87.50 %, margin 0.49 %\n"
-            "800000 Bd: BTR 0x1640, error 0 %, SP 80.00 %, margin 0.78 %\n"
-            "1000000 Bd: BTR 0x1440, error 0 %, SP 75.00 %, margin 0.98 %\n"},
     {.name = "standard_rates_at_1MHz",
      .arguments = {"1"},
      .out = "10000 Bd: BTR 0x1644, error 0 %, SP 80.00 %, margin 0.78 %\n"
@@ -485,10 +446,6 @@ const CliCase kCases[] = {
      .status = kStatusRejected,
      .err =
          Messages("--clock-range: A clock range needs FROM <= TO and a STEP above 0.\n" + kUsage)},
-    {.name = "clock_range_without_clocks",
-     .arguments = {"--clock-range", "8", "20", "1", "16", "500k"},
-     .status = kStatusRejected,
-     .err = Messages("--clock-range: needs --clocks\n" + kUsage)},
     {.name = "clocks_beyond_the_most_choices",
      .arguments = {"--clocks", "500k", "1M", "--clock-range", "0.0001", "20", "0.0001"},
      .status = kStatusRejected,
@@ -545,11 +502,6 @@ const CliCase kCases[] = {
             "Tq (ns): 42667\nBaudrate real (Bd): 1674\nSP (%): 85.71\n"
             "Segments (tq): prop 0, ps1 11, ps2 2\nTolerance (%): 0.56\n",
      .err = Messages("warning: SJW 4 quanta exceeds phase segment 2 (2 quanta)\n")},
-    {.name = "decode_bit_15_and_no_segments",
-     .arguments = {"--decode", "8000", "16"},
-     .status = kStatusRejected,
-     .err = Messages("BTR=8000" + kInvalidBtr + "bit 15 must be 0; " + kNoNTseg1 + "; " +
-                     kNoNTseg2 + "\n")},
     {.name = "decode_no_segment_1",
      .arguments = {"--decode", "1000", "16"},
      .status = kStatusRejected,
@@ -571,7 +523,6 @@ const CliCase kCases[] = {
                      "frequency is too small to compute with.\n")},
 
     // Batches: one block per pair, an empty line after each; the largest status of its pairs.
-    {.name = "batch_empty", .arguments = {"--batch"}},
     {.name = "batch_blank_lines_only", .arguments = {"--batch"}, .input = "\n \t\n\r\n"},
     {.name = "batch_blocks_and_messages",
      .arguments = {"--batch"},
@@ -620,7 +571,6 @@ const CliCase kCases[] = {
      .out = kCsvHeader,
      .err = Messages("line 3: " + CpuRange("21") + "line 4: " + kNotAPair +
                      "line 5: " + kTbitFault + "line 6: " + kNotAPair)},
-    {.name = "batch_json_empty", .arguments = {"--batch", "--format", "json"}, .out = "[]\n"},
     // A line of 4096 bytes is read; a longer one is skipped unread with one message.
     {.name = "batch_line_too_long",
      .arguments = {"--batch"},

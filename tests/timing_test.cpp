@@ -16,42 +16,58 @@ namespace {
 using vq::InvalidArgument;
 using vq::engine::BitTiming;
 using vq::engine::BitTimingFigures;
-using vq::engine::BtrFields;
 using vq::engine::FiguresOf;
 using vq::engine::kVq824tLimits;
 using vq::engine::codecs::DecodeVq824tBtr;
 using vq::engine::codecs::EncodeVq824tBtr;
 
-// Each largest value of the VQ824T's row fills its register field to the last bit, and one more
-// does not fit: the row and the layout cannot drift apart.
-TEST(Vq824tLimits, EachLargestValueFillsItsRegisterField) {
+// The VQ824T's row against its register layout, through the register codec: each quantity's
+// range is the range its field takes (the time segments' smallest of 2 quanta aside, which the
+// fields could hold as 1), and every value in it is a setting. Starting from the setting with
+// every quantity at its smallest (0x1100), the quantity at the row's largest fills its field to
+// the last bit, and one beyond either end of the row does not encode.
+TEST(Vq824tLimits, EachRangeIsTheRangeOfItsRegisterField) {
+    using vq::engine::ControllerLimits;
     struct Row {
-        const char* name;
+        const char* quantity;
+        int smallest;
         int largest;
-        BtrFields fields;  // the fields with that value stored
-        BtrFields beyond;  // one more
-        std::uint16_t BTR; // the register with it, the other fields at their smallest stored
+        std::uint16_t field;
+        int BitTiming::*member;
     };
+    const ControllerLimits& limits = kVq824tLimits;
     const Row rows[] = {
-        {"prescaler", kVq824tLimits.brp_max, {63, 0, 1, 1}, {64, 0, 1, 1}, 0x003F},
-        {"sjw", kVq824tLimits.sjw_max_tq, {0, 3, 1, 1}, {0, 4, 1, 1}, 0x00C0},
-        {"tseg1", kVq824tLimits.tseg1_max_tq, {0, 0, 16, 1}, {0, 0, 17, 1}, 0x0F00},
-        {"tseg2", kVq824tLimits.tseg2_max_tq, {0, 0, 1, 8}, {0, 0, 1, 9}, 0x7000},
+        {"prescaler", limits.brp_min, limits.brp_max, vq::engine::kBtrBrpMask,
+         &BitTiming::prescaler},
+        {"sjw", 1, limits.sjw_max_tq, vq::engine::kBtrSjwMask, &BitTiming::sjw_tq},
+        {"tseg1", limits.tseg1_min_tq, limits.tseg1_max_tq, vq::engine::kBtrNTseg1Mask,
+         &BitTiming::phase_seg1_tq},
+        {"tseg2", limits.tseg2_min_tq, limits.tseg2_max_tq, vq::engine::kBtrNTseg2Mask,
+         &BitTiming::phase_seg2_tq},
     };
+    const BitTiming smallest{
+        &limits, 16, limits.brp_min, 0, limits.tseg1_min_tq, limits.tseg2_min_tq, 1};
+    ASSERT_EQ(EncodeVq824tBtr(smallest), 0x1100);
+    std::uint16_t fields = 0;
     for (const Row& row : rows) {
-        EXPECT_EQ(static_cast<std::uint16_t>(vq::engine::EncodeBtr(row.fields)), row.BTR)
-            << row.name;
-        EXPECT_THROW((void)vq::engine::EncodeBtr(row.beyond), InvalidArgument) << row.name;
+        SCOPED_TRACE(row.quantity);
+        BitTiming timing = smallest;
+        timing.*row.member = row.largest;
+        EXPECT_EQ(EncodeVq824tBtr(timing), (0x1100 & ~row.field) | row.field);
+        for (int value = row.smallest; value <= row.largest; ++value) {
+            timing.*row.member = value;
+            EXPECT_EQ(DecodeVq824tBtr(EncodeVq824tBtr(timing), 16).*row.member, value);
+        }
+        for (const int beyond : {row.smallest - 1, row.largest + 1}) {
+            timing.*row.member = beyond;
+            EXPECT_THROW((void)EncodeVq824tBtr(timing), InvalidArgument) << beyond;
+        }
+        fields |= row.field;
     }
-    EXPECT_EQ(kVq824tLimits.brp_max, 64);
-    EXPECT_EQ(kVq824tLimits.sjw_max_tq, 4);
-    EXPECT_EQ(kVq824tLimits.tseg1_max_tq, 16);
-    EXPECT_EQ(kVq824tLimits.tseg2_max_tq, 8);
-    EXPECT_EQ(kVq824tLimits.brp_min, 1);
-    EXPECT_EQ(kVq824tLimits.brp_inc, 1);
-    EXPECT_EQ(kVq824tLimits.tseg1_min_tq, 2);
-    EXPECT_EQ(kVq824tLimits.tseg2_min_tq, 2);
-    EXPECT_EQ(kVq824tLimits.clock_divider, 2);
+    // The four fields and the reserved bit make up the register.
+    EXPECT_EQ(fields | vq::engine::kBtrReservedMask, 0xFFFF);
+    // The field holds every prescaler of the range.
+    EXPECT_EQ(limits.brp_inc, 1);
 }
 
 struct FiguresCase {

@@ -11,8 +11,8 @@ std::int64_t TqNsOfPrescaler(int brp, std::int64_t clock_hz) {
     return (2 * brp * kNsPerSecond + clock_hz) / (2 * clock_hz);
 }
 
-std::int64_t PrescalerOfTqNs(std::int64_t tq_ns, std::int64_t clock_hz) {
-    return (clock_hz * tq_ns + kNsPerSecond / 2 - 1) / kNsPerSecond;
+std::int64_t PrescalerOfTqNs(std::int64_t tq_ns, std::int64_t clock_hz, int brp_inc) {
+    return (clock_hz * tq_ns / brp_inc + kNsPerSecond / 2 - 1) / kNsPerSecond * brp_inc;
 }
 
 std::optional<std::string> IpLinkCommand(const QuantaTiming& timing, std::int64_t clock_hz,

@@ -18,8 +18,10 @@ namespace vq::engine::codecs {
 // round(brp * 10^9 / clock_hz), halves up: the quantum in whole ns.
 std::int64_t TqNsOfPrescaler(int brp, std::int64_t clock_hz);
 
-// The kernel's prescaler for a quantum of `tq_ns` at `clock_hz`.
-std::int64_t PrescalerOfTqNs(std::int64_t tq_ns, std::int64_t clock_hz);
+// The kernel's prescaler for a quantum of `tq_ns` at `clock_hz`, for a controller whose
+// prescaler runs in steps of `brp_inc`:
+// ((clock * TQ) div brp_inc + 5 * 10^8 - 1) div 10^9 * brp_inc.
+std::int64_t PrescalerOfTqNs(std::int64_t tq_ns, std::int64_t clock_hz, int brp_inc = 1);
 
 // The whole command for interface `interface_name`, time segment 1 in the kernel's split; none
 // when the quantum in whole ns does not give the prescaler back at this clock.

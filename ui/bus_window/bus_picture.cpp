@@ -1,7 +1,7 @@
 #include "ui/bus_window/bus_picture.h"
 
 #include "engine/ratio.h"
-#include "ui/details_window/segment_colours.h"
+#include "ui/pictures/segment_colours.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

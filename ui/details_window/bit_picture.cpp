@@ -1,7 +1,7 @@
 #include "ui/details_window/bit_picture.h"
 
 #include "runtime/conversions.h"
-#include "ui/details_window/segment_colours.h"
+#include "ui/pictures/segment_colours.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
