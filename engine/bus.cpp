@@ -2,6 +2,7 @@
 
 #include "engine/bit_analysis.h"
 #include "engine/codecs/vq824t_btr.h"
+#include "engine/details_texts.h"
 #include "engine/input_fields.h"
 #include "runtime/errors.h"
 
@@ -251,10 +252,12 @@ BusReport CheckBus(const Bus& bus) {
         if (state.df) {
             out.tolerance_percent = *state.df * Ratio(100);
         } else {
-            report.failures.push_back(node.name + ": time segment 1 of " +
-                                      NumberText(out.figures.tq_ns * Ratio(node.timing.tseg1_tq)) +
-                                      " ns cannot hold the " + NumberText(out.round_trip_ns) +
-                                      " ns round trip to " + bus.nodes[*out.farthest].name + ".");
+            report.failures.push_back(
+                node.name + ": the " + NumberText(out.round_trip_ns) + " ns round trip to " +
+                bus.nodes[*out.farthest].name + " needs " + QuantaText(out.prop_seg_tq) +
+                ", and time segment 1 has " + QuantaText(node.timing.tseg1_tq) + " (" +
+                NumberText(out.figures.tq_ns * Ratio(node.timing.tseg1_tq)) +
+                " ns): no quantum is left for phase segment 1.");
         }
     }
 

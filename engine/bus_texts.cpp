@@ -5,9 +5,10 @@
 namespace vq::engine {
 namespace {
 
-// A whole figure for people: "6250", "-350"; "none" when there is none.
-std::string Whole(const std::optional<Ratio>& value) {
-    return value ? DecimalText(*value, 0) : "none";
+// A whole figure of ppm for people: "6250 ppm", "-350 ppm"; "none" when there is none (a node of
+// the pair has no phase segment 1 left).
+std::string Ppm(const std::optional<Ratio>& value) {
+    return value ? DecimalText(*value, 0) + " ppm" : "none";
 }
 
 } // namespace
@@ -35,14 +36,14 @@ std::string NodeFiguresText(const NodeReport& report) {
 
 std::string BestSettingText(const BestSetting& best) {
     return "best setting: BTR=" + HexFormat(best.BTR, 4) + ", smallest slack " +
-           Whole(best.smallest_slack_ppm) + " ppm, gain " + Whole(best.gain_ppm) + " ppm";
+           Ppm(best.smallest_slack_ppm) + ", gain " + Ppm(best.gain_ppm);
 }
 
 std::string PairText(const Bus& bus, const PairReport& pair) {
     return bus.nodes[pair.a].name + " - " + bus.nodes[pair.b].name + ": rate difference " +
            DecimalText(pair.rate_difference_ppm, 0) + " ppm, oscillator budget " +
-           Whole(pair.oscillator_budget_ppm) + " ppm, slack " + Whole(pair.slack_ppm) +
-           (pair.ok ? " ppm: ok" : " ppm: FAILS");
+           Ppm(pair.oscillator_budget_ppm) + ", slack " + Ppm(pair.slack_ppm) +
+           (pair.ok ? ": ok" : ": FAILS");
 }
 
 std::string SpreadText(const BusReport& report) {

@@ -42,11 +42,6 @@ namespace {
 
 constexpr const char* kNbsp = "\u00A0";
 
-// "1 quantum", "7 quanta".
-std::string Quanta(int count) {
-    return std::to_string(count) + (count == 1 ? " quantum" : " quanta");
-}
-
 std::string RateSentence(const ProposalDetails& details) {
     const BitTimingFigures& figures = details.figures;
     const std::string wanted = ShortDecimalText(details.wanted_rate_bd) + kNbsp + "Bd";
@@ -67,7 +62,7 @@ std::string SamplePointSentence(const ProposalDetails& details) {
     const std::string listed = FixedDecimalText(details.proposal.SP, 2);
     std::string sentence = "Sample point " + real + kNbsp + "% of the bit, after " +
                            std::to_string(1 + details.timing.tseg1_tq()) + " of " +
-                           Quanta(figures.nb_tq);
+                           QuantaText(figures.nb_tq);
     if (real == listed) {
         return sentence + ", as the list's SP=" + listed + ".";
     }
@@ -86,19 +81,20 @@ std::string PropagationSentence(const ProposalDetails& details) {
     const std::string roundTrip =
         "The round trip of " + ShortDecimalText(details.t_prop_ns) + kNbsp + "ns";
     if (timing.prop_seg_tq >= details.figures.nb_tq) {
-        return roundTrip + " is longer than the whole bit of " + Quanta(details.figures.nb_tq) +
+        return roundTrip + " is longer than the whole bit of " + QuantaText(details.figures.nb_tq) +
                ": this setting cannot serve this bus.";
     }
     if (timing.prop_seg_tq > tseg1) {
-        return roundTrip + " needs " + Quanta(timing.prop_seg_tq) + "; time segment 1 has only " +
-               std::to_string(tseg1) + ": this setting cannot serve this bus.";
+        return roundTrip + " needs " + QuantaText(timing.prop_seg_tq) +
+               "; time segment 1 has only " + std::to_string(tseg1) +
+               ": this setting cannot serve this bus.";
     }
     if (timing.prop_seg_tq == tseg1) {
-        return roundTrip + " needs " + Quanta(timing.prop_seg_tq) +
+        return roundTrip + " needs " + QuantaText(timing.prop_seg_tq) +
                ", all of time segment 1, leaving none for phase segment 1: this setting cannot "
                "serve this bus.";
     }
-    return roundTrip + " needs " + Quanta(timing.prop_seg_tq) + " of time segment 1's " +
+    return roundTrip + " needs " + QuantaText(timing.prop_seg_tq) + " of time segment 1's " +
            std::to_string(tseg1) + ", leaving " + std::to_string(timing.phase_seg1_tq) +
            " for phase segment 1.";
 }
@@ -148,7 +144,7 @@ std::string PercentText(double percent) {
 DetailsSentences DetailsSentencesOf(const ProposalDetails& details) {
     return {.rate = RateSentence(details),
             .sample_point = SamplePointSentence(details),
-            .quanta = Quanta(details.figures.nb_tq) + " per bit, each " +
+            .quanta = QuantaText(details.figures.nb_tq) + " per bit, each " +
                       TrimmedDecimalText(details.figures.tq_ns) + kNbsp + "ns.",
             .propagation = PropagationSentence(details),
             .tolerance = ToleranceSentence(details)};
@@ -242,6 +238,10 @@ std::string CDefinitionText(const ProposalDetails& details) {
            "#define VQ824T_CAN_BTR_LOW 0x" + HexFormat(BTR & 0xFF, 2) +
            "u  /* bits 0-7: SJW and BRP */\n" + "#define VQ824T_CAN_BTR_HIGH 0x" +
            HexFormat(BTR >> 8, 2) + "u /* bits 8-15: time segments */\n";
+}
+
+std::string QuantaText(int count) {
+    return std::to_string(count) + (count == 1 ? " quantum" : " quanta");
 }
 
 } // namespace vq::engine

@@ -23,6 +23,9 @@ std::string TrimmedDecimalText(double value);
 // The register value as C writes it: "0x" and four upper-case hexadecimal digits.
 std::string RegisterHexText(std::uint16_t BTR);
 
+// "1 quantum", "7 quanta".
+std::string QuantaText(int count);
+
 // "0.54 %": two decimals, a no-break space, never "-0.00".
 std::string PercentText(double percent);
 

@@ -290,8 +290,8 @@ TEST(CheckBus, NodeFiguresAndThePropagationFailure) {
     EXPECT_EQ(pc.tolerance_percent, Ratio(100, 204));
     ASSERT_EQ(report.failures.size(), 1u);
     EXPECT_EQ(report.failures[0],
-              "gateway: time segment 1 of 375 ns cannot hold the 400 ns round trip to PC "
-              "adapter.");
+              "gateway: the 400 ns round trip to PC adapter needs 4 quanta, and time segment 1 "
+              "has 3 quanta (375 ns): no quantum is left for phase segment 1.");
 }
 
 // The spread warning is a rule of thumb beside pass and fail, so it reads the same either way.

@@ -1137,11 +1137,11 @@ TEST(CliHost, DecodeRecordIsTheRegistersRecordThenTheHostFields) {
     const auto records = nlohmann::ordered_json::parse(run.out);
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(Keys(records[0]), FieldNames(vq::cli::kDecodeRecord, vq::cli::kHostRecord));
-    EXPECT_EQ(records[0]["btr"], "1CC0");
+    EXPECT_EQ(records[0]["btr"], "0x1CC0");
     EXPECT_EQ(records[0]["sjw_tq"], 4);
     EXPECT_TRUE(records[0]["baud_bd"].is_null());
     EXPECT_EQ(records[0]["host_sjw_tq"], 2);
-    EXPECT_EQ(records[0]["registers"], (nlohmann::json{{"BTR0", "40"}, {"BTR1", "1C"}}));
+    EXPECT_EQ(records[0]["registers"], (nlohmann::json{{"BTR0", "0x40"}, {"BTR1", "0x1C"}}));
 }
 
 // The bus report's document: its keys, a node's and a pair's fields, and a VQ824T node's best

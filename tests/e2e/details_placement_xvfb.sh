@@ -24,12 +24,26 @@ fail() {
     exit 1
 }
 
-openbox --sm-disable &
-pids+=($!)
-# The window manager owns the screen once it has set its _NET_SUPPORTING_WM_CHECK.
+# The server may take a moment to take clients after xvfb-run starts us; openbox gives up at once
+# when it cannot open the display, so it is started again, up to three times.
 for _ in $(seq 50); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    xdpyinfo >/dev/null 2>&1 && break
     sleep 0.1
+done
+for _ in 1 2 3; do
+    openbox --sm-disable &
+    wm=$!
+    # The window manager owns the screen once it has set its _NET_SUPPORTING_WM_CHECK.
+    for _ in $(seq 50); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+        kill -0 "$wm" 2>/dev/null || break
+        sleep 0.1
+    done
+    if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+        pids+=("$wm")
+        break
+    fi
+    kill "$wm" 2>/dev/null || true
 done
 xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || fail "openbox did not start"
 
