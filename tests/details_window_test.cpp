@@ -239,6 +239,7 @@ void DetailsWindowTest::busInputsAndSjwDriveTheFiguresAtOnce() {
     QCOMPARE(details_->details()->timing.prop_seg_tq, 4);
     QCOMPARE(sjw->maximum(), 3);
     QCOMPARE(sjw->value(), 3);
+    QCOMPARE(sjw->text(), QStringLiteral("3 quanta"));
     QCOMPARE(registerText(), QStringLiteral("0x7680"));
     QVERIFY(figures().contains(QStringLiteral(
         "The round trip of 450 ns needs 4 quanta of time segment 1's 7, leaving 3 for phase "
@@ -249,6 +250,7 @@ void DetailsWindowTest::busInputsAndSjwDriveTheFiguresAtOnce() {
     busLength->setValue(0);
     QCOMPARE(sjw->value(), 4);
     sjw->setValue(1);
+    QCOMPARE(sjw->text(), QStringLiteral("1 quantum"));
     QCOMPARE(registerText(), QStringLiteral("0x7600"));
     QVERIFY(figures().contains(QStringLiteral("At SJW 1 the oscillators may be \u00B10.31 % off")));
     busLength->setValue(40);

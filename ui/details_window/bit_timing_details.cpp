@@ -126,6 +126,10 @@ void BitTimingDetails::CreateControls(QWidget& window) {
                              QStringLiteral("Node delay in nanoseconds"));
     Sjw = AddNumberBox(page, "Sjw", engine::kVq824tLimits.sjw_max_tq, QStringLiteral(" quanta"),
                        QStringLiteral("Synchronisation jump width in quanta"));
+    // "1 quantum", "2 quanta": the unit follows the number.
+    QObject::connect(Sjw, &QSpinBox::valueChanged, Sjw, [box = Sjw](int value) {
+        box->setSuffix(value == 1 ? QStringLiteral(" quantum") : QStringLiteral(" quanta"));
+    });
 
     Register = new QLabel(&page);
     Register->setObjectName(QStringLiteral("Register"));
