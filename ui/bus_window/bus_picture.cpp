@@ -1,10 +1,9 @@
 #include "ui/bus_window/bus_picture.h"
 
 #include "engine/ratio.h"
+#include "ui/pictures/announced_as_image.h"
 #include "ui/pictures/segment_colours.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QPainter>
 
 #include <algorithm>
@@ -44,15 +43,6 @@ QString Number(const engine::Ratio& value, int decimals) {
     return QString::fromStdString(engine::TrimmedDecimalText(value, decimals));
 }
 
-// Screen readers announce the picture as an image, with its name and description.
-QAccessibleInterface* AccessiblePicture(const QString& className, QObject* object) {
-    if (className == QLatin1String(BusPicture::staticMetaObject.className()) &&
-        object->isWidgetType()) {
-        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Graphic);
-    }
-    return nullptr;
-}
-
 } // namespace
 
 QString BusPictureDescription(const engine::Bus& bus, const engine::BusReport& report) {
@@ -88,10 +78,7 @@ QString BusPictureDescription(const engine::Bus& bus, const engine::BusReport& r
 
 BusPicture::BusPicture(QWidget* parent)
     : QWidget(parent) {
-    [[maybe_unused]] static const bool accessibleAsImage = [] {
-        QAccessible::installFactory(AccessiblePicture);
-        return true;
-    }();
+    AnnounceAsImage<BusPicture>();
     setAccessibleName(QStringLiteral("Picture of one bit per node"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }

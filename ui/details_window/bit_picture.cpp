@@ -1,10 +1,9 @@
 #include "ui/details_window/bit_picture.h"
 
 #include "runtime/conversions.h"
+#include "ui/pictures/announced_as_image.h"
 #include "ui/pictures/segment_colours.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -55,24 +54,11 @@ QString Description(const engine::ProposalDetails& details) {
     return QString::fromStdString(text);
 }
 
-// Screen readers announce the picture as an image (a plain widget would be a "client" area),
-// with its name and description.
-QAccessibleInterface* AccessiblePicture(const QString& className, QObject* object) {
-    if (className == QLatin1String(BitPicture::staticMetaObject.className()) &&
-        object->isWidgetType()) {
-        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Graphic);
-    }
-    return nullptr;
-}
-
 } // namespace
 
 BitPicture::BitPicture(QWidget* parent)
     : QWidget(parent) {
-    [[maybe_unused]] static const bool accessibleAsImage = [] {
-        QAccessible::installFactory(AccessiblePicture);
-        return true;
-    }();
+    AnnounceAsImage<BitPicture>();
     setAccessibleName(QStringLiteral("Picture of one bit"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
