@@ -140,6 +140,7 @@ class Desktop:
         self.root = self.display.screen().root
         self.pid_atom = self.display.intern_atom("_NET_WM_PID")
         self.net_name_atom = self.display.intern_atom("_NET_WM_NAME")
+        self.clipboard_atom = self.display.intern_atom("CLIPBOARD")
 
     def window(self, window_id):
         return self.display.create_resource_object("window", window_id)
@@ -172,6 +173,10 @@ class Desktop:
             return geometry.width, geometry.height
         except Xerror.XError:
             return 1, 1
+
+    def clipboard_owner(self):
+        owner = self.display.get_selection_owner(self.clipboard_atom)
+        return getattr(owner, "id", owner)
 
     def screen_size(self):
         screen = self.display.screen()
@@ -520,8 +525,14 @@ def close_all_dialogs(program, desktop):
 def copy_focused_text(program, desktop):
     """The text that ctrl+c copies from the focused control, through the real clipboard."""
     set_selection("clipboard", "<nothing copied>")
+    placeholder_owner = desktop.clipboard_owner()
     desktop.key("ctrl+c")
     program.ping()
+    # Qt answers the ping as it reads it, but queues the key for its event loop: the pong can
+    # come before the copy. The copy has happened once the clipboard has a new owner.
+    deadline = time.monotonic() + 5
+    while desktop.clipboard_owner() == placeholder_owner and time.monotonic() < deadline:
+        time.sleep(0.01)
     return clipboard_text()
 
 

@@ -38,9 +38,17 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# --debug lets clients take screenshots of the output.
-weston --backend=headless-backend.so --use-pixman --socket="$socket" --idle-time=0 --debug \
-    --log="$runtime/weston.log" &
+# No fades or zooms: the desktop shell fades the whole output in at start and would show every
+# pixel darker for a while. --debug lets clients take screenshots of the output.
+cat >"$runtime/weston.ini" <<'INI'
+[shell]
+startup-animation=none
+animation=none
+close-animation=none
+focus-animation=none
+INI
+weston --config="$runtime/weston.ini" --backend=headless-backend.so --use-pixman \
+    --socket="$socket" --idle-time=0 --debug --log="$runtime/weston.log" &
 weston_pid=$!
 for _ in $(seq 100); do
     [[ -S $runtime/$socket ]] && break
@@ -57,14 +65,25 @@ program_pid=$!
 /usr/bin/python3 "$here/accessibility_atspi.py"
 kill -0 "$program_pid" 2>/dev/null || fail "the program ended"
 
-# The main window with its filled list: about 100,000 pixels of its teal.
-rm -f "$runtime"/wayland-screenshot*.png
-(cd "$runtime" && weston-screenshooter) || fail "weston-screenshooter failed"
-shot=$(find "$runtime" -maxdepth 1 -name 'wayland-screenshot*.png' | head -n 1)
-[[ -n $shot ]] || fail "no screenshot was written"
+# The main window with its filled list: about 100,000 pixels of its teal (#00C0C0), within a
+# small distance of it so that a compositor's rounding does not matter. The compositor draws in
+# its own time, so screenshots are taken until one shows the window, for at most 20 s.
+teal_pixels() {
+    convert "$1" -fuzz 3% -fill black +opaque '#00C0C0' -fill white -opaque '#00C0C0' \
+        -colorspace Gray -format '%[fx:round(w*h*mean)]' info:
+}
+teal=0
+deadline=$((SECONDS + 20))
+while :; do
+    rm -f "$runtime"/wayland-screenshot*.png
+    (cd "$runtime" && weston-screenshooter) || fail "weston-screenshooter failed"
+    shot=$(find "$runtime" -maxdepth 1 -name 'wayland-screenshot*.png' | head -n 1)
+    [[ -n $shot ]] || fail "no screenshot was written"
+    teal=$(teal_pixels "$shot")
+    ((teal > 60000 || SECONDS >= deadline)) && break
+    sleep 0.2
+done
 cp "$shot" "$screenshots/wayland_main_window.png"
-teal=$(convert "$shot" -fill black +opaque '#00C0C0' -fill white -opaque '#00C0C0' \
-    -colorspace Gray -format '%[fx:round(w*h*mean)]' info:)
 ((teal > 60000)) || fail "the screenshot shows ${teal} teal pixels, not the main window"
 echo "Wayland: read and used through AT-SPI; ${teal} teal pixels in" \
     "$screenshots/wayland_main_window.png"
