@@ -7,7 +7,7 @@ set -euo pipefail
 build=${1:-build}
 runs=${2:-15}
 if [[ -z ${INSIDE_XVFB:-} ]]; then
-    INSIDE_XVFB=1 exec xvfb-run --auto-servernum --server-args="-screen 0 1024x768x24" "$0" "$@"
+    INSIDE_XVFB=1 exec bash "$(dirname "$0")/../tests/e2e/in_xvfb.sh" 1024x768x24 "$0" "$@"
 fi
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 timer=$build/bin/map_timer

@@ -16,7 +16,7 @@ run_packages=(
 )
 test_packages=(
     libgtest-dev libgmock-dev
-    libx11-dev xvfb xauth xdotool imagemagick x11-utils xclip python3-xlib openbox
+    libx11-dev xvfb xdotool imagemagick x11-utils xclip python3-xlib openbox
     cups cups-client printer-driver-cups-pdf poppler-utils
     locales
     at-spi2-core python3-pyatspi dbus-bin
@@ -26,7 +26,7 @@ test_packages=(
     can-utils python3-can
 )
 bench_packages=(
-    libbenchmark-dev libx11-dev xvfb xauth
+    libbenchmark-dev libx11-dev xvfb
     hyperfine can-utils valgrind
 )
 

@@ -17,7 +17,7 @@ if [[ $lintian != --with-lintian && $lintian != --without-lintian ]]; then
 fi
 
 if [[ -z ${INSIDE_XVFB:-} ]]; then
-    INSIDE_XVFB=1 exec xvfb-run --auto-servernum --server-args="-screen 0 1024x768x24" \
+    INSIDE_XVFB=1 exec bash "$(dirname "$0")/in_xvfb.sh" 1024x768x24 \
         "$0" "$@"
 fi
 

@@ -12,7 +12,7 @@ screenshots=$2
 mkdir -p "$screenshots"
 
 if [[ -z ${INSIDE_XVFB:-} ]]; then
-    INSIDE_XVFB=1 exec xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24" \
+    INSIDE_XVFB=1 exec bash "$(dirname "$0")/in_xvfb.sh" 1280x1024x24 \
         "$0" "$@"
 fi
 
@@ -20,28 +20,13 @@ export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 pids=()
 trap 'kill "${pids[@]}" 2>/dev/null || true' EXIT
 
-# The server may take a moment to take clients after xvfb-run starts us; openbox gives up at once
-# when it cannot open the display, so it is started again, up to three times.
-for _ in $(seq 50); do
-    xdpyinfo >/dev/null 2>&1 && break
-    sleep 0.1
-done
-for _ in 1 2 3; do
-    openbox --sm-disable &
-    wm=$!
-    # The window manager owns the screen once it has set its _NET_SUPPORTING_WM_CHECK.
-    for _ in $(seq 50); do
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-        kill -0 "$wm" 2>/dev/null || break
-        sleep 0.1
-    done
-    if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
-        pids+=("$wm")
-        break
-    fi
-    kill "$wm" 2>/dev/null || true
-done
-xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || fail "openbox did not start"
+openbox --sm-disable &
+pids+=($!)
+# The window manager owns the screen once it has set its _NET_SUPPORTING_WM_CHECK.
+manages_the_screen() {
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
+}
+wait_until 20 manages_the_screen || fail "openbox did not start"
 
 "$program" &
 pids+=($!)

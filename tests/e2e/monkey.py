@@ -648,8 +648,8 @@ def main():
         command = [sys.executable, os.path.abspath(__file__), "--events", str(arguments.events), "--seed",
                    str(arguments.seed), os.path.abspath(arguments.program),
                    os.path.abspath(arguments.window_probe)]
-        os.execvp("xvfb-run", ["xvfb-run", "--auto-servernum",
-                               "--server-args=-screen 0 1024x768x24", *command])
+        in_xvfb = os.path.join(os.path.dirname(os.path.abspath(__file__)), "in_xvfb.sh")
+        os.execvp("bash", ["bash", in_xvfb, "1024x768x24", *command])
 
     print(f"monkey: seed {arguments.seed}, {arguments.events} events "
           f"(replay with --seed {arguments.seed})", flush=True)
@@ -692,7 +692,15 @@ def main():
             print(f"  event {event}: resident {mib(memory)}, slowest ping so far "
                   f"{slowest_ping:.1f} ms, {monkey.dialogs_opened} dialogs so far", flush=True)
 
-    lines, reason = read_sixteen_mhz_list(program, desktop)
+    # A print started by the last events may still open its message in the middle of a read:
+    # a list that reads wrong is read again, and only one that reads wrong three times is a
+    # fault of the program.
+    for attempt in range(1, 4):
+        lines, reason = read_sixteen_mhz_list(program, desktop)
+        if not reason and lines == EXPECTED_LINES:
+            break
+        print(f"  read {attempt} of the 16 MHz / 500000 Bd list failed: "
+              f"{reason or 'the list differs'}", flush=True)
     if reason or lines != EXPECTED_LINES:
         fault(f"16 MHz / 500000 Bd: {reason or 'the list differs'}; read: {lines!r}")
     memory_end = program.resident_kib() if program.alive() else 0

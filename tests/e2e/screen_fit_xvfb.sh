@@ -13,7 +13,7 @@ screenshots=$2
 mkdir -p "$screenshots"
 
 if [[ -z ${INSIDE_XVFB:-} ]]; then
-    INSIDE_XVFB=1 exec xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24" \
+    INSIDE_XVFB=1 exec bash "$(dirname "$0")/in_xvfb.sh" 1280x1024x24 \
         "$0" "$@"
 fi
 

@@ -5,7 +5,7 @@ build's own pictures of the icon (<size>.png, drawn from the SVG), on two starts
 
     window_icon.py PROGRAM PICTURE_DIR
 
-Runs in an X server of its own (xvfb-run), without a window manager. The help dialog's window
+Runs in an X server of its own (in_xvfb.sh), without a window manager. The help dialog's window
 is made after a Calculate has filled the list, so its icon is converted after much memory has
 been allocated and freed: pixels read from memory that is no longer the icon's come out as
 noise. The icon is used in another process, so it is checked there: inside the program, Qt's
@@ -135,9 +135,9 @@ def main():
     program, picture_dir = (os.path.abspath(argument) for argument in sys.argv[1:3])
     if not os.environ.get("INSIDE_XVFB"):
         os.environ["INSIDE_XVFB"] = "1"
-        os.execvp("xvfb-run", ["xvfb-run", "--auto-servernum",
-                               "--server-args=-screen 0 1024x768x24", sys.executable,
-                               os.path.abspath(__file__), program, picture_dir])
+        in_xvfb = os.path.join(os.path.dirname(os.path.abspath(__file__)), "in_xvfb.sh")
+        os.execvp("bash", ["bash", in_xvfb, "1024x768x24", sys.executable,
+                           os.path.abspath(__file__), program, picture_dir])
     pictures = {size: picture(picture_dir, size) for size in SIZES}
     # One connection for the whole test: the X server resets when its last client leaves.
     desktop = Xdisplay.Display()
