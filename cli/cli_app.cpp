@@ -35,9 +35,17 @@ int RunCommand(const CommandLine& line, Input& in, Output& out, Output& err) {
                        *MakeResultWriter(line.format, line.options), out, err);
     case Run::StandardRates:
         return RunStandardRates(line.cpuText, line.asTyped, line.format, line.options, out, err);
-    case Run::Batch:
-        return RunBatch(in, out, err, line.format, line.asTyped,
-                        *MakeResultWriter(line.format, line.options));
+    case Run::Batch: {
+        const auto run = [&](Input& pairs) {
+            return RunBatch(pairs, out, err, line.format, line.asTyped,
+                            *MakeResultWriter(line.format, line.options));
+        };
+        if (line.batchPath.empty() || line.batchPath == "-") {
+            return run(in);
+        }
+        NamedFileInput pairs(line.batchPath);
+        return run(pairs);
+    }
     case Run::Clocks:
         return RunClocks(line.clocksMhz, line.clockRatesBd, line.options.choice, line.format, out);
     case Run::Decode:

@@ -102,7 +102,8 @@ constexpr std::string_view kExamplesHelp =
     "  vq824t-btr --clocks 1M --clock-range 8 20 0.5\n"
     "                                     the same over 8, 8.5, ... 20 MHz\n"
     "  vq824t-btr --decode 7F3F 20        what a register value means\n"
-    "  vq824t-btr --batch --format csv < pairs.txt > settings.csv\n"
+    "  vq824t-btr --batch pairs.txt --format csv > settings.csv\n"
+    "                                     the settings of many pairs for a program\n"
     "  vq824t-btr --controllers           the controllers --host and --bus know\n"
     "  vq824t-btr --host sja1000@8 16 500k\n"
     "                                     the Linux adapter's matching setting\n"
@@ -132,8 +133,9 @@ constexpr std::string_view kExamplesHelp =
     "  first listed.\n";
 
 constexpr std::string_view kBatchHelp =
-    "Batches: --batch reads one CPU_MHZ BAUD_BD pair per line. A UTF-8 byte-order\n"
-    "mark at the start is skipped; LF, CR LF and CR all end a line. With --format\n"
+    "Batches: --batch reads one CPU_MHZ BAUD_BD pair per line of FILE, or of\n"
+    "standard input without FILE or for -. A UTF-8 byte-order mark at the start\n"
+    "is skipped; LF, CR LF and CR all end a line. With --format\n"
     "text or table, a pair's messages are part of its block on standard output;\n"
     "with csv, json or c they go to standard error. Each names its line:\n"
     "\"vq824t-btr: line N: <message>\".\n";

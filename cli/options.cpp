@@ -118,7 +118,7 @@ constexpr RunForm kRunForms[] = {
     {Run::StandardRates, "CPU_MHZ alone", "[OPTIONS] CPU_MHZ", Of({kCpuArgument}), 0, "",
      Of({kFormatOption, kAsTypedOption}) | kShaping | kCOnly,
      Formats({Format::Text, Format::Csv, Format::Json, Format::C})},
-    {Run::Batch, "--batch", "[OPTIONS] --batch < PAIRS", Of({kBatchOption}), 0, "",
+    {Run::Batch, "--batch", "[OPTIONS] --batch [FILE]", Of({kBatchOption}), 0, "",
      Of({kFormatOption, kAsTypedOption}) | kShaping | kCOnly, kEveryFormat, true},
     {Run::HostDecode, "--host with --decode", "[OPTIONS] --host HOSTS --decode BTR_HEX CPU_MHZ",
      Of({kHostOption, kDecodeOption}), 0, "",
@@ -313,9 +313,14 @@ void CommandLineParser::Describe() {
                                         }
                                     }
                                 });
-    option(kBatchOption) = app_.add_flag("--batch")->description(
-        "read \"CPU_MHZ BAUD_BD\" pairs from standard\ninput, one per line; in text format "
-        "each\npair's block ends with an empty line");
+    // The file is optional, as cat's is: no FILE, or "-", is standard input.
+    option(kBatchOption) = app_.add_option("--batch", line.batchPath,
+                                           "read \"CPU_MHZ BAUD_BD\" pairs from FILE (none\n"
+                                           "or - for standard input), one per line; in\n"
+                                           "text format each pair's block ends with an\n"
+                                           "empty line")
+                               ->expected(0, 1)
+                               ->type_name("[FILE]");
     // The option takes what follows it, so that an argument too many is named rather than read
     // as one of its two values.
     option(kDecodeOption) =
@@ -482,6 +487,13 @@ void CommandLineParser::CheckRun() {
             form = &FormOf(run);
             break;
         }
+    }
+    // The pairs' file may also stand apart from --batch, as a file operand does
+    // (`--batch --format csv pairs.txt`): then it was read as CPU_MHZ.
+    if (form != nullptr && form->run == Run::Batch && line_.batchPath.empty() &&
+        Has(given, kCpuArgument) && !Has(given, kBaudArgument)) {
+        line_.batchPath = std::exchange(line_.cpuText, {});
+        given &= ~Of({kCpuArgument});
     }
     if (form == nullptr) {
         throw CLI::RequiredError("CPU_MHZ is required, unless --batch, --decode, --clocks, "

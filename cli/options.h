@@ -41,6 +41,7 @@ struct CommandLine {
     std::vector<double> clocksMhz;      // --clock-range, else the common clocks
     std::string hosts;                  // --host CONTROLLER@CLOCK_MHZ[,...]
     std::string busPath;                // --bus FILE, "-" for standard input
+    std::string batchPath;              // --batch [FILE]; empty or "-" for standard input
 };
 
 // Reads the command line `argv` into `line`. On --help or --version, writes them on `out`; on a

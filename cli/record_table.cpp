@@ -329,11 +329,11 @@ const RecordKind kHostRecord{"--host",
                              "--format json\nwrites it; with --decode, the register's as --decode "
                              "writes it) is followed by\nthe host's fields:",
                              kHostFields, &kProposalRecord};
-const RecordKind kBusNodeRecord{"--bus nodes",
-                                "With --bus --format json, each of \"nodes\":", kBusNodeFields};
+const RecordKind kBusNodeRecord{
+    "--bus nodes", "With --bus --format json, each object of its nodes array:", kBusNodeFields};
 const RecordKind kBusVq824tRecord{"--bus VQ824T nodes", "and a VQ824T node also:", kBusVq824tFields,
                                   &kBusNodeRecord};
-const RecordKind kBusPairRecord{"--bus pairs", "each of \"pairs\":", kBusPairFields};
+const RecordKind kBusPairRecord{"--bus pairs", "each object of its pairs array:", kBusPairFields};
 const RecordKind kControllerRecord{"--controllers",
                                    "With --controllers --format csv|json, one record per "
                                    "controller:",
@@ -582,21 +582,23 @@ void AppendWrapped(std::string& text, std::string line, std::string_view words,
     text.append(line).append(words) += '\n';
 }
 
-// A line per field: name, unit and meaning in columns; a name too long for its column stands on
-// a line of its own.
+// A line per field: name, unit and meaning in columns, the name at least two blanks before the
+// rest (help2man's mark of a tag); a name too long for its column stands on a line of its own.
+// A long meaning goes on under the first column after the name (the unit's, or the meaning's
+// when there is no unit), which help2man takes as the same paragraph.
 void AppendFieldLine(std::string& text, const FieldRow& row) {
     constexpr std::size_t kNameWidth = 24;
     constexpr std::size_t kUnitWidth = 4;
     constexpr std::size_t kMeaningColumn = 2 + kNameWidth + kUnitWidth;
     std::string line = "  " + std::string(row.name);
-    if (row.name.size() < kNameWidth) {
+    if (row.name.size() + 2 <= kNameWidth) {
         line.append(kNameWidth - row.name.size(), ' ');
     } else {
         text.append(line) += '\n';
         line.assign(2 + kNameWidth, ' ');
     }
     line.append(row.unit).append(kUnitWidth - std::min(kUnitWidth, Columns(row.unit)), ' ');
-    AppendWrapped(text, line, row.meaning, kMeaningColumn + 2);
+    AppendWrapped(text, line, row.meaning, row.unit.empty() ? kMeaningColumn : 2 + kNameWidth);
 }
 
 } // namespace
@@ -614,7 +616,8 @@ void AppendRecordFieldsHelp(std::string& text) {
             for (const Field field : kind->fields) {
                 order.append(order.empty() ? "" : ", ").append(RowOf(field).name);
             }
-            AppendWrapped(text, "  in order: ", order, 4);
+            // A tag and its text to help2man, the text's lines in one column.
+            AppendWrapped(text, "  in order:  ", order, 13);
         }
         for (const Field field : kind->fields) {
             const auto index = static_cast<std::size_t>(field);

@@ -26,6 +26,9 @@ public:
     enum class Direction { Read, Write };
 
     InputOutputFailure(Direction direction, int errorNumber);
+    // Of the file named `fileName` (as the user gave it): "cannot read pairs.txt: No such file
+    // or directory".
+    InputOutputFailure(Direction direction, int errorNumber, std::string_view fileName);
 
     Direction direction() const noexcept { return direction_; }
     int errorNumber() const noexcept { return errorNumber_; }
@@ -58,6 +61,22 @@ public:
     std::size_t Read(std::span<char> buffer) override;
 
 private:
+    int fileDescriptor_;
+};
+
+// The file at `path`, opened for reading when made and closed with the object; a failure to
+// open or read it names the file.
+class NamedFileInput final : public Input {
+public:
+    explicit NamedFileInput(const std::string& path);
+    ~NamedFileInput() override;
+    NamedFileInput(const NamedFileInput&) = delete;
+    NamedFileInput& operator=(const NamedFileInput&) = delete;
+
+    std::size_t Read(std::span<char> buffer) override;
+
+private:
+    std::string path_;
     int fileDescriptor_;
 };
 

@@ -24,6 +24,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         arguments.emplace_back(rest.substr(0, end));
         rest.remove_prefix(std::min(end + 1, rest.size()));
     }
+    // The files that --batch and --bus name are read from the disk: a path is left out, so that
+    // no input reaches a device such as /dev/zero, whose pairs never end.
+    if (std::ranges::any_of(arguments, [](const std::string& argument) {
+            return argument.find('/') != std::string::npos;
+        })) {
+        return 0;
+    }
     // For --batch: one pair with results, one out of range, one that is no pair.
     const std::string input = "16 500000\n30 500000\n16\n";
 
@@ -32,10 +39,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const std::string& argument : arguments) {
         command += " [" + argument + "]";
     }
-    // The streams in memory never fail.
+    // The streams in memory never fail; a file named in the folder may be missing.
     const bool inTable = std::ranges::any_of(
         vq::cli::kExitStatuses, [&run](const auto& status) { return status.status == run.status; });
-    Check(inTable && run.status != vq::cli::kStatusInputOutputFailure,
+    const std::string unread = std::string(vq::cli::kMessagePrefix) + "cannot read ";
+    const bool namedFileUnread =
+        run.err.starts_with(unread) && !run.err.starts_with(unread + "the input: ");
+    Check(inTable && (run.status != vq::cli::kStatusInputOutputFailure || namedFileUnread),
           "the exit status is one of the table", std::to_string(run.status) + command);
     Check(!run.out.empty() || !run.err.empty(), "every run says something", command);
     for (std::size_t start = 0; start < run.err.size();) {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what building and running need, builds the window program into build/ (only what is
-# out of date) and starts it.
+# Installs what building and running need, builds both programs and what installing them needs
+# into build/ (only what is out of date) and starts the window program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # Ninja for a new build folder: it finds a current build in a fraction of a second.
@@ -11,5 +11,5 @@ bash scripts/setup.sh run
 if [[ ! -f build/CMakeCache.txt ]]; then
     cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 fi
-cmake --build build --target vq824t-bit-timing --parallel "$(nproc)"
+cmake --build build --target vq_installable --parallel "$(nproc)"
 exec build/bin/vq824t-bit-timing

@@ -21,7 +21,7 @@ test_packages=(
     locales
     at-spi2-core python3-pyatspi dbus-bin
     weston
-    desktop-file-utils appstream groff-base file lintian bash-completion
+    desktop-file-utils appstream groff-base man-db file lintian bash-completion
     clang libclang-rt-14-dev
     can-utils python3-can
 )

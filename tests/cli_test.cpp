@@ -9,10 +9,12 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
 #include <cstddef>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -607,6 +609,30 @@ const CliCase kCases[] = {
          }(),
      .mostErrWrites = 1},
 
+    // The pairs' file, an operand of --batch: none or "-" is standard input.
+    {.name = "batch_dash_is_standard_input",
+     .arguments = {"--batch", "-"},
+     .input = "16 500000\n",
+     .out = k16MHz500000Bd + "\n"},
+    {.name = "batch_file_empty", .arguments = {"--batch", "/dev/null"}},
+    {.name = "batch_file_missing",
+     .arguments = {"--batch", "/nonexistent/pairs.txt"},
+     .input = "16 500000\n",
+     .status = kStatusInputOutputFailure,
+     .err = Messages("cannot read /nonexistent/pairs.txt: No such file or directory\n")},
+    {.name = "batch_file_is_a_folder",
+     .arguments = {"--batch", "/"},
+     .status = kStatusInputOutputFailure,
+     .err = Messages("cannot read /: Is a directory\n")},
+    {.name = "batch_file_name_shown_safely",
+     .arguments = {"--batch", "/nonexistent/\x1B[2J"},
+     .status = kStatusInputOutputFailure,
+     .err = Messages("cannot read /nonexistent/\\x1B[2J: No such file or directory\n")},
+    {.name = "batch_two_files",
+     .arguments = {"--batch", "/dev/null", "/dev/null"},
+     .status = kStatusRejected,
+     .err = Messages("CPU_MHZ: does not go with --batch\n" + kUsage)},
+
     // Reads and writes that fail: status 4, and a message unless the reader has gone.
     {.name = "batch_read_error_keeps_the_results_before",
      .arguments = {"--batch"},
@@ -952,6 +978,31 @@ TEST(CliBatch, EachBlockIsWhatTheSingleFormWrites) {
     const CliRun batch = RunArguments({"--batch"}, input);
     EXPECT_EQ(batch.out, blocks);
     EXPECT_EQ(batch.status, kStatusFault);
+}
+
+// `--batch FILE` in each place the file may stand reads what standard input would give.
+TEST(CliBatch, ReadsTheNamedFileAsStandardInput) {
+    const std::string pairs = "16 500000\n21 500000\n20 1M\n";
+    const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                       ("cli_test_pairs_" + std::to_string(::getpid()) + ".txt");
+    std::ofstream(file, std::ios::binary) << pairs;
+    const std::string path = file.string();
+    const std::string option = "--batch=" + path;
+    for (const std::string format : {"text", "csv"}) {
+        const CliRun fromInput = RunArguments({"--format", format.c_str(), "--batch"}, pairs);
+        ASSERT_EQ(fromInput.status, kStatusRejected);
+        for (const Arguments& arguments :
+             {Arguments{"--format", format.c_str(), "--batch", path.c_str()},
+              Arguments{"--batch", "--format", format.c_str(), path.c_str()},
+              Arguments{option.c_str(), "--format", format.c_str()}}) {
+            SCOPED_TRACE(std::string(arguments[0]) + " " + arguments[1] + " " + arguments[2]);
+            const CliRun fromFile = RunArguments(arguments, "20 1M\n");
+            EXPECT_EQ(fromFile.status, fromInput.status);
+            EXPECT_EQ(fromFile.out, fromInput.out);
+            EXPECT_EQ(fromFile.err, fromInput.err);
+        }
+    }
+    std::filesystem::remove(file);
 }
 
 std::vector<std::string> Lines(const std::string& text) {

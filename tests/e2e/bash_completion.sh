@@ -64,6 +64,23 @@ check 'vq824t-btr 16 5'                      ''
 check 'vq824t-btr --host sj'                 'sja1000@'
 check 'vq824t-btr --host sja1000@8,mc'       'sja1000@8,mcp251x@'
 check 'vq824t-btr --host vq'                 ''
+check 'vq824t-btr --host VQ'                 ''
+
+# File names after an option that takes a file, and for --batch's file apart from it.
+mkdir -p "$scratch/files/nodes"
+touch "$scratch/files/bus.toml" "$scratch/files/pairs.txt" "$scratch/files/nodes/can0.json"
+cd "$scratch/files"
+check 'vq824t-btr --bus '                    'bus.toml nodes pairs.txt'
+check 'vq824t-btr --bus=b'                   'bus.toml'
+check 'vq824t-btr --bus nodes/'              'nodes/can0.json'
+check 'vq824t-btr --format json --bus p'     'pairs.txt'
+check 'vq824t-btr --batch '                  'bus.toml nodes pairs.txt'
+check 'vq824t-btr --batch p'                 'pairs.txt'
+check 'vq824t-btr --batch=p'                 'pairs.txt'
+check 'vq824t-btr --batch --format csv p'    'pairs.txt'
+check 'vq824t-btr --batch --format csv '     'bus.toml nodes pairs.txt'
+check 'vq824t-btr --format csv p'            ''
+cd - >/dev/null
 
 # After "--": each long option once, among them those that a user reaches for first.
 all=$(offers 'vq824t-btr --')
@@ -79,10 +96,15 @@ for option in --batch --decode --format --help --version; do
     }
 done
 
-# A set of names that the program's help lists is completed as the formats are.
+# A set of names that the program's help lists is completed as the formats are, and the names
+# of its controller table as the table writes them.
 mkdir "$scratch/bin"
 cat >"$scratch/bin/vq824t-btr" <<'EOF'
 #!/bin/sh
+if [ "$1" = --controllers ]; then
+    printf '%s\n' name,kernel_name SJA1000,sja1000 mcp251x,mcp251x Vq824t,Vq824t
+    exit
+fi
 printf '%s\n' 'Options:' \
     '  -h,--help                   Print this help message and exit' \
     '  --controller TEXT:{vq824t,sja1000,mcp2515}' \
@@ -90,6 +112,8 @@ printf '%s\n' 'Options:' \
 EOF
 chmod +x "$scratch/bin/vq824t-btr"
 PATH=$scratch/bin:$PATH check 'vq824t-btr --controller s' 'sja1000'
+PATH=$scratch/bin:$PATH check 'vq824t-btr --host '        'SJA1000@ mcp251x@'
+PATH=$scratch/bin:$PATH check 'vq824t-btr --host S'       'SJA1000@'
 
 ((failures == 0)) || exit 1
 echo "PASS"
