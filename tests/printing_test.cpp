@@ -134,7 +134,7 @@ void PrintingTest::theFailedPrintOffersAPdfFile() {
     QVERIFY2(answers.texts.first().startsWith(QStringLiteral("The window cannot be printed")),
              qPrintable(answers.texts.first()));
     if (boxes == 2) {
-        QVERIFY2(answers.texts.last().contains(QStringLiteral("could not be written")),
+        QVERIFY2(answers.texts.last().contains(QStringLiteral("could not be saved")),
                  qPrintable(answers.texts.last()));
     }
     if (buttons.first() == QLatin1String("SaveAsPdf")) {
