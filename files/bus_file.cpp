@@ -171,8 +171,28 @@ std::string QuotedText(std::string_view text) {
     return quoted + "\"";
 }
 
+// Refuses what is no regular file before it is opened: opening a named pipe waits for a writer,
+// and a device may never end.
+void RequireRegularFile(const std::filesystem::path& path, const std::string& shown_as,
+                        const std::string& key, int line) {
+    std::error_code fault;
+    const std::filesystem::file_status status = std::filesystem::status(path, fault);
+    if (!std::filesystem::exists(status) || std::filesystem::is_regular_file(status)) {
+        return;
+    }
+    const std::string kind = std::filesystem::is_directory(status) ? "a folder"
+                             : std::filesystem::is_fifo(status)    ? "a named pipe"
+                             : std::filesystem::is_socket(status)  ? "a socket"
+                                                                   : "a device";
+    throw BusFileError(shown_as, line, key,
+                       "is " + kind + ", not a regular file: a window opens regular files only.");
+}
+
 std::string ReadWhole(const std::filesystem::path& path, const std::string& shown_as,
-                      const std::string& key, int line) {
+                      const std::string& key, int line, FileKinds kinds) {
+    if (kinds == FileKinds::RegularOnly) {
+        RequireRegularFile(path, shown_as, key, line);
+    }
     std::ifstream stream(path, std::ios::binary);
     if (!stream) {
         throw BusFileError(shown_as, line, key, "cannot be read.");
@@ -508,7 +528,7 @@ void ReadTiming(const NodeReader& reader, const TimingForm& form, engine::BusNod
 }
 
 engine::BusNode ReadNode(const toml::table& table, int line, const std::string& file,
-                         const std::filesystem::path& base_folder, BusFile& result,
+                         const std::filesystem::path& base_folder, FileKinds kinds, BusFile& result,
                          std::string_view& read_form) {
     const NodeReader reader(table, file, line);
     for (const auto& [key, value] : table) {
@@ -546,8 +566,8 @@ engine::BusNode ReadNode(const toml::table& table, int line, const std::string& 
         const std::string relative = reader.Text("ip_details_json");
         const std::filesystem::path path = base_folder / relative;
         const int key_line = static_cast<int>(table.get("ip_details_json")->source().begin.line);
-        ReadIpDetails(ReadWhole(path, path.string(), "ip_details_json", key_line), path.string(),
-                      node, result);
+        ReadIpDetails(ReadWhole(path, path.string(), "ip_details_json", key_line, kinds),
+                      path.string(), node, result);
         return node;
     }
 
@@ -576,7 +596,7 @@ BusFileError::BusFileError(std::string file, int line, std::string key, const st
     , message_(message) {}
 
 BusFile ReadBusToml(std::string_view toml_text, const std::string& file_name,
-                    const std::filesystem::path& base_folder) {
+                    const std::filesystem::path& base_folder, FileKinds kinds) {
     RequireParsableCharacters(toml_text, file_name);
     toml::table root;
     try {
@@ -618,7 +638,7 @@ BusFile ReadBusToml(std::string_view toml_text, const std::string& file_name,
             throw BusFileError(file_name, line, "node", "must be a table, written [[node]].");
         }
         std::string_view form;
-        engine::BusNode node = ReadNode(*table, line, file_name, base_folder, result, form);
+        engine::BusNode node = ReadNode(*table, line, file_name, base_folder, kinds, result, form);
         if (!names.insert(node.name).second) {
             NodeReader(*table, file_name, line)
                 .Fail("name", "\"" + node.name + "\" names an earlier node too.");
@@ -629,9 +649,9 @@ BusFile ReadBusToml(std::string_view toml_text, const std::string& file_name,
     return result;
 }
 
-BusFile ReadBusFile(const std::filesystem::path& path) {
-    return ReadBusToml(ReadWhole(path, path.string(), "(file)", 0), path.string(),
-                       path.parent_path());
+BusFile ReadBusFile(const std::filesystem::path& path, FileKinds kinds) {
+    return ReadBusToml(ReadWhole(path, path.string(), "(file)", 0, kinds), path.string(),
+                       path.parent_path(), kinds);
 }
 
 std::string_view RegisterFormOf(const engine::ControllerLimits& controller) {
@@ -819,6 +839,10 @@ engine::BusNode ReadIpDetailsNode(std::string_view json_text, const std::string&
     node.name = ifname != document[0].end() && ifname->is_string() ? ifname->get<std::string>()
                                                                    : std::string("host");
     return WithTableController(std::move(node), shown_as);
+}
+
+engine::BusNode ReadIpDetailsFile(const std::filesystem::path& path, FileKinds kinds) {
+    return ReadIpDetailsNode(ReadWhole(path, path.string(), "(file)", 0, kinds), path.string());
 }
 
 } // namespace vq::files

@@ -67,14 +67,19 @@ struct BusFile {
 // rather than all the memory.
 inline constexpr std::size_t kLongestBusFileBytes = 16 * 1024 * 1024;
 
+// The files a read opens. The command line reads whatever it is given, a named pipe too
+// (`--bus /dev/stdin`); a window opens only regular files, whose read never waits on a writer.
+enum class FileKinds { Any, RegularOnly };
+
 // The bus in `toml_text`, read from a file named `file_name` (for messages); ip_details_json
 // paths are taken relative to `base_folder`. Throws BusFileError.
 BusFile ReadBusToml(std::string_view toml_text, const std::string& file_name,
-                    const std::filesystem::path& base_folder);
+                    const std::filesystem::path& base_folder, FileKinds kinds = FileKinds::Any);
 
 // The bus in the file at `path` (its folder is the base of ip_details_json paths). Throws
-// BusFileError, also when the file cannot be read or is longer than kLongestBusFileBytes.
-BusFile ReadBusFile(const std::filesystem::path& path);
+// BusFileError, also when the file cannot be read, is longer than kLongestBusFileBytes or, with
+// FileKinds::RegularOnly, is no regular file (nor is one of its ip_details_json files).
+BusFile ReadBusFile(const std::filesystem::path& path, FileKinds kinds = FileKinds::Any);
 
 // The timing forms a node's timing may be written in, by their first key.
 inline constexpr std::string_view kTimingFormNames[] = {"btr", "btr0", "cnf1", "brp", "tq_ns"};
@@ -112,6 +117,9 @@ std::string WriteBusToml(const engine::Bus& bus, const std::vector<std::string_v
 // `shown_as`, also for a device whose controller the table does not have or whose timing is
 // outside that row's limits.
 engine::BusNode ReadIpDetailsNode(std::string_view json_text, const std::string& shown_as);
+
+// ReadIpDetailsNode of the file at `path`, read as ReadBusFile reads a bus file.
+engine::BusNode ReadIpDetailsFile(const std::filesystem::path& path, FileKinds kinds);
 
 // `node` of a bus file with its controller taken from the program's table by name where it came
 // with limits of its own (an ip_details_json node). Throws BusFileError as ReadIpDetailsNode.

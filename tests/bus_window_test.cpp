@@ -1,19 +1,27 @@
 // The bus window: its table model (add, remove, edit, refused edits with their reasons, the
-// verdicts' order), the bus file opened and saved again unchanged, the best setting taken, and
-// the window opened from the details window with that setting as its first node.
+// verdicts' order), the bus file opened and saved again unchanged, read off the GUI thread and
+// only from a regular file, a failed save that leaves the file on disk as it was, a long refusal
+// that keeps the window's width, the best setting taken, and the window opened from the details
+// window with that setting as its first node.
 #include "app/application.h"
 #include "engine/bit_timing.h"
 #include "engine/bus_texts.h"
 #include "engine/result_texts.h"
 #include "ui/bus_window/bus_window.h"
 
+#include "full_disk.h"
+
 #include <QApplication>
+#include <QDir>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include <memory>
+#include <optional>
 
 using vq::ui::BusNodesModel;
 using vq::ui::BusWindow;
@@ -38,6 +46,26 @@ QByteArray FileBytes(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+bool WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush();
+}
+
+// How long a read of a small file may take on a loaded machine before a test gives up.
+constexpr int kReadEndsMs = 20000;
+const QString kOpened = QStringLiteral("opened");
+const QString kRefused = QStringLiteral("refused");
+
+// Opens `path` in `window` and waits until the read has ended: kOpened, kRefused or "no end".
+QString OpenIn(BusWindow& window, const QString& path) {
+    QSignalSpy ended(&window, &BusWindow::OpenEnded);
+    window.OpenFile(path);
+    if (!ended.wait(kReadEndsMs)) {
+        return QStringLiteral("no end");
+    }
+    return ended.at(0).at(0).toBool() ? kOpened : kRefused;
+}
+
 } // namespace
 
 class BusWindowTest : public QObject {
@@ -52,6 +80,12 @@ private slots:
     void verdictsNameTheFailingNodeAndPutTheWorstPairFirst();
     void openSaveOpenGivesTheSameBusAndSaveAgainTheSameBytes();
     void aBadFileIsReportedWithFileLineAndKeyAndChangesNothing();
+    void theFileIsReadOffTheGuiThreadAndTheLatestOpenWins();
+    void onlyRegularFilesAreOpened_data();
+    void onlyRegularFilesAreOpened();
+    void aFailedSaveLeavesTheFileOnDiskAsItWas_data();
+    void aFailedSaveLeavesTheFileOnDiskAsItWas();
+    void aRefusalQuotingALongNameKeepsTheWindowsWidth();
     void aNodeFromIpDetailsJson();
     void useBestSettingTakesItIntoTheTable();
     void checkABusFromTheDetailsWindow();
@@ -151,7 +185,7 @@ void BusWindowTest::refusesABadEditWithItsReason() {
     QFETCH(QString, text);
     QFETCH(QString, reason);
     BusWindow window;
-    QVERIFY(window.OpenFile(kBusFiles + QStringLiteral("/bus.toml")));
+    QCOMPARE(OpenIn(window, kBusFiles + QStringLiteral("/bus.toml")), kOpened);
     BusNodesModel& model = window.Model();
     const QStringList before = Contents(model);
     QSignalSpy refused(&model, &BusNodesModel::EditRefused);
@@ -171,7 +205,7 @@ void BusWindowTest::refusesABadEditWithItsReason() {
 
 void BusWindowTest::verdictsNameTheFailingNodeAndPutTheWorstPairFirst() {
     BusWindow window;
-    QVERIFY(window.OpenFile(kBusFiles + QStringLiteral("/bus.toml")));
+    QCOMPARE(OpenIn(window, kBusFiles + QStringLiteral("/bus.toml")), kOpened);
     BusNodesModel& model = window.Model();
     // An adapter 1 % off the nominal rate: every pair with it fails; a 400 m bus leaves the
     // sensor's time segment 1 too short.
@@ -215,7 +249,7 @@ void BusWindowTest::verdictsNameTheFailingNodeAndPutTheWorstPairFirst() {
 void BusWindowTest::openSaveOpenGivesTheSameBusAndSaveAgainTheSameBytes() {
     QTemporaryDir folder;
     BusWindow window;
-    QVERIFY(window.OpenFile(kBusFiles + QStringLiteral("/bus.toml")));
+    QCOMPARE(OpenIn(window, kBusFiles + QStringLiteral("/bus.toml")), kOpened);
     QCOMPARE(window.Model().rowCount(), 6);
     QCOMPARE(window.windowTitle(), QStringLiteral("Bus check - bus.toml"));
     const QStringList opened = Contents(window.Model());
@@ -224,7 +258,7 @@ void BusWindowTest::openSaveOpenGivesTheSameBusAndSaveAgainTheSameBytes() {
     QVERIFY(window.SaveFile(first));
 
     BusWindow again;
-    QVERIFY(again.OpenFile(first));
+    QCOMPARE(OpenIn(again, first), kOpened);
     QCOMPARE(Contents(again.Model()), opened);
     QVERIFY(again.SaveFile(second));
     QCOMPARE(FileBytes(second), FileBytes(first));
@@ -243,10 +277,10 @@ void BusWindowTest::aBadFileIsReportedWithFileLineAndKeyAndChangesNothing() {
     BusWindow window;
     QStringList reported;
     window.SetErrorReporter([&](const QString& message) { reported << message; });
-    QVERIFY(window.OpenFile(kBusFiles + QStringLiteral("/bus.toml")));
+    QCOMPARE(OpenIn(window, kBusFiles + QStringLiteral("/bus.toml")), kOpened);
     const QStringList before = Contents(window.Model());
-    QVERIFY(!window.OpenFile(bad));
-    QVERIFY(!window.OpenFile(folder.filePath(QStringLiteral("missing.toml"))));
+    QCOMPARE(OpenIn(window, bad), kRefused);
+    QCOMPARE(OpenIn(window, folder.filePath(QStringLiteral("missing.toml"))), kRefused);
     QVERIFY(!window.SaveFile(folder.filePath(QStringLiteral("no folder/bus.toml"))));
     QCOMPARE(reported.size(), 3);
     QCOMPARE(reported[0], QStringLiteral("The bus file was not opened.\n%1:6: btr0: must be a "
@@ -254,16 +288,185 @@ void BusWindowTest::aBadFileIsReportedWithFileLineAndKeyAndChangesNothing() {
                                          "\"0x1C\".")
                               .arg(bad));
     QVERIFY(reported[1].contains(QStringLiteral("missing.toml: (file): cannot be read.")));
-    QVERIFY(reported[2].startsWith(QStringLiteral("The bus file was not saved.")));
+    QVERIFY2(
+        reported[2].startsWith(QStringLiteral("The bus file \"%1\" could not be saved: ")
+                                   .arg(folder.filePath(QStringLiteral("no folder/bus.toml")))) &&
+            reported[2].endsWith(QStringLiteral("; no file was made.")),
+        qPrintable(reported[2]));
     QCOMPARE(Contents(window.Model()), before);
     QCOMPARE(window.windowTitle(), QStringLiteral("Bus check - bus.toml"));
+}
+
+// Open… returns at once: the window answers while the file is read and says so; an open asked
+// for while another is under way replaces it, so the earlier one's fault never shows.
+void BusWindowTest::theFileIsReadOffTheGuiThreadAndTheLatestOpenWins() {
+    QTemporaryDir folder;
+    const QString bad = folder.filePath(QStringLiteral("bad.toml"));
+    QVERIFY(WriteFile(bad, "bitrate = \"fast\"\n"));
+    BusWindow window;
+    QStringList reported;
+    window.SetErrorReporter([&](const QString& message) { reported << message; });
+    auto* message = window.findChild<QLabel*>(QStringLiteral("Message"));
+    QVERIFY2(message != nullptr, "Message");
+    QSignalSpy ended(&window, &BusWindow::OpenEnded);
+    window.OpenFile(bad);
+    window.OpenFile(kBusFiles + QStringLiteral("/bus.toml"));
+    QCOMPARE(window.Model().rowCount(), 0);
+    QCOMPARE(message->text(), QStringLiteral("Reading bus.toml…"));
+    QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, kReadEndsMs);
+    QCOMPARE(ended.at(0).at(0).toBool(), true);
+    QCOMPARE(window.Model().rowCount(), 6);
+    QVERIFY(message->text().isEmpty());
+    QCOMPARE(reported, QStringList());
+}
+
+void BusWindowTest::onlyRegularFilesAreOpened_data() {
+    QTest::addColumn<QString>("opened");
+    QTest::addColumn<bool>("ipDetails");
+    QTest::addColumn<QString>("fault");
+    const QString pipe = QStringLiteral("is a named pipe, not a regular file: a window opens "
+                                        "regular files only.");
+    QTest::newRow("a named pipe as the bus file")
+        << "pipe.toml" << false << "The bus file was not opened.\n%1/pipe.toml: (file): " + pipe;
+    QTest::newRow("a named pipe as a node's ip_details_json file")
+        << "with_pipe.toml" << false
+        << "The bus file was not opened.\n%1/pipe.json:4: ip_details_json: " + pipe;
+    QTest::newRow("a named pipe as ip -details -json output")
+        << "pipe.json" << true << "No node was added.\n%1/pipe.json: (file): " + pipe;
+    QTest::newRow("a folder as the bus file")
+        << "folder.toml" << false
+        << "The bus file was not opened.\n%1/folder.toml: (file): is a folder, not a regular "
+           "file: a window opens regular files only.";
+}
+
+// A named pipe would hold the read until something wrote into it: it is refused, at once, and
+// the window stays as it was.
+void BusWindowTest::onlyRegularFilesAreOpened() {
+    QFETCH(QString, opened);
+    QFETCH(bool, ipDetails);
+    QFETCH(QString, fault);
+    QTemporaryDir folder;
+    QCOMPARE(mkfifo(folder.filePath(QStringLiteral("pipe.toml")).toLocal8Bit().constData(), 0600),
+             0);
+    QCOMPARE(mkfifo(folder.filePath(QStringLiteral("pipe.json")).toLocal8Bit().constData(), 0600),
+             0);
+    QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("folder.toml")));
+    QVERIFY(WriteFile(folder.filePath(QStringLiteral("with_pipe.toml")),
+                      "bitrate = 500000\n[[node]]\nname = \"can0\"\n"
+                      "ip_details_json = \"pipe.json\"\n"));
+    BusWindow window;
+    QStringList reported;
+    window.SetErrorReporter([&](const QString& message) { reported << message; });
+    QCOMPARE(OpenIn(window, kBusFiles + QStringLiteral("/bus.toml")), kOpened);
+    const QStringList before = Contents(window.Model());
+    const QString path = folder.filePath(opened);
+    if (ipDetails) {
+        QSignalSpy ended(&window, &BusWindow::IpDetailsEnded);
+        window.OpenIpDetailsFile(path);
+        QVERIFY(ended.wait(kReadEndsMs));
+        QCOMPARE(ended.at(0).at(0).toBool(), false);
+    } else {
+        QCOMPARE(OpenIn(window, path), kRefused);
+    }
+    QCOMPARE(reported, QStringList{fault.arg(folder.path())});
+    QCOMPARE(Contents(window.Model()), before);
+    QCOMPARE(window.windowTitle(), QStringLiteral("Bus check - bus.toml"));
+}
+
+void BusWindowTest::aFailedSaveLeavesTheFileOnDiskAsItWas_data() {
+    QTest::addColumn<bool>("fullDisk");
+    QTest::addColumn<bool>("replacing");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("past the file size limit, over a file") << false << true << "File too large";
+    QTest::newRow("past the file size limit, a new file") << false << false << "File too large";
+    QTest::newRow("on a full disk, over a file") << true << true << "No space left on device";
+    QTest::newRow("on a full disk, a new file") << true << false << "No space left on device";
+}
+
+// A save that cannot write every byte keeps the old file's bytes, leaves no file beside it, says
+// why, and does not name the window after the file. (Qt 6.4.2's QSaveFile::commit() reports a
+// failed buffered write as committed, which left an empty file in place of the old one.)
+void BusWindowTest::aFailedSaveLeavesTheFileOnDiskAsItWas() {
+    QFETCH(bool, fullDisk);
+    QFETCH(bool, replacing);
+    QFETCH(QString, reason);
+    QTemporaryDir scratch;
+    const QString folder = scratch.filePath(QStringLiteral("disk"));
+    QVERIFY(QDir().mkdir(folder));
+    std::optional<SmallTmpfs> disk;
+    if (fullDisk) {
+        disk.emplace(folder);
+        if (!disk->Mounted()) {
+            QSKIP(qPrintable(
+                QStringLiteral("no tmpfs could be mounted to fill (%1)").arg(disk->Reason())));
+        }
+    }
+    const QString path = folder + QStringLiteral("/saved.toml");
+    const QByteArray old = "bitrate = 250000\n";
+    if (replacing) {
+        QVERIFY(WriteFile(path, old));
+    }
+    QStringList kept = replacing ? QStringList{QStringLiteral("saved.toml")} : QStringList();
+    if (fullDisk) {
+        QVERIFY(SmallTmpfs::Fill(folder + QStringLiteral("/filler")));
+        kept.prepend(QStringLiteral("filler"));
+    }
+    BusWindow window;
+    QStringList reported;
+    window.SetErrorReporter([&](const QString& message) { reported << message; });
+    QCOMPARE(OpenIn(window, kBusFiles + QStringLiteral("/bus.toml")), kOpened);
+    bool saved = true;
+    {
+        std::optional<FileSizeLimit> limit;
+        if (!fullDisk) {
+            limit.emplace(100);
+        }
+        saved = window.SaveFile(path);
+    }
+    QVERIFY(!saved);
+    QCOMPARE(reported,
+             QStringList{QStringLiteral("The bus file \"%1\" could not be saved: %2; %3")
+                             .arg(path, reason,
+                                  replacing ? QStringLiteral("the file on disk is unchanged.")
+                                            : QStringLiteral("no file was made."))});
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), kept);
+    if (replacing) {
+        QCOMPARE(FileBytes(path), old);
+    }
+    QCOMPARE(window.windowTitle(), QStringLiteral("Bus check - bus.toml"));
+}
+
+// A refusal that quotes a node's name of 2,000 characters wraps within the window's width; the
+// window keeps its size. The image lands in the folder VQ_SCREENSHOTS names, when it is set.
+void BusWindowTest::aRefusalQuotingALongNameKeepsTheWindowsWidth() {
+    BusWindow window;
+    QCOMPARE(OpenIn(window, kBusFiles + QStringLiteral("/bus.toml")), kOpened);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QSize before = window.size();
+    BusNodesModel& model = window.Model();
+    QVERIFY(model.setData(model.index(0, BusNodesModel::Name), QString(2000, QLatin1Char('n'))));
+    QVERIFY(!model.setData(model.index(0, BusNodesModel::Ppm), QStringLiteral("-5")));
+    auto* message = window.findChild<QLabel*>(QStringLiteral("Message"));
+    QVERIFY2(message != nullptr, "Message");
+    QVERIFY(message->text().contains(QString(2000, QLatin1Char('n'))));
+    QApplication::processEvents();
+    QCOMPARE(window.size(), before);
+    QVERIFY2(window.minimumSizeHint().width() <= before.width(),
+             qPrintable(QString::number(window.minimumSizeHint().width())));
+    QVERIFY(message->geometry().right() < window.width());
+    if (const QByteArray folder = qgetenv("VQ_SCREENSHOTS"); !folder.isEmpty()) {
+        QDir().mkpath(QString::fromLocal8Bit(folder));
+        window.grab().save(QString::fromLocal8Bit(folder) +
+                           QStringLiteral("/bus_window_long_refusal.png"));
+    }
 }
 
 void BusWindowTest::aNodeFromIpDetailsJson() {
     BusWindow window;
     QStringList reported;
     window.SetErrorReporter([&](const QString& message) { reported << message; });
-    QVERIFY(window.OpenFile(kBusFiles + QStringLiteral("/bus.toml")));
+    QCOMPARE(OpenIn(window, kBusFiles + QStringLiteral("/bus.toml")), kOpened);
     QVERIFY(window.AddIpDetails(FileBytes(kBusFiles + QStringLiteral("/can0.json")),
                                 QStringLiteral("the pasted text")));
     const BusNodesModel& model = window.Model();
@@ -283,7 +486,7 @@ void BusWindowTest::aNodeFromIpDetailsJson() {
 
 void BusWindowTest::useBestSettingTakesItIntoTheTable() {
     BusWindow window;
-    QVERIFY(window.OpenFile(kBusFiles + QStringLiteral("/bus.toml")));
+    QCOMPARE(OpenIn(window, kBusFiles + QStringLiteral("/bus.toml")), kOpened);
     BusNodesModel& model = window.Model();
     // A poor setting for the gateway: 17 quanta, 470588 Bd on a bus of 500 kBd.
     QVERIFY(model.setData(model.index(0, BusNodesModel::Timing),

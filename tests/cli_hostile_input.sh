@@ -38,10 +38,14 @@ printf 'Tosc (ns): 63\nTbit (\xC2\xB5s): 2.000\n' >nul_block_head.txt
 } >nul_blocks.txt
 printf 'vq824t-btr: line 1: too long: a line may hold 4096 bytes; skipped\n\n' >long_number_block.txt
 printf '[]\n' >empty_json.txt
+printf 'bitrate = 500000\n' >lone_bus.toml
+"$btr" --bus lone_bus.toml >lone_bus.txt
+mkfifo bus_pipe.toml
 "$btr" --batch --format csv </dev/null >csv_header.txt
 : >empty.txt
 
 full='vq824t-btr: cannot write the results: No space left on device'
+too_large='vq824t-btr: cannot write the results: File too large'
 closed_out='vq824t-btr: cannot write the results: Bad file descriptor'
 directory='vq824t-btr: cannot read the input: Is a directory'
 closed_in='vq824t-btr: cannot read the input: Bad file descriptor'
@@ -83,6 +87,24 @@ row full_device_help 4 "$full" empty.txt '"$btr" --help >/dev/full'
 row full_device_version 4 "$full" empty.txt '"$btr" --version >/dev/full'
 row full_device_batch 4 "$full" empty.txt '"$btr" --batch <million_pairs.txt >/dev/full'
 row usage_error_to_a_full_device 4 "" empty.txt '"$btr" --unknown 2>/dev/full'
+# Results written to a file that cannot take them all: past the file size limit (SIGXFSZ ignored,
+# so that the write fails with EFBIG) and on a full file system, where one can be mounted.
+row file_size_limit_csv 4 "$too_large" empty.txt \
+    'trap "" XFSZ; ulimit -f 64; "$btr" --batch --format csv <million_pairs.txt >limited.csv'
+row file_size_limit_json 4 "$too_large" empty.txt \
+    'trap "" XFSZ; ulimit -f 64; "$btr" --batch --format json <million_pairs.txt >limited.json'
+mkdir -p small_disk
+if mount -t tmpfs -o size=64k tmpfs small_disk 2>/dev/null; then
+    row full_disk_json 4 "$full" empty.txt \
+        '"$btr" --batch --format json <million_pairs.txt >small_disk/results.json'
+    umount small_disk
+else
+    echo "skip full_disk_json: no tmpfs could be mounted"
+fi
+# A named pipe given on purpose is read to its end.
+row bus_from_standard_input 0 "" lone_bus.txt '"$btr" --bus /dev/stdin <lone_bus.toml'
+row bus_from_a_named_pipe 0 "" lone_bus.txt \
+    'cat lone_bus.toml >bus_pipe.toml & "$btr" --bus bus_pipe.toml'
 row closed_stdout 4 "$closed_out" empty.txt '"$btr" 16 500000 >&-'
 row closed_stdout_batch_json 4 "$closed_out" empty.txt \
     '"$btr" --batch --format json <million_pairs.txt >&-'

@@ -123,16 +123,22 @@ private:
     std::unique_ptr<vq::ui::BitTimingDetails> details_;
     std::unique_ptr<vq::ui::Form1> form1_;
     QStringList reportedErrors_;
+    // The print windows still shown when a fault was reported: none may cover its message.
+    int printWindowsAtReport_ = 0;
 };
 
 void PrintTest::init() {
     reportedErrors_.clear();
+    printWindowsAtReport_ = 0;
     helpMsg_ = std::make_unique<vq::ui::HelpMsg>(vq::app::kHelpMsgEventWiring);
     details_ = std::make_unique<vq::ui::BitTimingDetails>(vq::app::kBitTimingDetailsEventWiring);
     form1_ = std::make_unique<vq::ui::Form1>(vq::app::kForm1EventWiring, *helpMsg_, *details_);
     for (vq::forms::Form* form : {static_cast<vq::forms::Form*>(form1_.get()),
                                   static_cast<vq::forms::Form*>(helpMsg_.get())}) {
-        form->SetErrorReporter([this](const QString& message) { reportedErrors_ << message; });
+        form->SetErrorReporter([this](const QString& message) {
+            reportedErrors_ << message;
+            printWindowsAtReport_ += static_cast<int>(ShownPrintWindows().size());
+        });
     }
 }
 
@@ -189,6 +195,9 @@ QString PrintTest::printMainWindowReportsAFault() {
         return QStringLiteral("(see the warning above)");
     }
     Log(reportedErrors_);
+    if (printWindowsAtReport_ != 0) {
+        return QStringLiteral("(the print window was still shown when the fault was reported)");
+    }
     return reportedErrors_.size() == 1
                ? reportedErrors_.first()
                : QStringLiteral("(%1 faults reported)").arg(reportedErrors_.size());
@@ -311,11 +320,13 @@ void PrintTest::cancelEndsAStalledPrintWithoutAMessage() {
     QCOMPARE(ShownPrintWindows(), QStringList());
 }
 
-// The script's relay kills the server once part of the page has passed.
+// The script's relay kills the server once part of the page has passed. The reason given is the
+// connection's, never an IPP status of success (CUPS keeps "successful-ok" from before).
 void PrintTest::anUploadBrokenOffIsReported() {
     const QString fault = printMainWindowReportsAFault();
     QVERIFY2(fault.contains(QStringLiteral("broke off while the page was being sent")),
              qPrintable(fault));
+    QVERIFY2(!fault.contains(QStringLiteral("successful")), qPrintable(fault));
 }
 
 void PrintTest::theServerGoingAwayBetweenTwoPrintsIsReported() {

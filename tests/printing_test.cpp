@@ -1,11 +1,15 @@
 // A print that fails, on a small form of its own, with no print service to reach: the message
 // box offers to save the window as a PDF file instead, and the file dialog is replaced by a
-// function that answers as the user would.
+// function that answers as the user would. A PDF file that cannot be written whole leaves the
+// file it would replace as it was.
 #include "runtime/forms/controls.h"
 #include "runtime/forms/form.h"
 #include "runtime/forms/printing.h"
 
+#include "full_disk.h"
+
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QMessageBox>
 #include <QTemporaryDir>
@@ -13,6 +17,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <span>
 
 namespace {
@@ -58,6 +63,8 @@ public:
     }
 
     QStringList texts;
+    // How many of the boxes had a print window still shown beside them.
+    int beside_print_window = 0;
 
 private:
     void answer() {
@@ -66,6 +73,11 @@ private:
             return;
         }
         texts << box->text();
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() == QLatin1String("PrintProgress") && widget->isVisible()) {
+                ++beside_print_window;
+            }
+        }
         const QString name = buttons_.takeFirst();
         QAbstractButton* button = box->findChild<QPushButton*>(name);
         if (button == nullptr) {
@@ -87,6 +99,8 @@ class PrintingTest : public QObject {
 private slots:
     void theFailedPrintOffersAPdfFile_data();
     void theFailedPrintOffersAPdfFile();
+    void aPdfFileNotWrittenWholeLeavesTheOldOne_data();
+    void aPdfFileNotWrittenWholeLeavesTheOldOne();
 };
 
 void PrintingTest::theFailedPrintOffersAPdfFile_data() {
@@ -130,11 +144,12 @@ void PrintingTest::theFailedPrintOffersAPdfFile() {
     // The print ends on its own thread; its fault arrives afterwards.
     QTRY_COMPARE(answers.texts.size(), boxes);
     QTRY_VERIFY(!vq::forms::PrintUnderWay());
+    QCOMPARE(answers.beside_print_window, 0);
     // CTest points CUPS_SERVER at a socket where no server listens.
     QVERIFY2(answers.texts.first().startsWith(QStringLiteral("The window cannot be printed")),
              qPrintable(answers.texts.first()));
     if (boxes == 2) {
-        QVERIFY2(answers.texts.last().contains(QStringLiteral("could not be written")),
+        QVERIFY2(answers.texts.last().contains(QStringLiteral("could not be saved")),
                  qPrintable(answers.texts.last()));
     }
     if (buttons.first() == QLatin1String("SaveAsPdf")) {
@@ -152,6 +167,62 @@ void PrintingTest::theFailedPrintOffersAPdfFile() {
         QVERIFY(pdf.readAll().startsWith("%PDF-"));
     }
     QVERIFY(form.IsLoaded());
+}
+
+void PrintingTest::aPdfFileNotWrittenWholeLeavesTheOldOne_data() {
+    QTest::addColumn<bool>("fullDisk");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("past the file size limit") << false << "File too large";
+    QTest::newRow("on a full disk") << true << "No space left on device";
+}
+
+void PrintingTest::aPdfFileNotWrittenWholeLeavesTheOldOne() {
+    QFETCH(bool, fullDisk);
+    QFETCH(QString, reason);
+    QTemporaryDir scratch;
+    const QString folder = scratch.filePath(QStringLiteral("disk"));
+    QVERIFY(QDir().mkdir(folder));
+    std::optional<SmallTmpfs> disk;
+    if (fullDisk) {
+        disk.emplace(folder);
+        if (!disk->Mounted()) {
+            QSKIP(qPrintable(
+                QStringLiteral("no tmpfs could be mounted to fill (%1)").arg(disk->Reason())));
+        }
+    }
+    const QString path = folder + QStringLiteral("/window.pdf");
+    const QByteArray old = "%PDF-1.4 an older page\n";
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(old) == old.size());
+    }
+    QStringList kept{QStringLiteral("window.pdf")};
+    if (fullDisk) {
+        QVERIFY(SmallTmpfs::Fill(folder + QStringLiteral("/filler")));
+        kept.prepend(QStringLiteral("filler"));
+    }
+    QImage image(400, 300, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    const QPageLayout page(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF());
+    QString fault;
+    {
+        std::optional<FileSizeLimit> limit;
+        if (!fullDisk) {
+            limit.emplace(100);
+        }
+        try {
+            vq::forms::SaveImageAsPdf(image, page, QStringLiteral("Printable form"), path);
+        } catch (const vq::forms::WindowError& error) {
+            fault = QString::fromUtf8(error.what());
+        }
+    }
+    QCOMPARE(fault, QStringLiteral("The PDF file \"%1\" could not be saved: %2; the file on disk "
+                                   "is unchanged.")
+                        .arg(path, reason));
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), kept);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), old);
 }
 
 QTEST_MAIN(PrintingTest)

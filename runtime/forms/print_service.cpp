@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <system_error>
 #include <type_traits>
 #include <utility>
 
@@ -142,6 +143,7 @@ struct Cups {
     decltype(&::httpConnect2) connect;
     decltype(&::httpSetTimeout) setTimeout;
     decltype(&::httpClose) close;
+    decltype(&::httpError) httpError;
     decltype(&::cupsLastError) lastError;
     decltype(&::cupsLastErrorString) lastErrorString;
     decltype(&::cupsGetNamedDest) getNamedDest;
@@ -192,6 +194,7 @@ Cups LoadCups() {
     resolve(cups.connect, "httpConnect2");
     resolve(cups.setTimeout, "httpSetTimeout");
     resolve(cups.close, "httpClose");
+    resolve(cups.httpError, "httpError");
     resolve(cups.lastError, "cupsLastError");
     resolve(cups.lastErrorString, "cupsLastErrorString");
     resolve(cups.getNamedDest, "cupsGetNamedDest");
@@ -230,6 +233,17 @@ const Cups& TheCups() {
 
 bool Failed(ipp_status_t status) {
     return status > IPP_STATUS_OK_CONFLICTING;
+}
+
+// Why the last request on `http` failed: CUPS's words for its IPP status where that status is a
+// failure, else the connection's system error ("Connection reset by peer"). Never a status that
+// means success, which CUPS still holds when a request broke off before any answer came.
+std::string FailureReason(const Cups& cups, http_t* http) {
+    if (Failed(cups.lastError())) {
+        return cups.lastErrorString();
+    }
+    const int error = http != nullptr ? cups.httpError(http) : 0;
+    return error != 0 ? std::generic_category().message(error) : "no answer came";
 }
 
 PrintOutcome Fault(std::string words, const QPageLayout& page) {
@@ -433,13 +447,13 @@ int SendPage(Session& session, const cups_dest_t& printer, const std::string& pr
             fault = whole ? text::SilentAfterSending(bounds.upload)
                           : text::ServiceSilent(session.Server(), bounds.upload);
         } else if (!session.Canceled()) {
-            fault = text::UploadBrokenOff(cups.lastErrorString());
+            fault = text::UploadBrokenOff(FailureReason(cups, session.Http()));
         }
         return 0;
     }
     const ipp_status_t status = cups.getStatusCode(response.get());
     if (Failed(status)) {
-        const std::string reason = cups.lastErrorString();
+        const std::string reason = FailureReason(cups, session.Http());
         fault = status == IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS
                     ? text::QueueRefuses(printer.name,
                                          QueueReason(session, printerUri, bounds.answer, reason))
@@ -457,7 +471,7 @@ int SendPage(Session& session, const cups_dest_t& printer, const std::string& pr
 std::string CancelJob(Session& session, const cups_dest_t& printer, int job, milliseconds bound) {
     session.Allow(bound, false);
     if (Failed(session.Api().cancelJob(session.Http(), printer.name, job, 0))) {
-        return text::NotCanceled(job, session.Api().lastErrorString());
+        return text::NotCanceled(job, FailureReason(session.Api(), session.Http()));
     }
     return {};
 }
@@ -617,7 +631,7 @@ PrintOutcome PrintService::PrintOne(const Request& request) {
         const ipp_status_t status = cups->lastError();
         return Fault(status == IPP_STATUS_OK || status == IPP_STATUS_ERROR_NOT_FOUND
                          ? text::kNoDefaultPrinter
-                         : text::ServiceFailed(cups->lastErrorString()),
+                         : text::ServiceFailed(FailureReason(*cups, session.Http())),
                      page);
     }
     session.Allow(bounds_.answer);
@@ -663,7 +677,7 @@ PrintOutcome PrintService::PrintOne(const Request& request) {
             if (session.TimedOut()) {
                 return Fault(text::SilentAboutJob(queue, job, bounds_.answer), page);
             }
-            const std::string reason = cups->lastErrorString();
+            const std::string reason = FailureReason(*cups, session.Http());
             return Fault(text::LostAboutJob(queue, job, reason) +
                              CancelJob(session, *printer, job, bounds_.answer),
                          page);

@@ -2,6 +2,7 @@
 
 #include "runtime/forms/pdf_page.h"
 #include "runtime/forms/print_service.h"
+#include "runtime/forms/whole_file.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -10,7 +11,6 @@
 #include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QWidget>
 
@@ -36,10 +36,7 @@ QString ProgressTitle(const QString& title) {
     return QStringLiteral("Printing \u201c%1\u201d").arg(title);
 }
 
-std::string PdfNotWritten(const QString& path, const QString& reason) {
-    return "The PDF file \"" + path.toStdString() +
-           "\" could not be written: " + reason.toStdString() + ".";
-}
+const QString kPdfFile = QStringLiteral("The PDF file");
 
 } // namespace text
 
@@ -117,6 +114,9 @@ void PrintWindow(QWidget* window, QObject* reportContext, PrintFaultReporter rep
                     QObject::connect(progress, &QProgressDialog::canceled, progress,
                                      &QWidget::close);
                 } else {
+                    // Gone before a message opens: a deleteLater() alone leaves it on top of a
+                    // modal message box until that box is closed.
+                    progress->hide();
                     progress->deleteLater();
                 }
             }
@@ -138,10 +138,7 @@ bool PrintUnderWay() {
 void SaveImageAsPdf(const QImage& image, const QPageLayout& page, const QString& title,
                     const QString& path) {
     const QByteArray pdf = PdfPage(image, page, title, QGuiApplication::applicationDisplayName());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() || !file.commit()) {
-        throw WindowError(text::PdfNotWritten(path, file.errorString()));
-    }
+    SaveWholeFile(path, pdf, text::kPdfFile);
 }
 
 QString ChoosePdfFile(QWidget* parent, const QString& suggestedPath) {

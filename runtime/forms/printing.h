@@ -58,8 +58,9 @@ void PrintWindow(QWidget* window, QObject* reportContext, PrintFaultReporter rep
 // Whether a print of this run has not yet ended.
 bool PrintUnderWay();
 
-// Writes `image` onto one PDF page laid out as a print lays it out; a WindowError if the file
-// cannot be written. Nothing is left at `path` then.
+// Writes `image` onto one PDF page laid out as a print lays it out, whole or not at all
+// (SaveWholeFile); a WindowError if the file cannot be written, and a file at `path` stays as it
+// was.
 void SaveImageAsPdf(const QImage& image, const QPageLayout& page, const QString& title,
                     const QString& path);
 

@@ -23,9 +23,13 @@ int main(int argc, char** argv) {
         QApplication::setPalette(palette);
     }
     vq::ui::BusWindow window;
-    if (!window.OpenFile(QString::fromLocal8Bit(argv[1]))) {
-        return 1;
-    }
-    window.show();
+    QObject::connect(&window, &vq::ui::BusWindow::OpenEnded, &window, [&window](bool opened) {
+        if (opened) {
+            window.show();
+        } else {
+            QApplication::exit(1);
+        }
+    });
+    window.OpenFile(QString::fromLocal8Bit(argv[1]));
     return QApplication::exec();
 }

@@ -28,6 +28,15 @@ BusNodesModel::Row DefaultRow() {
     return {std::move(node), "btr"};
 }
 
+engine::Bus BusOf(std::int64_t nominal_rate_bd, std::int64_t length_mm,
+                  const std::vector<BusNodesModel::Row>& rows) {
+    engine::Bus bus{.nominal_rate_bd = nominal_rate_bd, .length_mm = length_mm, .nodes = {}};
+    for (const BusNodesModel::Row& row : rows) {
+        bus.nodes.push_back(row.node);
+    }
+    return bus;
+}
+
 } // namespace
 
 std::optional<std::int64_t> ScaledDecimal(const QString& text, std::int64_t step) {
@@ -236,16 +245,31 @@ void BusNodesModel::TakeRow(int row, Row changed) {
     emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
 }
 
-void BusNodesModel::SetBus(std::int64_t nominal_rate_bd, std::int64_t length_mm,
-                           std::vector<Row> rows) {
-    beginResetModel();
-    nominal_rate_bd_ = nominal_rate_bd;
-    length_mm_ = length_mm;
-    rows_ = std::move(rows);
-    for (Row& row : rows_) {
+BusNodesModel::CheckedBus BusNodesModel::Checked(std::int64_t nominal_rate_bd,
+                                                 std::int64_t length_mm, std::vector<Row> rows) {
+    CheckedBus bus{.nominal_rate_bd = nominal_rate_bd,
+                   .length_mm = length_mm,
+                   .rows = std::move(rows),
+                   .report = {}};
+    for (Row& row : bus.rows) {
         row.form = files::TimingFieldsOf(row.node, row.form).form;
     }
-    Recheck();
+    bus.report = engine::CheckBus(BusOf(nominal_rate_bd, length_mm, bus.rows));
+    return bus;
+}
+
+void BusNodesModel::SetBus(std::int64_t nominal_rate_bd, std::int64_t length_mm,
+                           std::vector<Row> rows) {
+    SetBus(Checked(nominal_rate_bd, length_mm, std::move(rows)));
+}
+
+void BusNodesModel::SetBus(CheckedBus bus) {
+    beginResetModel();
+    nominal_rate_bd_ = bus.nominal_rate_bd;
+    length_mm_ = bus.length_mm;
+    rows_ = std::move(bus.rows);
+    report_ = std::move(bus.report);
+    emit ReportChanged();
     endResetModel();
 }
 
@@ -325,11 +349,7 @@ void BusNodesModel::SetLength(std::int64_t length_mm) {
 }
 
 engine::Bus BusNodesModel::Bus() const {
-    engine::Bus bus{.nominal_rate_bd = nominal_rate_bd_, .length_mm = length_mm_, .nodes = {}};
-    for (const Row& row : rows_) {
-        bus.nodes.push_back(row.node);
-    }
-    return bus;
+    return BusOf(nominal_rate_bd_, length_mm_, rows_);
 }
 
 std::vector<std::string_view> BusNodesModel::Forms() const {

@@ -38,9 +38,22 @@ public:
     // Takes the text of an edit; false, with EditRefused, when it cannot be taken.
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
-    // Replaces the whole bus (a file opened). Rows whose form is not one of the table's forms
-    // take their controller's register form.
+    // A whole bus with its check, as SetBus takes it. Made by Checked on any thread: the check
+    // of a large bus takes seconds, so an opened file is checked off the GUI thread.
+    struct CheckedBus {
+        std::int64_t nominal_rate_bd = 0;
+        std::int64_t length_mm = 0;
+        std::vector<Row> rows;
+        engine::BusReport report;
+    };
+    // Rows whose form is not one of the table's forms take their controller's register form.
+    // Throws what CheckBus throws.
+    static CheckedBus Checked(std::int64_t nominal_rate_bd, std::int64_t length_mm,
+                              std::vector<Row> rows);
+
+    // Replaces the whole bus (a file opened).
     void SetBus(std::int64_t nominal_rate_bd, std::int64_t length_mm, std::vector<Row> rows);
+    void SetBus(CheckedBus bus);
     // Appends `row`, its name made unique ("host 2") if another row has it, "node N" if empty.
     // False, with EditRefused, when the bus has as many nodes as it may.
     bool AddRow(Row row);

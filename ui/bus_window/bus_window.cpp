@@ -3,13 +3,13 @@
 #include "engine/bus_texts.h"
 #include "engine/controller_table.h"
 #include "files/bus_file.h"
+#include "runtime/forms/whole_file.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -17,13 +17,16 @@
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QSaveFile>
 #include <QScrollArea>
 #include <QStyledItemDelegate>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include <cmath>
 #include <filesystem>
+#include <memory>
+#include <new>
+#include <optional>
 
 namespace vq::ui {
 namespace {
@@ -71,6 +74,67 @@ QAccessibleInterface* AccessibleWindow(const QString& className, QObject* object
         return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
     }
     return nullptr;
+}
+
+// Runs `work` on a thread of its own and hands its result to `done` on the GUI thread, unless
+// `context` is gone by then; the thread deletes itself when it ends.
+template <typename Result>
+void OffGuiThread(QObject* context, std::function<Result()> work,
+                  std::function<void(Result&)> done) {
+    const auto result = std::make_shared<Result>();
+    QThread* thread = QThread::create([work = std::move(work), result] { *result = work(); });
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    QObject::connect(thread, &QThread::finished, context,
+                     [done = std::move(done), result] { done(*result); });
+    thread->start();
+}
+
+// A bus file read and checked, or why not.
+struct OpenedBus {
+    std::optional<BusNodesModel::CheckedBus> bus;
+    QString fault;
+};
+
+// A node read from an ip -details -json file, or why not.
+struct OpenedNode {
+    std::optional<engine::BusNode> node;
+    QString fault;
+};
+
+const QString kNotOpened = QStringLiteral("The bus file was not opened.\n%1");
+const QString kNoNodeAdded = QStringLiteral("No node was added.\n%1");
+const QString kNoMemory = QStringLiteral("There is not enough memory for it.");
+
+OpenedBus ReadAndCheckBusFile(const QString& path) {
+    try {
+        const files::BusFile file = files::ReadBusFile(std::filesystem::path(path.toStdString()),
+                                                       files::FileKinds::RegularOnly);
+        std::vector<BusNodesModel::Row> rows;
+        for (std::size_t i = 0; i < file.bus.nodes.size(); ++i) {
+            const bool fromIp = file.timing_forms[i] == "ip_details_json";
+            rows.push_back({files::WithTableController(file.bus.nodes[i], path.toStdString()),
+                            fromIp ? std::string_view("tq_ns") : file.timing_forms[i]});
+        }
+        return {
+            BusNodesModel::Checked(file.bus.nominal_rate_bd, file.bus.length_mm, std::move(rows)),
+            {}};
+    } catch (const InvalidArgument& fault) {
+        return {std::nullopt, kNotOpened.arg(QString::fromStdString(fault.what()))};
+    } catch (const std::bad_alloc&) {
+        return {std::nullopt, kNotOpened.arg(kNoMemory)};
+    }
+}
+
+OpenedNode ReadIpDetailsFile(const QString& path) {
+    try {
+        return {files::ReadIpDetailsFile(std::filesystem::path(path.toStdString()),
+                                         files::FileKinds::RegularOnly),
+                {}};
+    } catch (const InvalidArgument& fault) {
+        return {std::nullopt, kNoNodeAdded.arg(QString::fromStdString(fault.what()))};
+    } catch (const std::bad_alloc&) {
+        return {std::nullopt, kNoNodeAdded.arg(kNoMemory)};
+    }
 }
 
 constexpr std::int64_t kMmPerM = 1000;
@@ -161,6 +225,9 @@ void BusWindow::CreateControls() {
     Message->setWordWrap(true);
     Message->setTextFormat(Qt::PlainText);
     Message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // No message widens the window: one that holds a word longer than the window is wide (a
+    // long node name) is cut at the window's edge; all of it can still be selected and copied.
+    Message->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
     Verdicts = new QListWidget(this);
     Verdicts->setObjectName(QStringLiteral("Verdicts"));
@@ -334,39 +401,51 @@ void BusWindow::RemoveSelected() {
     model_.RemoveRows(std::move(rows));
 }
 
-bool BusWindow::OpenFile(const QString& path) {
-    std::vector<BusNodesModel::Row> rows;
-    files::BusFile file;
-    try {
-        file = files::ReadBusFile(std::filesystem::path(path.toStdString()));
-        for (std::size_t i = 0; i < file.bus.nodes.size(); ++i) {
-            const bool fromIp = file.timing_forms[i] == "ip_details_json";
-            rows.push_back({files::WithTableController(file.bus.nodes[i], path.toStdString()),
-                            fromIp ? std::string_view("tq_ns") : file.timing_forms[i]});
-        }
-    } catch (const InvalidArgument& fault) {
-        Report(QStringLiteral("The bus file was not opened.\n%1")
-                   .arg(QString::fromStdString(fault.what())));
-        return false;
-    }
-    model_.SetBus(file.bus.nominal_rate_bd, file.bus.length_mm, std::move(rows));
-    ShowFileName(path);
-    Message->clear();
-    return true;
+void BusWindow::OpenFile(const QString& path) {
+    const int open = ++opens_;
+    Message->setText(QStringLiteral("Reading %1…").arg(QFileInfo(path).fileName()));
+    OffGuiThread<OpenedBus>(
+        this, [path] { return ReadAndCheckBusFile(path); },
+        [this, path, open](OpenedBus& opened) {
+            if (open != opens_) {
+                return;
+            }
+            Message->clear();
+            if (!opened.bus) {
+                Report(opened.fault);
+                emit OpenEnded(false);
+                return;
+            }
+            model_.SetBus(std::move(*opened.bus));
+            ShowFileName(path);
+            emit OpenEnded(true);
+        });
 }
 
 bool BusWindow::SaveFile(const QString& path) {
     const std::string text = files::WriteBusToml(model_.Bus(), model_.Forms());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(text.data(), static_cast<qint64>(text.size())) !=
-            static_cast<qint64>(text.size()) ||
-        !file.commit()) {
-        Report(QStringLiteral("The bus file was not saved.\n%1: %2").arg(path, file.errorString()));
+    try {
+        forms::SaveWholeFile(path, QByteArrayView(text.data(), static_cast<qsizetype>(text.size())),
+                             QStringLiteral("The bus file"));
+    } catch (const forms::WindowError& fault) {
+        Report(QString::fromStdString(fault.what()));
         return false;
     }
     ShowFileName(path);
     return true;
+}
+
+void BusWindow::OpenIpDetailsFile(const QString& path) {
+    OffGuiThread<OpenedNode>(
+        this, [path] { return ReadIpDetailsFile(path); },
+        [this](OpenedNode& opened) {
+            if (!opened.node) {
+                Report(opened.fault);
+                emit IpDetailsEnded(false);
+                return;
+            }
+            emit IpDetailsEnded(model_.AddRow({std::move(*opened.node), "tq_ns"}));
+        });
 }
 
 bool BusWindow::AddIpDetails(const QByteArray& json, const QString& shown_as) {
@@ -375,7 +454,7 @@ bool BusWindow::AddIpDetails(const QByteArray& json, const QString& shown_as) {
             std::string_view(json.constData(), json.size()), shown_as.toStdString());
         return model_.AddRow({node, "tq_ns"});
     } catch (const InvalidArgument& fault) {
-        Report(QStringLiteral("No node was added.\n%1").arg(QString::fromStdString(fault.what())));
+        Report(kNoNodeAdded.arg(QString::fromStdString(fault.what())));
         return false;
     }
 }
@@ -432,13 +511,7 @@ void BusWindow::OpenIpDetails() {
         return;
     }
     lastFolder_ = QFileInfo(path).absolutePath();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        Report(QStringLiteral("No node was added.\n%1: %2").arg(path, file.errorString()));
-        return;
-    }
-    const QByteArray json = file.read(static_cast<qint64>(files::kLongestBusFileBytes) + 1);
-    AddIpDetails(json, path);
+    OpenIpDetailsFile(path);
 }
 
 } // namespace vq::ui

@@ -3,7 +3,9 @@
 // button that takes it, and a picture of one bit per node (BusPicture). Every change is checked
 // again at once (a bus of 100 nodes takes milliseconds). Open… and Save… read and write the bus
 // file of `vq824t-btr --bus` (files/bus_file.h); a node also comes from `ip -details -json`
-// output, pasted or opened.
+// output, pasted or opened. A file is read and checked on a thread of its own, so that the
+// window answers meanwhile, and only a regular file is opened (a named pipe would wait for a
+// writer); a save replaces a file whole or not at all (runtime/forms/whole_file.h).
 #pragma once
 
 #include "engine/bit_analysis.h"
@@ -35,11 +37,15 @@ public:
     static BusWindow* ShowFor(const engine::ProposalDetails& details, std::int64_t length_mm,
                               std::int64_t delay_ps);
 
-    // Reads the bus file at `path` into the window; on a fault the window stays as it was and
-    // the fault is reported. True when read.
-    bool OpenFile(const QString& path);
-    // Writes the bus to `path`; a fault is reported. True when written.
+    // Reads and checks the bus file at `path` off the GUI thread, then shows it in the window
+    // and emits OpenEnded(true); on a fault the window stays as it was, the fault is reported
+    // and OpenEnded(false) follows. An open asked for while another is under way replaces it.
+    void OpenFile(const QString& path);
+    // Writes the bus to `path`, whole or not at all; a fault is reported. True when written.
     bool SaveFile(const QString& path);
+    // Reads the `ip -details -json` output in the file at `path` off the GUI thread and adds its
+    // node as AddIpDetails does, then emits IpDetailsEnded.
+    void OpenIpDetailsFile(const QString& path);
     // Adds the node that `ip -details -json link show DEVICE` output describes; `shown_as` names
     // the text in messages. A fault is reported. True when added.
     bool AddIpDetails(const QByteArray& json, const QString& shown_as);
@@ -49,6 +55,10 @@ public:
     void SetErrorReporter(ErrorReporter reporter) { reportError_ = std::move(reporter); }
 
     BusNodesModel& Model() { return model_; }
+
+signals:
+    void OpenEnded(bool opened);
+    void IpDetailsEnded(bool added);
 
 private:
     void CreateControls();
@@ -68,6 +78,8 @@ private:
     BusNodesModel model_;
     ErrorReporter reportError_;
     QString lastFolder_;
+    // Counts the opens asked for: only the latest one's result is shown.
+    int opens_ = 0;
     // The rows of the best-settings list, by node.
     std::vector<int> bestRows_;
 
