@@ -4,6 +4,7 @@
 # wait in open() for a writer, answering none).
 #   bus_window_pipe_xvfb.sh BUS_WINDOW_SHOW WINDOW_PROBE BUS_FILE SCRATCH_DIR
 set -euo pipefail
+source "$(dirname "$0")/e2e_lib.sh"
 
 show=$1
 probe=$2
@@ -11,7 +12,7 @@ bus_file=$3
 scratch=$4
 
 if [[ -z ${INSIDE_XVFB:-} ]]; then
-    INSIDE_XVFB=1 exec xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24" \
+    INSIDE_XVFB=1 exec bash "$(dirname "$0")/in_xvfb.sh" 1280x1024x24 \
         "$0" "$@"
 fi
 
@@ -28,29 +29,24 @@ cleanup() {
     : <>"$pipe"
 }
 trap cleanup EXIT
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
 
 "$show" "$bus_file" &
 show_pid=$!
 title="Bus check - $(basename "$bus_file")"
-window=$(timeout 20 xdotool search --sync --onlyvisible --name "^$title\$" | head -n 1)
-[[ -n $window ]] || fail "bus window not found"
+window=$(find_window "$title")
 xdotool windowfocus --sync "$window"
 xdotool key alt+o
-dialog=$(timeout 20 xdotool search --sync --onlyvisible --name '^Open a bus file$' | head -n 1)
-[[ -n $dialog ]] || fail "the file dialog did not open"
+dialog=$(find_window 'Open a bus file')
 xdotool windowfocus --sync "$dialog"
 xdotool type --delay 20 "$pipe"
 xdotool key Return
 
 # The refusal's message box has the window's title: two windows of that name once it is there.
-# Every ping is answered, each within 2 s, until then and after.
+# Every ping is answered, each within 2 s, until then (at most 20 s) and after.
 answered=0
 slowest=0
-for _ in $(seq 40); do
+deadline=$((SECONDS + 20))
+while ((SECONDS < deadline)); do
     ms=$("$probe" ping "$window" 2000) || fail "no answer to a ping within 2 s after $answered"
     answered=$((answered + 1))
     ms=${ms%.*}
