@@ -7,7 +7,8 @@
 # test (the default) runs scripts/test.sh RUNS times in a row (default 1) with CI=true and no
 # standard input, as CI does, and prints each run's time; run starts scripts/run.sh once without
 # a display, which must build both programs and say that it has no display. ROOT (default: a new
-# temporary folder) is removed afterwards unless it was given.
+# temporary folder) is removed afterwards unless it was given. CPUS=LIST (as taskset takes it,
+# e.g. 0,1) runs the command on those processors alone, as on a smaller machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -52,8 +53,12 @@ cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
 rm -rf "$root/project"
 git clone --quiet --no-hardlinks "$PWD" "$root/project"
 
+pinned=()
+if [[ -n ${CPUS:-} ]]; then
+    pinned=(taskset -c "$CPUS")
+fi
 in_root() {
-    env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 CI=true \
+    "${pinned[@]}" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 CI=true \
         chroot "$root" bash -c "cd /project && $1" </dev/null
 }
 
