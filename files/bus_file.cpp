@@ -6,6 +6,7 @@
 #include "engine/codecs/vq824t_btr.h"
 #include "engine/controller_table.h"
 #include "engine/result_texts.h"
+#include "files/toml_guard.h"
 
 #include <nlohmann/json.hpp>
 #include <toml++/toml.h>
@@ -192,115 +193,6 @@ std::string ReadWhole(const std::filesystem::path& path, const std::string& show
         throw BusFileError(shown_as, line, key, "cannot be read.");
     }
     return text;
-}
-
-// Whether toml++ 3.3's test for non-ASCII white space reaches its unreachable branch for `c`
-// (undefined behaviour): the characters of U+00A1 to U+0499, U+2D6E to U+3167 and U+FCF6 to
-// U+FEFE that its table does not sort out first.
-bool UnsafeForWhitespaceTest(char32_t c) {
-    if (c < 0xA0 || c > 0xFEFF || c == 0xA0 || c == 0x3000 || c == 0xFEFF) {
-        return false;
-    }
-    const auto index = (static_cast<std::uint64_t>(c) - 0xA0) / 0x3FA;
-    return index == 0 || index == 11 || index == 63;
-}
-
-// The code point that starts at `text[at]` and its length in bytes; a byte that starts no valid
-// UTF-8 sequence counts as itself (the parser reports it).
-std::pair<char32_t, std::size_t> CodePointAt(std::string_view text, std::size_t at) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    const std::size_t length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    if (lead < 0x80 || at + length > text.size()) {
-        return {lead, 1};
-    }
-    char32_t c = lead & (0x7F >> length);
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto next = static_cast<unsigned char>(text[at + i]);
-        if ((next & 0xC0) != 0x80) {
-            return {lead, 1};
-        }
-        c = (c << 6) | (next & 0x3F);
-    }
-    return {c, length};
-}
-
-// Refuses, before the parser sees them, the characters that its white-space test cannot take
-// where it would test them: everywhere but in comments and in texts given as values
-// (`key = "..."`), and right after a backslash in a multi-line text. A bus file has no other
-// place for such characters (they are letters such as "a" with an accent, in names).
-void RequireParsableCharacters(std::string_view text, const std::string& file) {
-    enum class State { Outside, Comment, Basic, MultiLineBasic, Literal, MultiLineLiteral };
-    State state = State::Outside;
-    bool value_text = false;  // the text being read follows "="
-    char last_outside = '\n'; // the last character outside texts and comments, but spaces
-    bool skipping = false;    // after a line-ending backslash, the parser tests each next character
-    const auto fail = [&](std::size_t at, const std::string& message) {
-        const auto line = 1 + std::count(text.begin(), text.begin() + static_cast<long>(at), '\n');
-        throw BusFileError(file, static_cast<int>(line), "(TOML)", message);
-    };
-    const auto starts = [&](std::size_t at, std::string_view with) {
-        return text.substr(at, with.size()) == with;
-    };
-    for (std::size_t at = 0; at < text.size();) {
-        const auto [c, length] = CodePointAt(text, at);
-        if (UnsafeForWhitespaceTest(c) &&
-            (state == State::Outside || skipping || (state != State::Comment && !value_text))) {
-            fail(at, "is not a bus file: a character such as this one may stand only in a comment "
-                     "or in a text in quotes after \"=\".");
-        }
-        if (skipping) {
-            skipping = c == ' ' || c == '\t' || c == '\r' || c == '\n';
-        }
-        std::size_t step = length;
-        switch (state) {
-        case State::Outside:
-            if (c == '#') {
-                state = State::Comment;
-            } else if (c == '"' || c == '\'') {
-                const bool multi_line = starts(at, c == '"' ? "\"\"\"" : "'''");
-                state = c == '"' ? (multi_line ? State::MultiLineBasic : State::Basic)
-                                 : (multi_line ? State::MultiLineLiteral : State::Literal);
-                value_text = last_outside == '=';
-                step = multi_line ? 3 : 1;
-            } else if (c != ' ' && c != '\t') {
-                last_outside = c < 0x80 ? static_cast<char>(c) : '?';
-            }
-            break;
-        case State::Comment:
-            if (c == '\n') {
-                state = State::Outside;
-            }
-            break;
-        case State::Basic:
-        case State::MultiLineBasic:
-            if (c == '\\' && at + 1 < text.size()) {
-                const auto [escaped, escaped_length] = CodePointAt(text, at + 1);
-                if (state == State::MultiLineBasic &&
-                    (escaped == ' ' || escaped == '\t' || escaped == '\r' || escaped == '\n')) {
-                    skipping = true;
-                } else {
-                    if (state == State::MultiLineBasic && UnsafeForWhitespaceTest(escaped)) {
-                        fail(at, "is not TOML: a backslash before this character is no escape.");
-                    }
-                    step = 1 + escaped_length;
-                }
-            } else if (state == State::Basic ? (c == '"' || c == '\n') : starts(at, "\"\"\"")) {
-                step = state == State::Basic ? 1 : 3;
-                state = State::Outside;
-                last_outside = '"';
-            }
-            break;
-        case State::Literal:
-        case State::MultiLineLiteral:
-            if (state == State::Literal ? (c == '\'' || c == '\n') : starts(at, "'''")) {
-                step = state == State::Literal ? 1 : 3;
-                state = State::Outside;
-                last_outside = '"';
-            }
-            break;
-        }
-        at += step;
-    }
 }
 
 // The limits and timing of an `ip -details -json link show` file.
@@ -577,7 +469,7 @@ BusFileError::BusFileError(std::string file, int line, std::string key, const st
 
 BusFile ReadBusToml(std::string_view toml_text, const std::string& file_name,
                     const std::filesystem::path& base_folder) {
-    RequireParsableCharacters(toml_text, file_name);
+    GuardTomlText(toml_text, file_name);
     toml::table root;
     try {
         root = toml::parse(toml_text, file_name);

@@ -62,10 +62,11 @@ struct BusFile {
     std::vector<std::string_view> timing_forms;
 };
 
-// The most bytes a bus file or an ip -details file may hold: far more than a bus of
-// kBusNodesMax nodes takes, so that an endless input (a named pipe, /dev/zero) ends with a message
-// rather than all the memory.
-inline constexpr std::size_t kLongestBusFileBytes = 16 * 1024 * 1024;
+// The most bytes a bus file or an ip -details file may hold: four times what a bus of
+// kBusNodesMax nodes with names of 32 characters takes (about 250 bytes a node), so that an
+// endless input (a named pipe, /dev/zero) ends with a message, and the parsed tree (with
+// kMostTomlValues, files/toml_guard.h) stays within a few tens of MB.
+inline constexpr std::size_t kLongestBusFileBytes = 1024 * 1024;
 
 // The bus in `toml_text`, read from a file named `file_name` (for messages); ip_details_json
 // paths are taken relative to `base_folder`. Throws BusFileError.
