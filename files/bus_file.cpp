@@ -5,18 +5,24 @@
 #include "engine/codecs/sja1000_btr.h"
 #include "engine/codecs/vq824t_btr.h"
 #include "engine/controller_table.h"
+#include "engine/input_fields.h"
 #include "engine/result_texts.h"
 #include "files/toml_guard.h"
+#include "runtime/shown_text.h"
 
 #include <nlohmann/json.hpp>
 #include <toml++/toml.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <set>
+#include <system_error>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace vq::files {
 namespace {
@@ -25,11 +31,18 @@ using engine::ControllerLimits;
 using engine::QuantaTiming;
 
 std::string Where(const std::string& file, int line, const std::string& key) {
-    std::string text = file;
+    std::string text = ShownText(file, kQuotedPathCharacters);
     if (line > 0) {
         text.append(":").append(std::to_string(line));
     }
-    return text.append(": ").append(key);
+    return text.append(": ").append(ShownText(key));
+}
+
+// A text of the file in a message: in quotes, its start only, control bytes escaped.
+std::string Shown(std::string_view text) {
+    std::string shown = "\"";
+    shown.append(ShownText(text)).push_back('"');
+    return shown;
 }
 
 // The keys of each timing form; a form is chosen by any of its own keys (sjw is shared).
@@ -57,6 +70,26 @@ std::string_view KeyOfQuantity(const TimingForm& form, std::string_view quantity
                                      : "sjw";
     }
     return form.keys.front();
+}
+
+// The most characters of toml++'s own words on a fault that a message shows: they may quote a
+// key of the file whole.
+constexpr std::size_t kLongestParserWords = 160;
+
+constexpr std::int64_t kHzPerMHz = 1000000;
+
+// "must be a number of ns from 0 to 1000000, to whole ps.": the range of a number read to whole
+// `step`s of its `unit` (`step_unit`), from `smallest` to `largest` steps, with `whose` range it
+// is where it is not the bus file's own (" (the VQ824T's CAN module)").
+std::string RangeWords(std::string_view unit, std::int64_t step, std::int64_t smallest,
+                       std::int64_t largest, std::string_view step_unit,
+                       std::string_view whose = "") {
+    const auto units = [&](std::int64_t steps) {
+        return engine::TrimmedDecimalText(engine::Ratio(steps, step), 6);
+    };
+    return "must be a number of " + std::string(unit) +
+           (smallest == 1 ? " above 0 up to " : " from " + units(smallest) + " to ") +
+           units(largest) + std::string(whose) + ", to whole " + std::string(step_unit) + ".";
 }
 
 // The longest time quantum a bus file gives in ns: 1 s.
@@ -97,16 +130,17 @@ public:
         return InRange(key, *value, smallest, largest);
     }
 
-    // A number of `unit`s read to whole `step`s of it (MHz to Hz: 1000000).
+    // A number read to whole `step`s of its unit (MHz to Hz: 1000000), from `smallest` to
+    // `largest` steps; `range_words` say what it must be when it is outside.
     std::int64_t Scaled(std::string_view key, std::int64_t step, std::int64_t smallest,
-                        std::int64_t largest) const {
+                        std::int64_t largest, const std::string& range_words) const {
         const toml::node& node = *table_.get(key);
         double scaled = 0;
         if (const auto whole = node.value_exact<std::int64_t>()) {
-            if (*whole > largest / step || *whole < 0) {
-                Fail(key, "is outside its range.");
+            if (*whole > largest / step || *whole * step < smallest) {
+                Fail(key, range_words);
             }
-            return InRange(key, *whole * step, smallest, largest);
+            return *whole * step;
         }
         if (const auto real = node.value_exact<double>()) {
             scaled = std::round(*real * static_cast<double>(step));
@@ -114,7 +148,7 @@ public:
             Fail(key, "must be a number.");
         }
         if (!(scaled >= static_cast<double>(smallest) && scaled <= static_cast<double>(largest))) {
-            Fail(key, "is outside its range.");
+            Fail(key, range_words);
         }
         return static_cast<std::int64_t>(scaled);
     }
@@ -172,27 +206,43 @@ std::string QuotedText(std::string_view text) {
     return quoted + "\"";
 }
 
-std::string ReadWhole(const std::filesystem::path& path, const std::string& shown_as,
-                      const std::string& key, int line) {
-    std::ifstream stream(path, std::ios::binary);
-    if (!stream) {
-        throw BusFileError(shown_as, line, key, "cannot be read.");
+// The bytes of the file at `path`; a fault names `file`, `line` and `key`, with `subject` (the
+// path as the bus file gives it, in quotes and followed by a blank, or nothing) before the
+// system's reason: "cannot be read: No such file or directory.".
+std::string ReadWhole(const std::filesystem::path& path, const std::string& file, int line,
+                      const std::string& key, const std::string& subject) {
+    const auto fail = [&](const std::string& why) {
+        throw BusFileError(file, line, key, subject + why);
+    };
+    const auto reason = [] {
+        return "cannot be read: " + std::generic_category().message(errno) + ".";
+    };
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) {
+        fail(reason());
     }
+    const struct Closer {
+        int descriptor;
+        ~Closer() { ::close(descriptor); }
+    } closer{descriptor};
     std::string text;
     std::array<char, 65536> buffer;
-    while (stream.read(buffer.data(), buffer.size()) || stream.gcount() > 0) {
-        const auto size = static_cast<std::size_t>(stream.gcount());
-        if (text.size() + size > kLongestBusFileBytes) {
-            throw BusFileError(shown_as, line, key,
-                               "is longer than " + std::to_string(kLongestBusFileBytes) +
-                                   " bytes.");
+    for (;;) {
+        const ssize_t size = ::read(descriptor, buffer.data(), buffer.size());
+        if (size == 0) {
+            return text;
         }
-        text.append(buffer.data(), size);
+        if (size < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            fail(reason());
+        }
+        if (text.size() + static_cast<std::size_t>(size) > kLongestBusFileBytes) {
+            fail("is longer than " + std::to_string(kLongestBusFileBytes) + " bytes.");
+        }
+        text.append(buffer.data(), static_cast<std::size_t>(size));
     }
-    if (stream.bad()) {
-        throw BusFileError(shown_as, line, key, "cannot be read.");
-    }
-    return text;
 }
 
 // The limits and timing of an `ip -details -json link show` file.
@@ -210,8 +260,9 @@ void ReadIpDetails(const std::string& json_text, const std::string& json_name,
     }
     const nlohmann::json& device = document[0];
     const nlohmann::json* data = nullptr;
-    if (const auto info = device.find("linkinfo");
-        info != device.end() && info->is_object() && info->value("info_kind", "") == "can") {
+    if (const auto info = device.find("linkinfo"); info != device.end() && info->is_object() &&
+                                                   info->contains("info_kind") &&
+                                                   info->at("info_kind") == "can") {
         if (const auto found = info->find("info_data");
             found != info->end() && found->is_object()) {
             data = &*found;
@@ -315,10 +366,9 @@ const TimingForm* FormOf(const NodeReader& reader, const std::string& node_name,
     }
     if (form == nullptr) {
         throw BusFileError(file, line, "node",
-                           "\"" + node_name +
-                               "\" has no timing: give btr, btr0 and btr1, "
-                               "cnf1 to cnf3, brp to sjw, tq_ns to sjw or "
-                               "ip_details_json.");
+                           Shown(node_name) + " has no timing: give btr, btr0 and btr1, "
+                                              "cnf1 to cnf3, brp to sjw, tq_ns to sjw or "
+                                              "ip_details_json.");
     }
     for (const std::string_view key : form->keys) {
         if (!reader.Has(key)) {
@@ -426,7 +476,8 @@ engine::BusNode ReadNode(const toml::table& table, int line, const std::string& 
         node.ppm = reader.Whole("ppm", 0, engine::kBusPpmMax);
     }
     if (reader.Has("delay_ns")) {
-        node.delay_ps = reader.Scaled("delay_ns", 1000, 0, engine::kBusDelayPsMax);
+        node.delay_ps = reader.Scaled("delay_ns", 1000, 0, engine::kBusDelayPsMax,
+                                      RangeWords("ns", 1000, 0, engine::kBusDelayPsMax, "ps"));
     }
 
     if (form->name == "ip_details_json") {
@@ -438,22 +489,23 @@ engine::BusNode ReadNode(const toml::table& table, int line, const std::string& 
         const std::string relative = reader.Text("ip_details_json");
         const std::filesystem::path path = base_folder / relative;
         const int key_line = static_cast<int>(table.get("ip_details_json")->source().begin.line);
-        ReadIpDetails(ReadWhole(path, path.string(), "ip_details_json", key_line), path.string(),
-                      node, result);
+        ReadIpDetails(ReadWhole(path, file, key_line, "ip_details_json", Shown(relative) + " "),
+                      path.string(), node, result);
         return node;
     }
 
     if (!reader.Has("controller")) {
-        throw BusFileError(file, line, "controller", "is missing: node \"" + node.name + "\".");
+        throw BusFileError(file, line, "controller", "is missing: node " + Shown(node.name) + ".");
     }
     node.controller = engine::FindController(reader.Text("controller"));
     if (node.controller == nullptr) {
         reader.Fail("controller", "is not a controller this program knows (see --controllers).");
     }
     if (!reader.Has("clock_mhz")) {
-        throw BusFileError(file, line, "clock_mhz", "is missing: node \"" + node.name + "\".");
+        throw BusFileError(file, line, "clock_mhz", "is missing: node " + Shown(node.name) + ".");
     }
-    node.clock_hz = reader.Scaled("clock_mhz", 1000000, 1, engine::kBusClockHzMax);
+    node.clock_hz = reader.Scaled("clock_mhz", kHzPerMHz, 1, HighestClockHz(*node.controller),
+                                  ClockRangeWords(*node.controller));
     ReadTiming(reader, *form, node);
     return node;
 }
@@ -475,7 +527,8 @@ BusFile ReadBusToml(std::string_view toml_text, const std::string& file_name,
         root = toml::parse(toml_text, file_name);
     } catch (const toml::parse_error& fault) {
         throw BusFileError(file_name, static_cast<int>(fault.source().begin.line), "(TOML)",
-                           "is not TOML: " + std::string(fault.description()) + ".");
+                           "is not TOML: " + ShownText(fault.description(), kLongestParserWords) +
+                               ".");
     }
     for (const auto& [key, value] : root) {
         if (key.str() != "bitrate" && key.str() != "length_m" && key.str() != "node") {
@@ -490,7 +543,8 @@ BusFile ReadBusToml(std::string_view toml_text, const std::string& file_name,
     }
     result.bus.nominal_rate_bd = top.Whole("bitrate", 1, engine::kBusNominalRateBdMax);
     if (top.Has("length_m")) {
-        result.bus.length_mm = top.Scaled("length_m", 1000, 0, engine::kBusLengthMmMax);
+        result.bus.length_mm = top.Scaled("length_m", 1000, 0, engine::kBusLengthMmMax,
+                                          RangeWords("m", 1000, 0, engine::kBusLengthMmMax, "mm"));
     }
     const toml::array* nodes = root["node"].as_array();
     if (nodes == nullptr) {
@@ -513,7 +567,7 @@ BusFile ReadBusToml(std::string_view toml_text, const std::string& file_name,
         engine::BusNode node = ReadNode(*table, line, file_name, base_folder, result, form);
         if (!names.insert(node.name).second) {
             NodeReader(*table, file_name, line)
-                .Fail("name", "\"" + node.name + "\" names an earlier node too.");
+                .Fail("name", Shown(node.name) + " names an earlier node too.");
         }
         result.bus.nodes.push_back(std::move(node));
         result.timing_forms.push_back(form);
@@ -522,8 +576,22 @@ BusFile ReadBusToml(std::string_view toml_text, const std::string& file_name,
 }
 
 BusFile ReadBusFile(const std::filesystem::path& path) {
-    return ReadBusToml(ReadWhole(path, path.string(), "(file)", 0), path.string(),
+    return ReadBusToml(ReadWhole(path, path.string(), 0, "(file)", ""), path.string(),
                        path.parent_path());
+}
+
+std::int64_t HighestClockHz(const engine::ControllerLimits& controller) {
+    return &controller == &engine::kVq824tLimits
+               ? static_cast<std::int64_t>(engine::kCpuFreqField.upperBound) * kHzPerMHz
+               : engine::kBusClockHzMax;
+}
+
+std::string ClockRangeWords(const engine::ControllerLimits& controller) {
+    std::string words =
+        RangeWords("MHz", kHzPerMHz, 1, HighestClockHz(controller), "Hz",
+                   &controller == &engine::kVq824tLimits ? " (the VQ824T's CAN module)" : "");
+    words.pop_back();
+    return words + " (such as 16 or 7.3728).";
 }
 
 std::string_view RegisterFormOf(const engine::ControllerLimits& controller) {
@@ -544,7 +612,7 @@ std::string_view ReadTimingText(std::string_view text, engine::BusNode& node) {
     constexpr std::array<std::string_view, 6> kRegisterKeys{"btr",  "btr0", "btr1",
                                                             "cnf1", "cnf2", "cnf3"};
     const auto fail = [](std::string_view key, const std::string& message) {
-        throw BusFileError("", 0, std::string(key.substr(0, 32)), message);
+        throw BusFileError("", 0, std::string(key), message);
     };
     toml::table table;
     for (std::size_t at = text.find_first_not_of(kBlanks); at != std::string_view::npos;
@@ -685,8 +753,8 @@ engine::BusNode WithTableController(engine::BusNode node, const std::string& sho
     const ControllerLimits* row = engine::FindController(node.controller->name);
     if (row == nullptr) {
         throw BusFileError(shown_as, 0, "bittiming_const.name",
-                           "\"" + std::string(node.controller->name).substr(0, 32) +
-                               "\" is not a controller this program knows (see --controllers).");
+                           Shown(node.controller->name) +
+                               " is not a controller this program knows (see --controllers).");
     }
     node.controller = row;
     if (const auto breach = engine::OutsideLimits(node.timing, *row)) {

@@ -77,6 +77,15 @@ BusFile ReadBusToml(std::string_view toml_text, const std::string& file_name,
 // BusFileError, also when the file cannot be read or is longer than kLongestBusFileBytes.
 BusFile ReadBusFile(const std::filesystem::path& path);
 
+// The highest clock in Hz of a node of `controller`: the VQ824T's CAN module takes up to 20 MHz
+// (engine::kCpuFreqField), the others up to engine::kBusClockHzMax.
+std::int64_t HighestClockHz(const engine::ControllerLimits& controller);
+
+// What a node's clock must be for `controller`, as a bus file's clock_mhz and the bus window's
+// clock column say it: "must be a number of MHz above 0 up to 20 (the VQ824T's CAN module), to
+// whole Hz (such as 16 or 7.3728)."
+std::string ClockRangeWords(const engine::ControllerLimits& controller);
+
 // The timing forms a node's timing may be written in, by their first key.
 inline constexpr std::string_view kTimingFormNames[] = {"btr", "btr0", "cnf1", "brp", "tq_ns"};
 

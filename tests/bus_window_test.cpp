@@ -122,11 +122,19 @@ void BusWindowTest::refusesABadEditWithItsReason_data() {
     QTest::newRow("clock not a number")
         << int(BusNodesModel::ClockMHz) << "16MHz"
         << "Not taken: the clock (mhz) of node \"gateway\" must be a number of MHz above 0 up to "
-           "1000, to whole Hz (such as 16 or 7.3728).";
+           "20 (the VQ824T's CAN module), to whole Hz (such as 16 or 7.3728).";
     QTest::newRow("clock finer than 1 Hz")
         << int(BusNodesModel::ClockMHz) << "16.0000001"
         << "Not taken: the clock (mhz) of node \"gateway\" must be a number of MHz above 0 up to "
-           "1000, to whole Hz (such as 16 or 7.3728).";
+           "20 (the VQ824T's CAN module), to whole Hz (such as 16 or 7.3728).";
+    QTest::newRow("clock beyond the VQ824T's CAN module")
+        << int(BusNodesModel::ClockMHz) << "20.5"
+        << "Not taken: the clock (mhz) of node \"gateway\" must be a number of MHz above 0 up to "
+           "20 (the VQ824T's CAN module), to whole Hz (such as 16 or 7.3728).";
+    QTest::newRow("clock of 0")
+        << int(BusNodesModel::ClockMHz) << "0"
+        << "Not taken: the clock (mhz) of node \"gateway\" must be a number of MHz above 0 up to "
+           "20 (the VQ824T's CAN module), to whole Hz (such as 16 or 7.3728).";
     QTest::newRow("timing of another controller's register")
         << int(BusNodesModel::Timing) << "btr0=00 btr1=1C"
         << "Not taken: the timing of node \"gateway\" is refused: btr0 is a register of the "
@@ -253,7 +261,8 @@ void BusWindowTest::aBadFileIsReportedWithFileLineAndKeyAndChangesNothing() {
                                          "register value in hexadecimal such as \"1C\" or "
                                          "\"0x1C\".")
                               .arg(bad));
-    QVERIFY(reported[1].contains(QStringLiteral("missing.toml: (file): cannot be read.")));
+    QVERIFY(reported[1].contains(
+        QStringLiteral("missing.toml: (file): cannot be read: No such file or directory.")));
     QVERIFY(reported[2].startsWith(QStringLiteral("The bus file was not saved.")));
     QCOMPARE(Contents(window.Model()), before);
     QCOMPARE(window.windowTitle(), QStringLiteral("Bus check - bus.toml"));
