@@ -7,11 +7,12 @@
 #include "cli/record_table.h"
 #include "cli/result_writers.h"
 #include "cli/run_host.h"
-#include "cli/shown_text.h"
 #include "engine/clock_finder.h"
 #include "engine/input_fields.h"
 #include "files/bus_file.h"
+#include "files/toml_guard.h"
 #include "runtime/conversions.h"
+#include "runtime/shown_text.h"
 
 #include <cstddef>
 #include <span>
@@ -160,11 +161,18 @@ std::string LimitsHelp() {
            "  --bus       a bus file (or standard input) of at most " +
            number(files::kLongestBusFileBytes) +
            " bytes,\n"
-           "              each ip_details_json file too\n"
+           "              each ip_details_json file too; at most " +
+           number(engine::kBusNodesMax) + " nodes, " + number(files::kMostTomlValues) +
+           "\n"
+           "              keys and values, nested at most " +
+           number(files::kDeepestTomlNesting) +
+           " levels deep\n"
            "  messages    quote at most " +
-           number(kQuotedCharacters) +
-           " characters of a text given, control\n"
-           "              bytes written as \\xHH (\\0 for NUL)\n";
+           number(kQuotedCharacters) + " characters of a text given (" +
+           number(kQuotedPathCharacters) +
+           " of a\n"
+           "              file's name), control bytes written as \\xHH (\\0 for NUL);\n"
+           "              so do the names of --bus's text report\n";
 }
 
 std::string CommonClocksHelp() {

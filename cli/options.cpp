@@ -3,12 +3,12 @@
 #include "cli/exit_status.h"
 #include "cli/help_text.h"
 #include "cli/messages.h"
-#include "cli/shown_text.h"
 #include "cli/strict_number.h"
 #include "engine/clock_finder.h"
 #include "engine/controllers.h"
 #include "engine/input_fields.h"
 #include "runtime/errors.h"
+#include "runtime/shown_text.h"
 
 #include <CLI/CLI.hpp>
 

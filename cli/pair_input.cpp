@@ -2,10 +2,10 @@
 
 #include "cli/exit_status.h"
 #include "cli/messages.h"
-#include "cli/shown_text.h"
 #include "cli/strict_number.h"
 #include "runtime/conversions.h"
 #include "runtime/errors.h"
+#include "runtime/shown_text.h"
 
 namespace vq::cli {
 namespace {

@@ -381,11 +381,20 @@ void AppendJsonNumber(std::string& text, double value) {
 
 void AppendJsonString(std::string& text, std::string_view value) {
     text += '"';
-    for (const char c : value) {
+    for (std::size_t at = 0; at < value.size(); ++at) {
+        const char c = value[at];
+        const auto byte = static_cast<unsigned char>(c);
+        // U+0080 to U+009F, the C1 controls, are C2 80 to C2 9F in UTF-8.
+        const bool c1Control = byte == 0xC2 && at + 1 < value.size() &&
+                               static_cast<unsigned char>(value[at + 1]) >= 0x80 &&
+                               static_cast<unsigned char>(value[at + 1]) < 0xA0;
         if (c == '"' || c == '\\') {
             text.append(1, '\\') += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            text.append("\\u00").append(engine::HexFormat(static_cast<unsigned char>(c), 2));
+        } else if (byte < 0x20 || byte == 0x7F) {
+            text.append("\\u00").append(engine::HexFormat(byte, 2));
+        } else if (c1Control) {
+            text.append("\\u00").append(
+                engine::HexFormat(static_cast<unsigned char>(value[++at]), 2));
         } else {
             text += c;
         }

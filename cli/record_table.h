@@ -241,7 +241,8 @@ char* WriteJsonNumber(char* first, double value);
 void AppendJsonNumber(std::string& text, double value);
 
 // `text` as a JSON string with its quotes ("\"a \\\"b\\\"\""): quotes, backslashes and control
-// characters escaped; the text is UTF-8.
+// characters escaped, these as \u00XX (below U+0020, DEL and the C1 controls U+0080 to U+009F, so
+// that no reader's terminal is driven by them); the text is UTF-8.
 void AppendJsonString(std::string& text, std::string_view value);
 
 enum class RecordSyntax { Csv, Json };

@@ -8,6 +8,7 @@
 #include "engine/result_texts.h"
 #include "files/bus_file.h"
 #include "runtime/errors.h"
+#include "runtime/shown_text.h"
 
 #include <array>
 #include <cstddef>
@@ -156,6 +157,12 @@ int RunBus(const std::string& path, Format format, Input& in, Output& out, Outpu
         file = path == "-"
                    ? files::ReadBusToml(ReadAll(in), kStandardInputName, std::filesystem::path("."))
                    : files::ReadBusFile(path);
+        if (format != Format::Json) {
+            // The text report quotes each name as messages do, its findings included.
+            for (engine::BusNode& node : file.bus.nodes) {
+                node.name = ShownText(node.name);
+            }
+        }
         report = engine::CheckBus(file.bus);
     } catch (const InvalidArgument& invalid) {
         err.Write(std::string(invalid.what()) + '\n');

@@ -3,7 +3,6 @@
 #include "cli/exit_status.h"
 #include "cli/pair_input.h"
 #include "cli/record_table.h"
-#include "cli/shown_text.h"
 #include "cli/strict_number.h"
 #include "engine/bus.h"
 #include "engine/choice.h"
@@ -14,6 +13,7 @@
 #include "engine/result_texts.h"
 #include "runtime/conversions.h"
 #include "runtime/errors.h"
+#include "runtime/shown_text.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "cli/streams.h"
 
-#include "cli/shown_text.h"
+#include "runtime/shown_text.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -5,17 +5,24 @@
 #include "engine/codecs/sja1000_btr.h"
 #include "engine/codecs/vq824t_btr.h"
 #include "engine/controller_table.h"
+#include "engine/input_fields.h"
 #include "engine/result_texts.h"
+#include "files/toml_guard.h"
+#include "runtime/shown_text.h"
 
 #include <nlohmann/json.hpp>
 #include <toml++/toml.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <set>
+#include <system_error>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace vq::files {
 namespace {
@@ -24,11 +31,18 @@ using engine::ControllerLimits;
 using engine::QuantaTiming;
 
 std::string Where(const std::string& file, int line, const std::string& key) {
-    std::string text = file;
+    std::string text = ShownText(file, kQuotedPathCharacters);
     if (line > 0) {
         text.append(":").append(std::to_string(line));
     }
-    return text.append(": ").append(key);
+    return text.append(": ").append(ShownText(key));
+}
+
+// A text of the file in a message: in quotes, its start only, control bytes escaped.
+std::string Shown(std::string_view text) {
+    std::string shown = "\"";
+    shown.append(ShownText(text)).push_back('"');
+    return shown;
 }
 
 // The keys of each timing form; a form is chosen by any of its own keys (sjw is shared).
@@ -56,6 +70,26 @@ std::string_view KeyOfQuantity(const TimingForm& form, std::string_view quantity
                                      : "sjw";
     }
     return form.keys.front();
+}
+
+// The most characters of toml++'s own words on a fault that a message shows: they may quote a
+// key of the file whole.
+constexpr std::size_t kLongestParserWords = 160;
+
+constexpr std::int64_t kHzPerMHz = 1000000;
+
+// "must be a number of ns from 0 to 1000000, to whole ps.": the range of a number read to whole
+// `step`s of its `unit` (`step_unit`), from `smallest` to `largest` steps, with `whose` range it
+// is where it is not the bus file's own (" (the VQ824T's CAN module)").
+std::string RangeWords(std::string_view unit, std::int64_t step, std::int64_t smallest,
+                       std::int64_t largest, std::string_view step_unit,
+                       std::string_view whose = "") {
+    const auto units = [&](std::int64_t steps) {
+        return engine::TrimmedDecimalText(engine::Ratio(steps, step), 6);
+    };
+    return "must be a number of " + std::string(unit) +
+           (smallest == 1 ? " above 0 up to " : " from " + units(smallest) + " to ") +
+           units(largest) + std::string(whose) + ", to whole " + std::string(step_unit) + ".";
 }
 
 // The longest time quantum a bus file gives in ns: 1 s.
@@ -96,16 +130,17 @@ public:
         return InRange(key, *value, smallest, largest);
     }
 
-    // A number of `unit`s read to whole `step`s of it (MHz to Hz: 1000000).
+    // A number read to whole `step`s of its unit (MHz to Hz: 1000000), from `smallest` to
+    // `largest` steps; `range_words` say what it must be when it is outside.
     std::int64_t Scaled(std::string_view key, std::int64_t step, std::int64_t smallest,
-                        std::int64_t largest) const {
+                        std::int64_t largest, const std::string& range_words) const {
         const toml::node& node = *table_.get(key);
         double scaled = 0;
         if (const auto whole = node.value_exact<std::int64_t>()) {
-            if (*whole > largest / step || *whole < 0) {
-                Fail(key, "is outside its range.");
+            if (*whole > largest / step || *whole * step < smallest) {
+                Fail(key, range_words);
             }
-            return InRange(key, *whole * step, smallest, largest);
+            return *whole * step;
         }
         if (const auto real = node.value_exact<double>()) {
             scaled = std::round(*real * static_cast<double>(step));
@@ -113,7 +148,7 @@ public:
             Fail(key, "must be a number.");
         }
         if (!(scaled >= static_cast<double>(smallest) && scaled <= static_cast<double>(largest))) {
-            Fail(key, "is outside its range.");
+            Fail(key, range_words);
         }
         return static_cast<std::int64_t>(scaled);
     }
@@ -173,8 +208,8 @@ std::string QuotedText(std::string_view text) {
 
 // Refuses what is no regular file before it is opened: opening a named pipe waits for a writer,
 // and a device may never end.
-void RequireRegularFile(const std::filesystem::path& path, const std::string& shown_as,
-                        const std::string& key, int line) {
+void RequireRegularFile(const std::filesystem::path& path, const std::string& file, int line,
+                        const std::string& key, const std::string& subject) {
     std::error_code fault;
     const std::filesystem::file_status status = std::filesystem::status(path, fault);
     if (!std::filesystem::exists(status) || std::filesystem::is_regular_file(status)) {
@@ -184,142 +219,50 @@ void RequireRegularFile(const std::filesystem::path& path, const std::string& sh
                              : std::filesystem::is_fifo(status)    ? "a named pipe"
                              : std::filesystem::is_socket(status)  ? "a socket"
                                                                    : "a device";
-    throw BusFileError(shown_as, line, key,
-                       "is " + kind + ", not a regular file: a window opens regular files only.");
+    throw BusFileError(file, line, key,
+                       subject + "is " + kind +
+                           ", not a regular file: a window opens regular files only.");
 }
 
-std::string ReadWhole(const std::filesystem::path& path, const std::string& shown_as,
-                      const std::string& key, int line, FileKinds kinds) {
+// The bytes of the file at `path`; a fault names `file`, `line` and `key`, with `subject` (the
+// path as the bus file gives it, in quotes and followed by a blank, or nothing) before the
+// system's reason: "cannot be read: No such file or directory.".
+std::string ReadWhole(const std::filesystem::path& path, const std::string& file, int line,
+                      const std::string& key, const std::string& subject, FileKinds kinds) {
     if (kinds == FileKinds::RegularOnly) {
-        RequireRegularFile(path, shown_as, key, line);
+        RequireRegularFile(path, file, line, key, subject);
     }
-    std::ifstream stream(path, std::ios::binary);
-    if (!stream) {
-        throw BusFileError(shown_as, line, key, "cannot be read.");
+    const auto fail = [&](const std::string& why) {
+        throw BusFileError(file, line, key, subject + why);
+    };
+    const auto reason = [] {
+        return "cannot be read: " + std::generic_category().message(errno) + ".";
+    };
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) {
+        fail(reason());
     }
+    const struct Closer {
+        int descriptor;
+        ~Closer() { ::close(descriptor); }
+    } closer{descriptor};
     std::string text;
     std::array<char, 65536> buffer;
-    while (stream.read(buffer.data(), buffer.size()) || stream.gcount() > 0) {
-        const auto size = static_cast<std::size_t>(stream.gcount());
-        if (text.size() + size > kLongestBusFileBytes) {
-            throw BusFileError(shown_as, line, key,
-                               "is longer than " + std::to_string(kLongestBusFileBytes) +
-                                   " bytes.");
+    for (;;) {
+        const ssize_t size = ::read(descriptor, buffer.data(), buffer.size());
+        if (size == 0) {
+            return text;
         }
-        text.append(buffer.data(), size);
-    }
-    if (stream.bad()) {
-        throw BusFileError(shown_as, line, key, "cannot be read.");
-    }
-    return text;
-}
-
-// Whether toml++ 3.3's test for non-ASCII white space reaches its unreachable branch for `c`
-// (undefined behaviour): the characters of U+00A1 to U+0499, U+2D6E to U+3167 and U+FCF6 to
-// U+FEFE that its table does not sort out first.
-bool UnsafeForWhitespaceTest(char32_t c) {
-    if (c < 0xA0 || c > 0xFEFF || c == 0xA0 || c == 0x3000 || c == 0xFEFF) {
-        return false;
-    }
-    const auto index = (static_cast<std::uint64_t>(c) - 0xA0) / 0x3FA;
-    return index == 0 || index == 11 || index == 63;
-}
-
-// The code point that starts at `text[at]` and its length in bytes; a byte that starts no valid
-// UTF-8 sequence counts as itself (the parser reports it).
-std::pair<char32_t, std::size_t> CodePointAt(std::string_view text, std::size_t at) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    const std::size_t length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    if (lead < 0x80 || at + length > text.size()) {
-        return {lead, 1};
-    }
-    char32_t c = lead & (0x7F >> length);
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto next = static_cast<unsigned char>(text[at + i]);
-        if ((next & 0xC0) != 0x80) {
-            return {lead, 1};
-        }
-        c = (c << 6) | (next & 0x3F);
-    }
-    return {c, length};
-}
-
-// Refuses, before the parser sees them, the characters that its white-space test cannot take
-// where it would test them: everywhere but in comments and in texts given as values
-// (`key = "..."`), and right after a backslash in a multi-line text. A bus file has no other
-// place for such characters (they are letters such as "a" with an accent, in names).
-void RequireParsableCharacters(std::string_view text, const std::string& file) {
-    enum class State { Outside, Comment, Basic, MultiLineBasic, Literal, MultiLineLiteral };
-    State state = State::Outside;
-    bool value_text = false;  // the text being read follows "="
-    char last_outside = '\n'; // the last character outside texts and comments, but spaces
-    bool skipping = false;    // after a line-ending backslash, the parser tests each next character
-    const auto fail = [&](std::size_t at, const std::string& message) {
-        const auto line = 1 + std::count(text.begin(), text.begin() + static_cast<long>(at), '\n');
-        throw BusFileError(file, static_cast<int>(line), "(TOML)", message);
-    };
-    const auto starts = [&](std::size_t at, std::string_view with) {
-        return text.substr(at, with.size()) == with;
-    };
-    for (std::size_t at = 0; at < text.size();) {
-        const auto [c, length] = CodePointAt(text, at);
-        if (UnsafeForWhitespaceTest(c) &&
-            (state == State::Outside || skipping || (state != State::Comment && !value_text))) {
-            fail(at, "is not a bus file: a character such as this one may stand only in a comment "
-                     "or in a text in quotes after \"=\".");
-        }
-        if (skipping) {
-            skipping = c == ' ' || c == '\t' || c == '\r' || c == '\n';
-        }
-        std::size_t step = length;
-        switch (state) {
-        case State::Outside:
-            if (c == '#') {
-                state = State::Comment;
-            } else if (c == '"' || c == '\'') {
-                const bool multi_line = starts(at, c == '"' ? "\"\"\"" : "'''");
-                state = c == '"' ? (multi_line ? State::MultiLineBasic : State::Basic)
-                                 : (multi_line ? State::MultiLineLiteral : State::Literal);
-                value_text = last_outside == '=';
-                step = multi_line ? 3 : 1;
-            } else if (c != ' ' && c != '\t') {
-                last_outside = c < 0x80 ? static_cast<char>(c) : '?';
+        if (size < 0) {
+            if (errno == EINTR) {
+                continue;
             }
-            break;
-        case State::Comment:
-            if (c == '\n') {
-                state = State::Outside;
-            }
-            break;
-        case State::Basic:
-        case State::MultiLineBasic:
-            if (c == '\\' && at + 1 < text.size()) {
-                const auto [escaped, escaped_length] = CodePointAt(text, at + 1);
-                if (state == State::MultiLineBasic &&
-                    (escaped == ' ' || escaped == '\t' || escaped == '\r' || escaped == '\n')) {
-                    skipping = true;
-                } else {
-                    if (state == State::MultiLineBasic && UnsafeForWhitespaceTest(escaped)) {
-                        fail(at, "is not TOML: a backslash before this character is no escape.");
-                    }
-                    step = 1 + escaped_length;
-                }
-            } else if (state == State::Basic ? (c == '"' || c == '\n') : starts(at, "\"\"\"")) {
-                step = state == State::Basic ? 1 : 3;
-                state = State::Outside;
-                last_outside = '"';
-            }
-            break;
-        case State::Literal:
-        case State::MultiLineLiteral:
-            if (state == State::Literal ? (c == '\'' || c == '\n') : starts(at, "'''")) {
-                step = state == State::Literal ? 1 : 3;
-                state = State::Outside;
-                last_outside = '"';
-            }
-            break;
+            fail(reason());
         }
-        at += step;
+        if (text.size() + static_cast<std::size_t>(size) > kLongestBusFileBytes) {
+            fail("is longer than " + std::to_string(kLongestBusFileBytes) + " bytes.");
+        }
+        text.append(buffer.data(), static_cast<std::size_t>(size));
     }
 }
 
@@ -338,8 +281,9 @@ void ReadIpDetails(const std::string& json_text, const std::string& json_name,
     }
     const nlohmann::json& device = document[0];
     const nlohmann::json* data = nullptr;
-    if (const auto info = device.find("linkinfo");
-        info != device.end() && info->is_object() && info->value("info_kind", "") == "can") {
+    if (const auto info = device.find("linkinfo"); info != device.end() && info->is_object() &&
+                                                   info->contains("info_kind") &&
+                                                   info->at("info_kind") == "can") {
         if (const auto found = info->find("info_data");
             found != info->end() && found->is_object()) {
             data = &*found;
@@ -443,10 +387,9 @@ const TimingForm* FormOf(const NodeReader& reader, const std::string& node_name,
     }
     if (form == nullptr) {
         throw BusFileError(file, line, "node",
-                           "\"" + node_name +
-                               "\" has no timing: give btr, btr0 and btr1, "
-                               "cnf1 to cnf3, brp to sjw, tq_ns to sjw or "
-                               "ip_details_json.");
+                           Shown(node_name) + " has no timing: give btr, btr0 and btr1, "
+                                              "cnf1 to cnf3, brp to sjw, tq_ns to sjw or "
+                                              "ip_details_json.");
     }
     for (const std::string_view key : form->keys) {
         if (!reader.Has(key)) {
@@ -554,7 +497,8 @@ engine::BusNode ReadNode(const toml::table& table, int line, const std::string& 
         node.ppm = reader.Whole("ppm", 0, engine::kBusPpmMax);
     }
     if (reader.Has("delay_ns")) {
-        node.delay_ps = reader.Scaled("delay_ns", 1000, 0, engine::kBusDelayPsMax);
+        node.delay_ps = reader.Scaled("delay_ns", 1000, 0, engine::kBusDelayPsMax,
+                                      RangeWords("ns", 1000, 0, engine::kBusDelayPsMax, "ps"));
     }
 
     if (form->name == "ip_details_json") {
@@ -566,22 +510,24 @@ engine::BusNode ReadNode(const toml::table& table, int line, const std::string& 
         const std::string relative = reader.Text("ip_details_json");
         const std::filesystem::path path = base_folder / relative;
         const int key_line = static_cast<int>(table.get("ip_details_json")->source().begin.line);
-        ReadIpDetails(ReadWhole(path, path.string(), "ip_details_json", key_line, kinds),
+        ReadIpDetails(ReadWhole(path, file, key_line, "ip_details_json", Shown(relative) + " ",
+                                kinds),
                       path.string(), node, result);
         return node;
     }
 
     if (!reader.Has("controller")) {
-        throw BusFileError(file, line, "controller", "is missing: node \"" + node.name + "\".");
+        throw BusFileError(file, line, "controller", "is missing: node " + Shown(node.name) + ".");
     }
     node.controller = engine::FindController(reader.Text("controller"));
     if (node.controller == nullptr) {
         reader.Fail("controller", "is not a controller this program knows (see --controllers).");
     }
     if (!reader.Has("clock_mhz")) {
-        throw BusFileError(file, line, "clock_mhz", "is missing: node \"" + node.name + "\".");
+        throw BusFileError(file, line, "clock_mhz", "is missing: node " + Shown(node.name) + ".");
     }
-    node.clock_hz = reader.Scaled("clock_mhz", 1000000, 1, engine::kBusClockHzMax);
+    node.clock_hz = reader.Scaled("clock_mhz", kHzPerMHz, 1, HighestClockHz(*node.controller),
+                                  ClockRangeWords(*node.controller));
     ReadTiming(reader, *form, node);
     return node;
 }
@@ -597,13 +543,14 @@ BusFileError::BusFileError(std::string file, int line, std::string key, const st
 
 BusFile ReadBusToml(std::string_view toml_text, const std::string& file_name,
                     const std::filesystem::path& base_folder, FileKinds kinds) {
-    RequireParsableCharacters(toml_text, file_name);
+    GuardTomlText(toml_text, file_name);
     toml::table root;
     try {
         root = toml::parse(toml_text, file_name);
     } catch (const toml::parse_error& fault) {
         throw BusFileError(file_name, static_cast<int>(fault.source().begin.line), "(TOML)",
-                           "is not TOML: " + std::string(fault.description()) + ".");
+                           "is not TOML: " + ShownText(fault.description(), kLongestParserWords) +
+                               ".");
     }
     for (const auto& [key, value] : root) {
         if (key.str() != "bitrate" && key.str() != "length_m" && key.str() != "node") {
@@ -618,7 +565,8 @@ BusFile ReadBusToml(std::string_view toml_text, const std::string& file_name,
     }
     result.bus.nominal_rate_bd = top.Whole("bitrate", 1, engine::kBusNominalRateBdMax);
     if (top.Has("length_m")) {
-        result.bus.length_mm = top.Scaled("length_m", 1000, 0, engine::kBusLengthMmMax);
+        result.bus.length_mm = top.Scaled("length_m", 1000, 0, engine::kBusLengthMmMax,
+                                          RangeWords("m", 1000, 0, engine::kBusLengthMmMax, "mm"));
     }
     const toml::array* nodes = root["node"].as_array();
     if (nodes == nullptr) {
@@ -641,7 +589,7 @@ BusFile ReadBusToml(std::string_view toml_text, const std::string& file_name,
         engine::BusNode node = ReadNode(*table, line, file_name, base_folder, kinds, result, form);
         if (!names.insert(node.name).second) {
             NodeReader(*table, file_name, line)
-                .Fail("name", "\"" + node.name + "\" names an earlier node too.");
+                .Fail("name", Shown(node.name) + " names an earlier node too.");
         }
         result.bus.nodes.push_back(std::move(node));
         result.timing_forms.push_back(form);
@@ -650,8 +598,22 @@ BusFile ReadBusToml(std::string_view toml_text, const std::string& file_name,
 }
 
 BusFile ReadBusFile(const std::filesystem::path& path, FileKinds kinds) {
-    return ReadBusToml(ReadWhole(path, path.string(), "(file)", 0, kinds), path.string(),
+    return ReadBusToml(ReadWhole(path, path.string(), 0, "(file)", "", kinds), path.string(),
                        path.parent_path(), kinds);
+}
+
+std::int64_t HighestClockHz(const engine::ControllerLimits& controller) {
+    return &controller == &engine::kVq824tLimits
+               ? static_cast<std::int64_t>(engine::kCpuFreqField.upperBound) * kHzPerMHz
+               : engine::kBusClockHzMax;
+}
+
+std::string ClockRangeWords(const engine::ControllerLimits& controller) {
+    std::string words =
+        RangeWords("MHz", kHzPerMHz, 1, HighestClockHz(controller), "Hz",
+                   &controller == &engine::kVq824tLimits ? " (the VQ824T's CAN module)" : "");
+    words.pop_back();
+    return words + " (such as 16 or 7.3728).";
 }
 
 std::string_view RegisterFormOf(const engine::ControllerLimits& controller) {
@@ -672,7 +634,7 @@ std::string_view ReadTimingText(std::string_view text, engine::BusNode& node) {
     constexpr std::array<std::string_view, 6> kRegisterKeys{"btr",  "btr0", "btr1",
                                                             "cnf1", "cnf2", "cnf3"};
     const auto fail = [](std::string_view key, const std::string& message) {
-        throw BusFileError("", 0, std::string(key.substr(0, 32)), message);
+        throw BusFileError("", 0, std::string(key), message);
     };
     toml::table table;
     for (std::size_t at = text.find_first_not_of(kBlanks); at != std::string_view::npos;
@@ -813,8 +775,8 @@ engine::BusNode WithTableController(engine::BusNode node, const std::string& sho
     const ControllerLimits* row = engine::FindController(node.controller->name);
     if (row == nullptr) {
         throw BusFileError(shown_as, 0, "bittiming_const.name",
-                           "\"" + std::string(node.controller->name).substr(0, 32) +
-                               "\" is not a controller this program knows (see --controllers).");
+                           Shown(node.controller->name) +
+                               " is not a controller this program knows (see --controllers).");
     }
     node.controller = row;
     if (const auto breach = engine::OutsideLimits(node.timing, *row)) {
@@ -842,7 +804,7 @@ engine::BusNode ReadIpDetailsNode(std::string_view json_text, const std::string&
 }
 
 engine::BusNode ReadIpDetailsFile(const std::filesystem::path& path, FileKinds kinds) {
-    return ReadIpDetailsNode(ReadWhole(path, path.string(), "(file)", 0, kinds), path.string());
+    return ReadIpDetailsNode(ReadWhole(path, path.string(), 0, "(file)", "", kinds), path.string());
 }
 
 } // namespace vq::files

@@ -62,10 +62,11 @@ struct BusFile {
     std::vector<std::string_view> timing_forms;
 };
 
-// The most bytes a bus file or an ip -details file may hold: far more than a bus of
-// kBusNodesMax nodes takes, so that an endless input (a named pipe, /dev/zero) ends with a message
-// rather than all the memory.
-inline constexpr std::size_t kLongestBusFileBytes = 16 * 1024 * 1024;
+// The most bytes a bus file or an ip -details file may hold: four times what a bus of
+// kBusNodesMax nodes with names of 32 characters takes (about 250 bytes a node), so that an
+// endless input (a named pipe, /dev/zero) ends with a message, and the parsed tree (with
+// kMostTomlValues, files/toml_guard.h) stays within a few tens of MB.
+inline constexpr std::size_t kLongestBusFileBytes = 1024 * 1024;
 
 // The files a read opens. The command line reads whatever it is given, a named pipe too
 // (`--bus /dev/stdin`); a window opens only regular files, whose read never waits on a writer.
@@ -80,6 +81,15 @@ BusFile ReadBusToml(std::string_view toml_text, const std::string& file_name,
 // BusFileError, also when the file cannot be read, is longer than kLongestBusFileBytes or, with
 // FileKinds::RegularOnly, is no regular file (nor is one of its ip_details_json files).
 BusFile ReadBusFile(const std::filesystem::path& path, FileKinds kinds = FileKinds::Any);
+
+// The highest clock in Hz of a node of `controller`: the VQ824T's CAN module takes up to 20 MHz
+// (engine::kCpuFreqField), the others up to engine::kBusClockHzMax.
+std::int64_t HighestClockHz(const engine::ControllerLimits& controller);
+
+// What a node's clock must be for `controller`, as a bus file's clock_mhz and the bus window's
+// clock column say it: "must be a number of MHz above 0 up to 20 (the VQ824T's CAN module), to
+// whole Hz (such as 16 or 7.3728)."
+std::string ClockRangeWords(const engine::ControllerLimits& controller);
 
 // The timing forms a node's timing may be written in, by their first key.
 inline constexpr std::string_view kTimingFormNames[] = {"btr", "btr0", "cnf1", "brp", "tq_ns"};

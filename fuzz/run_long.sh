@@ -24,8 +24,12 @@ for target in "${targets[@]}"; do
     start=$(date +%s)
     status=0
     read -r _ max_len timeout rss_limit < <(grep "^$target " fuzz/limits.txt)
+    dictionary=()
+    if [[ -f fuzz/$target.dict ]]; then
+        dictionary=(-dict="fuzz/$target.dict")
+    fi
     nice "build-fuzz/bin/fuzz_$target" -runs="$runs" -max_total_time="$seconds_each" -max_len="$max_len" -timeout="$timeout" \
-        -rss_limit_mb="$rss_limit" -print_final_stats=1 \
+        -rss_limit_mb="$rss_limit" -print_final_stats=1 "${dictionary[@]}" \
         -artifact_prefix="build-fuzz/crashes/$target-" "$found" "fuzz/corpus/$target" \
         >"$log" 2>&1 || status=$?
     seconds=$(($(date +%s) - start))

@@ -277,3 +277,173 @@ TEST(IpDetailsNode, TakesTheTablesRowOfTheDevicesController) {
 }
 
 } // namespace
+
+namespace {
+
+std::string Repeated(const std::string& piece, std::size_t times, const std::string& between) {
+    std::string text;
+    for (std::size_t index = 0; index < times; ++index) {
+        text.append(index == 0 ? "" : between).append(piece);
+    }
+    return text;
+}
+
+// The whole message of the fault that reading `toml` as bus.toml in the test folder gives.
+std::string FaultOf(const std::string& toml) {
+    try {
+        vq::files::ReadBusToml(toml, "bus.toml", kFolder);
+    } catch (const BusFileError& fault) {
+        return fault.what();
+    }
+    return "no fault";
+}
+
+const std::string kNodeHead = "bitrate = 500000\n[[node]]\nname = \"a\"\n";
+
+} // namespace
+
+// Every shape that toml++ recurses on (once per level of the tree it builds) is refused before it
+// parses the text, at the line where the nesting passes 16 levels; each of these crashed both
+// programs at 150,000 levels. Too many keys and values are refused so too.
+TEST(BusFile, RefusesNestingAndSizesTheParserCannotTake) {
+    const std::string deep = "is not a bus file: its keys, tables and inline values nest more "
+                             "than 16 levels deep here.";
+    const std::string many = "is not a bus file: it holds more than 20000 keys and values.";
+    const std::string a17 = Repeated("a", 17, ".");
+    const std::string a150k = Repeated("a", 150000, ".");
+    struct Case {
+        const char* name;
+        std::string toml;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"a dotted key", "bitrate = 1\n" + a150k + " = 1\n", "bus.toml:2: (TOML): " + deep},
+        {"a dotted key with blanks and quotes",
+         "bitrate = 1\n" + Repeated("\"a\" . 'b'", 9, " . ") + " = 1\n",
+         "bus.toml:2: (TOML): " + deep},
+        {"a table header", "bitrate = 1\n[" + a150k + "]\n", "bus.toml:2: (TOML): " + deep},
+        {"an array of tables", "bitrate = 1\n[[" + a150k + "]]\n", "bus.toml:2: (TOML): " + deep},
+        {"an array of tables inside node", "bitrate = 1\n[[node." + a150k + "]]\n",
+         "bus.toml:2: (TOML): " + deep},
+        {"a dotted key under a deep header",
+         "bitrate = 1\n[" + Repeated("a", 10, ".") + "]\n# a comment\n" + Repeated("b", 7, ".") +
+             " = 1\n",
+         "bus.toml:4: (TOML): " + deep},
+        {"a dotted key in an inline table", "bitrate = 1\nx = {" + a17 + " = 1}\n",
+         "bus.toml:2: (TOML): " + deep},
+        {"inline tables",
+         "bitrate = 1\nx = " + Repeated("{a = ", 9, "") + "1" + std::string(9, '}') + "\n",
+         "bus.toml:2: (TOML): " + deep},
+        {"arrays over lines",
+         "bitrate = 1\nx = [\n" + Repeated("[", 16, "\n") + "\n" + std::string(16, ']') + "\n",
+         "bus.toml:17: (TOML): " + deep},
+        {"too many keys", "bitrate = 1\n" + Repeated("k = 1", 20001, "\n") + "\n",
+         "bus.toml:20001: (TOML): " + many},
+        {"too many elements", "bitrate = 1\nx = [" + Repeated("{a={}}", 5001, ",") + "]\n",
+         "bus.toml:2: (TOML): " + many},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FaultOf(c.toml), c.message);
+    }
+    // Below the bounds the parser reads the text, and the reader names the first unknown key.
+    EXPECT_EQ(FaultOf("bitrate = 1\n" + Repeated("a", 16, ".") + " = 1\n"),
+              "bus.toml:2: a: is not a key of a bus file.");
+    EXPECT_EQ(FaultOf("bitrate = 1\nx = [1.5, \"a.b.c.d.e.f.g.h.i.j.k.l.m.n.o.p.q\", 2.5]\n"),
+              "bus.toml:2: x: is not a key of a bus file.");
+}
+
+// The largest bus, each node with every key of the longest timing form, is within the bounds.
+TEST(BusFile, ReadsTheLargestBus) {
+    std::string toml = "bitrate = 500000\nlength_m = 1\n";
+    for (std::size_t index = 0; index < vq::engine::kBusNodesMax; ++index) {
+        toml += "[[node]]\nname = \"node " + std::to_string(index) +
+                " of the largest bus there is\"\ncontroller = \"sja1000\"\nclock_mhz = 8\n"
+                "tq_ns = 125\nprop_seg = 6\nphase_seg1 = 7\nphase_seg2 = 2\nsjw = 1\nppm = 100\n"
+                "delay_ns = 150\n";
+    }
+    ASSERT_LE(toml.size(), vq::files::kLongestBusFileBytes);
+    EXPECT_EQ(vq::files::ReadBusToml(toml, "bus.toml", kFolder).bus.nodes.size(),
+              vq::engine::kBusNodesMax);
+}
+
+// Each message in full: ranges in the key's own unit, texts of the file quoted short with their
+// control bytes escaped, files that cannot be read with the system's reason.
+TEST(BusFile, SaysWhyInTheKeysOwnUnit) {
+    const std::string vq824t = kNodeHead + "controller = \"vq824t\"\nbtr = \"1C40\"\nclock_mhz = ";
+    const std::string sja1000 = kNodeHead + "controller = \"sja1000\"\nbtr0 = 0\nbtr1 = 0x1C\n";
+    const std::string vq824tRange = "must be a number of MHz above 0 up to 20 (the VQ824T's CAN "
+                                    "module), to whole Hz (such as 16 or 7.3728).";
+    const std::string otherRange =
+        "must be a number of MHz above 0 up to 1000, to whole Hz (such as 16 or 7.3728).";
+    struct Case {
+        const char* name;
+        std::string toml;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"clock 0", vq824t + "0\n", "bus.toml:6: clock_mhz: " + vq824tRange},
+        {"clock 0.0", vq824t + "0.0\n", "bus.toml:6: clock_mhz: " + vq824tRange},
+        {"clock below 1 Hz", vq824t + "0.0000001\n", "bus.toml:6: clock_mhz: " + vq824tRange},
+        {"clock beyond the VQ824T's module", vq824t + "20.5\n",
+         "bus.toml:6: clock_mhz: " + vq824tRange},
+        {"clock 1000 MHz on a VQ824T", vq824t + "1000\n", "bus.toml:6: clock_mhz: " + vq824tRange},
+        {"clock 2000 MHz", sja1000 + "clock_mhz = 2000\n", "bus.toml:7: clock_mhz: " + otherRange},
+        {"clock 2000.0 MHz", sja1000 + "clock_mhz = 2000.0\n",
+         "bus.toml:7: clock_mhz: " + otherRange},
+        {"delay", sja1000 + "clock_mhz = 8\ndelay_ns = 1000000.001\n",
+         "bus.toml:8: delay_ns: must be a number of ns from 0 to 1000000, to whole ps."},
+        {"length", "bitrate = 1\nlength_m = -1\n",
+         "bus.toml:2: length_m: must be a number of m from 0 to 100000, to whole mm."},
+        {"a name with control bytes twice",
+         kNodeHead + "ip_details_json = \"can0.json\"\n[[node]]\n"
+                     "name = \"\\u001B]0;PWNED\\u0007\\u001B[2J\\u009B\"\nip_details_json = "
+                     "\"can0.json\"\n[[node]]\nname = \"\\u001B]0;PWNED\\u0007\\u001B[2J\\u009B\"\n"
+                     "ip_details_json = \"can0.json\"\n",
+         "bus.toml:9: name: \"\\x1B]0;PWNED\\x07\\x1B[2J\\xC2\\x9B\" names an earlier node too."},
+        {"a long name twice",
+         "bitrate = 500000\n" + Repeated("[[node]]\nname = \"" + std::string(1000, 'n') +
+                                             "\"\nip_details_json = \"can0.json\"\n",
+                                         2, ""),
+         "bus.toml:6: name: \"" + std::string(32, 'n') + "...\" names an earlier node too."},
+        {"a key with control bytes",
+         "bitrate = 1\n\"\\u001B[2J" + std::string(100, 'k') + "\" = 1\n",
+         "bus.toml:2: \\x1B[2J" + std::string(28, 'k') + "...: is not a key of a bus file."},
+        {"a missing ip_details_json file", kNodeHead + "ip_details_json = \"no such.json\"\n",
+         "bus.toml:4: ip_details_json: \"no such.json\" cannot be read: No such file or "
+         "directory."},
+        {"an ip_details_json folder", kNodeHead + "ip_details_json = \".\"\n",
+         "bus.toml:4: ip_details_json: \".\" cannot be read: Is a directory."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FaultOf(c.toml), c.message);
+    }
+}
+
+// A bus file that cannot be read names the system's reason.
+TEST(BusFile, SaysWhyAFileCannotBeRead) {
+    for (const auto& [file, reason] :
+         {std::pair{kFolder / "no such.toml", "No such file or directory"},
+          std::pair{kFolder, "Is a directory"}}) {
+        try {
+            vq::files::ReadBusFile(file);
+            ADD_FAILURE() << "no fault";
+        } catch (const BusFileError& fault) {
+            EXPECT_EQ(fault.what(), file.string() + ": (file): cannot be read: " + reason + ".");
+        }
+    }
+}
+
+// A device whose info_kind is given twice, the last time as no text, is no CAN device (it once
+// escaped as the JSON library's own fault).
+TEST(IpDetailsNode, RefusesAnInfoKindThatIsNoText) {
+    try {
+        vq::files::ReadIpDetailsNode(
+            R"([{"ifname":"can1","linkinfo":{"info_kind":"can","info_kind":{},"info_data":{}}}])",
+            "can1.json");
+        ADD_FAILURE() << "no fault";
+    } catch (const BusFileError& fault) {
+        EXPECT_EQ(fault.key(), "linkinfo") << fault.what();
+    }
+}

@@ -156,11 +156,19 @@ void BusWindowTest::refusesABadEditWithItsReason_data() {
     QTest::newRow("clock not a number")
         << int(BusNodesModel::ClockMHz) << "16MHz"
         << "Not taken: the clock (mhz) of node \"gateway\" must be a number of MHz above 0 up to "
-           "1000, to whole Hz (such as 16 or 7.3728).";
+           "20 (the VQ824T's CAN module), to whole Hz (such as 16 or 7.3728).";
     QTest::newRow("clock finer than 1 Hz")
         << int(BusNodesModel::ClockMHz) << "16.0000001"
         << "Not taken: the clock (mhz) of node \"gateway\" must be a number of MHz above 0 up to "
-           "1000, to whole Hz (such as 16 or 7.3728).";
+           "20 (the VQ824T's CAN module), to whole Hz (such as 16 or 7.3728).";
+    QTest::newRow("clock beyond the VQ824T's CAN module")
+        << int(BusNodesModel::ClockMHz) << "20.5"
+        << "Not taken: the clock (mhz) of node \"gateway\" must be a number of MHz above 0 up to "
+           "20 (the VQ824T's CAN module), to whole Hz (such as 16 or 7.3728).";
+    QTest::newRow("clock of 0")
+        << int(BusNodesModel::ClockMHz) << "0"
+        << "Not taken: the clock (mhz) of node \"gateway\" must be a number of MHz above 0 up to "
+           "20 (the VQ824T's CAN module), to whole Hz (such as 16 or 7.3728).";
     QTest::newRow("timing of another controller's register")
         << int(BusNodesModel::Timing) << "btr0=00 btr1=1C"
         << "Not taken: the timing of node \"gateway\" is refused: btr0 is a register of the "
@@ -287,7 +295,8 @@ void BusWindowTest::aBadFileIsReportedWithFileLineAndKeyAndChangesNothing() {
                                          "register value in hexadecimal such as \"1C\" or "
                                          "\"0x1C\".")
                               .arg(bad));
-    QVERIFY(reported[1].contains(QStringLiteral("missing.toml: (file): cannot be read.")));
+    QVERIFY(reported[1].contains(
+        QStringLiteral("missing.toml: (file): cannot be read: No such file or directory.")));
     QVERIFY2(
         reported[2].startsWith(QStringLiteral("The bus file \"%1\" could not be saved: ")
                                    .arg(folder.filePath(QStringLiteral("no folder/bus.toml")))) &&
@@ -330,7 +339,8 @@ void BusWindowTest::onlyRegularFilesAreOpened_data() {
         << "pipe.toml" << false << "The bus file was not opened.\n%1/pipe.toml: (file): " + pipe;
     QTest::newRow("a named pipe as a node's ip_details_json file")
         << "with_pipe.toml" << false
-        << "The bus file was not opened.\n%1/pipe.json:4: ip_details_json: " + pipe;
+        << "The bus file was not opened.\n%1/with_pipe.toml:4: ip_details_json: \"pipe.json\" " +
+               pipe;
     QTest::newRow("a named pipe as ip -details -json output")
         << "pipe.json" << true << "No node was added.\n%1/pipe.json: (file): " + pipe;
     QTest::newRow("a folder as the bus file")

@@ -43,6 +43,17 @@ printf 'bitrate = 500000\n' >lone_bus.toml
 mkfifo bus_pipe.toml
 "$btr" --batch --format csv </dev/null >csv_header.txt
 : >empty.txt
+# Bus files that would crash toml++ (it recurses once per level of nesting) or fill the memory
+# with its tree (723 MB for 16 MB of these values), and names that would drive the terminal.
+awk 'BEGIN { print "bitrate = 500000"; for (i = 0; i < 150000; i++) printf "a."; print "a = 1" }' \
+    >deep_keys.toml
+awk 'BEGIN { printf "bitrate = 500000\n[[node"; for (i = 0; i < 150000; i++) printf ".a"; print "]]" }' \
+    >deep_tables.toml
+awk 'BEGIN { printf "bitrate = 1\nx = ["; for (i = 0; i < 140000; i++) printf "{a={}},"; print "{}]" }' \
+    >many_values.toml
+node='[[node]]\nname = "\\u001B]0;PWNED\\u0007\\u001B[2J"\ncontroller = "vq824t"\nclock_mhz = 16\nbtr = "1C40"\n'
+printf "bitrate = 500000\n$node$node" >terminal_names.toml
+deep=': (TOML): is not a bus file: its keys, tables and inline values nest more than 16 levels deep here.'
 
 full='vq824t-btr: cannot write the results: No space left on device'
 too_large='vq824t-btr: cannot write the results: File too large'
@@ -136,6 +147,21 @@ if [[ $limit_memory != : ]]; then
 fi
 row million_pairs 0 "" empty_json.txt \
     '"$btr" --batch --format json <million_unreachable.txt'
+row bus_deep_keys 2 "vq824t-btr: deep_keys.toml:2$deep" empty.txt '"$btr" --bus deep_keys.toml'
+row bus_deep_tables 2 "vq824t-btr: deep_tables.toml:2$deep" empty.txt \
+    '"$btr" --bus deep_tables.toml'
+row bus_many_values 2 \
+    'vq824t-btr: many_values.toml:2: (TOML): is not a bus file: it holds more than 20000 keys and values.' \
+    empty.txt '$limit_memory 20000; "$btr" --bus many_values.toml'
+row bus_endless 2 'vq824t-btr: /dev/zero: (file): is longer than 1048576 bytes.' empty.txt \
+    '$limit_memory 20000; "$btr" --bus /dev/zero'
+row bus_terminal_names 2 \
+    'vq824t-btr: terminal_names.toml:8: name: "\x1B]0;PWNED\x07\x1B[2J" names an earlier node too.' \
+    empty.txt '"$btr" --bus terminal_names.toml'
+row bus_terminal_file_name 2 \
+    'vq824t-btr: \x1B]0;PWNED\x07.toml: (file): cannot be read: No such file or directory.' \
+    empty.txt '"$btr" --bus "$(printf "\033]0;PWNED\007.toml")"'
+row bus_folder 2 'vq824t-btr: .: (file): cannot be read: Is a directory.' empty.txt '"$btr" --bus .'
 
 if ((failures > 0)); then
     echo "$failures rows failed"

@@ -145,6 +145,12 @@ const std::string kUsage = "Run with --help for more information.\n";
 const std::string kCanClock = "CAN clock as ip -details reports it\n";
 // The VQ824T at 16 MHz with 0x1C40 and an SJA1000 adapter at 8 MHz with 00 1C: both 500000 Bd
 // at 87.5 %, the adapter's SJW 1 deciding the budget, 2 * 1 / (20 * 16) = 6250 ppm.
+// One node whose name starts with control bytes (ESC, the C1 CSI, DEL) and runs past what a
+// message quotes.
+const std::string kControlNameBus = "bitrate = 500000\n[[node]]\nname = "
+                                    "\"\\u001B[2J\\u009B\\u007F" +
+                                    std::string(40, 'n') +
+                                    "\"\ncontroller = \"vq824t\"\nclock_mhz = 16\nbtr = \"1C40\"\n";
 const std::string kTwoNodeBus = "bitrate = 500000\n"
                                 "[[node]]\n"
                                 "name = \"gateway\"\n"
@@ -860,11 +866,37 @@ const CliCase kCases[] = {
     {.name = "bus_missing_file",
      .arguments = {"--bus", "no such bus.toml"},
      .status = kStatusRejected,
-     .err = Messages("no such bus.toml: (file): cannot be read.\n")},
+     .err = Messages("no such bus.toml: (file): cannot be read: No such file or directory.\n")},
+    // A name from the file is quoted short with its control bytes escaped in the text report,
+    // and json escapes every control character, C1 and DEL included.
+    {.name = "bus_text_quotes_names",
+     .arguments = {"--bus", "-"},
+     .input = kControlNameBus,
+     .out = "Bus of 1 node at 500000 Bd, 0 m\n"
+            "Nodes:\n"
+            "  \\x1B[2J\\xC2\\x9B\\x7F" +
+            std::string(26, 'n') +
+            "... (VQ824T at 16 MHz): brp 1, tseg1 13, tseg2 2, sjw 2\n"
+            "    tq 125 ns, 500000 Bd (0 ppm), sample point 87.50 %, round trip 0 ns: prop 0, "
+            "ps1 13, ps2 2, tolerance 0.4854 %: ok\n"
+            "Pairs, smallest slack first:\n"
+            "Sample-point spread: 0.00 points\n"
+            "The bus passes.\n"},
+    {.name = "bus_json_escapes_control_characters",
+     .arguments = {"--bus", "-", "--format", "json"},
+     .input = kControlNameBus,
+     .out = "{\"nodes\":[{\"name\":\"\\u001B[2J\\u009B\\u007F" + std::string(40, 'n') +
+            "\",\"controller\":\"VQ824T\",\"clock_mhz\":16.0,\"brp\":1,\"tseg1\":13,\"tseg2\":2,"
+            "\"sjw\":2,\"tq_ns\":125.0,\"nb\":16,\"rate_bd\":500000.0,\"error_ppm\":0.0,"
+            "\"sample_point_percent\":87.5,\"round_trip_ns\":0.0,\"prop_seg_tq\":0,"
+            "\"ps1_tq\":13,\"ps2_tq\":2,\"tolerance_percent\":0.4854368932038835,\"ok\":true,"
+            "\"best_btr\":null,\"best_smallest_slack_ppm\":null,\"gain_ppm\":null}],"
+            "\"pairs\":[],\"sample_point_spread_points\":0.0,\"warnings\":[],\"failures\":[],"
+            "\"ok\":true}\n"},
     {.name = "bus_file_without_end",
      .arguments = {"--bus", "/dev/zero"},
      .status = kStatusRejected,
-     .err = Messages("/dev/zero: (file): is longer than 16777216 bytes.\n")},
+     .err = Messages("/dev/zero: (file): is longer than 1048576 bytes.\n")},
     {.name = "bus_writes_no_csv",
      .arguments = {"--bus", "-", "--format", "csv"},
      .status = kStatusRejected,

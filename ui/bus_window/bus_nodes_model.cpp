@@ -5,6 +5,7 @@
 #include "engine/ratio.h"
 #include "files/bus_file.h"
 #include "runtime/errors.h"
+#include "runtime/shown_text.h"
 
 #include <algorithm>
 #include <set>
@@ -188,6 +189,10 @@ bool BusNodesModel::setData(const QModelIndex& index, const QVariant& value, int
                           std::to_string(breach->smallest) + " to " +
                           std::to_string(breach->largest) + "; change the timing first.");
         }
+        if (current.node.clock_hz > files::HighestClockHz(*controller)) {
+            return refuse("cannot be the " + std::string(controller->name) + ": its clock " +
+                          files::ClockRangeWords(*controller) + " Change the clock first.");
+        }
         changed.node.controller = controller;
         if (current.form != "brp" && current.form != "tq_ns") {
             changed.form = files::RegisterFormOf(*controller);
@@ -196,10 +201,9 @@ bool BusNodesModel::setData(const QModelIndex& index, const QVariant& value, int
     }
     case ClockMHz: {
         const auto clock_hz = ScaledDecimal(text, kHzPerMHz);
-        if (!clock_hz || *clock_hz < 1 || *clock_hz > engine::kBusClockHzMax) {
-            return refuse("must be a number of MHz above 0 up to " +
-                          std::to_string(engine::kBusClockHzMax / kHzPerMHz) +
-                          ", to whole Hz (such as 16 or 7.3728).");
+        if (!clock_hz || *clock_hz < 1 ||
+            *clock_hz > files::HighestClockHz(*current.node.controller)) {
+            return refuse(files::ClockRangeWords(*current.node.controller));
         }
         changed.node.clock_hz = *clock_hz;
         break;
@@ -208,7 +212,7 @@ bool BusNodesModel::setData(const QModelIndex& index, const QVariant& value, int
         try {
             changed.form = files::ReadTimingText(text.toStdString(), changed.node);
         } catch (const files::BusFileError& fault) {
-            return refuse("is refused: " + fault.key() + " " + fault.message());
+            return refuse("is refused: " + ShownText(fault.key()) + " " + fault.message());
         }
         break;
     case Ppm: {

@@ -1,9 +1,9 @@
-#include "cli/shown_text.h"
+#include "runtime/shown_text.h"
 
 #include <algorithm>
 #include <cstdint>
 
-namespace vq::cli {
+namespace vq {
 namespace {
 
 // The length of the well-formed UTF-8 sequence at the start of `text`, or 0 when there is none
@@ -93,4 +93,4 @@ std::string ShownText(std::string_view text, std::size_t mostCharacters, bool ke
     return shown;
 }
 
-} // namespace vq::cli
+} // namespace vq

@@ -8,10 +8,13 @@
 #include <string>
 #include <string_view>
 
-namespace vq::cli {
+namespace vq {
 
 // The most characters of a user's text that a message quotes.
 inline constexpr std::size_t kQuotedCharacters = 32;
+// The most characters of a file's name that a message quotes: enough for a path that a person
+// types or a file dialog gives.
+inline constexpr std::size_t kQuotedPathCharacters = 256;
 
 // The first `mostCharacters` characters of `text` (UTF-8; an escaped byte counts as one), the
 // control and invalid bytes escaped, and "..." when the text is longer. A line end is escaped
@@ -19,4 +22,4 @@ inline constexpr std::size_t kQuotedCharacters = 32;
 std::string ShownText(std::string_view text, std::size_t mostCharacters = kQuotedCharacters,
                       bool keepLineEnds = false);
 
-} // namespace vq::cli
+} // namespace vq
