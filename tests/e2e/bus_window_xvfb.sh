@@ -3,6 +3,7 @@
 # of mixed nodes; checks that the window maps at its size and draws its picture.
 #   bus_window_xvfb.sh BUS_WINDOW_SHOW BUS_FILE SCREENSHOT_DIR
 set -euo pipefail
+source "$(dirname "$0")/e2e_lib.sh"
 
 show=$1
 bus_file=$2
@@ -16,19 +17,13 @@ fi
 
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-
 for palette in default dark; do
     "$show" "$bus_file" "$palette" &
     pid=$!
     window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Bus check - ' | head -n 1)
     [[ -n $window ]] || fail "bus window not found ($palette palette)"
-    sleep 0.5
     picture="$screenshots/bus_window_$palette.png"
-    import -window "$window" "$picture"
+    shoot_settled "$window" "$picture"
     kill "$pid"
     wait "$pid" || true
     # The picture's segment colours are there: the phase 1 blue (4C8BF5) covers many pixels.

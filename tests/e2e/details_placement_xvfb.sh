@@ -5,6 +5,7 @@
 # overlap and lie on the screen. Escape closes it again. Leaves a screenshot in the given folder.
 #   details_placement_xvfb.sh PROGRAM SCREENSHOT_DIR
 set -euo pipefail
+source "$(dirname "$0")/e2e_lib.sh"
 
 program=$1
 screenshots=$2
@@ -18,11 +19,6 @@ fi
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 pids=()
 trap 'kill "${pids[@]}" 2>/dev/null || true' EXIT
-
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
 
 # The server may take a moment to take clients after xvfb-run starts us; openbox gives up at once
 # when it cannot open the display, so it is started again, up to three times.
@@ -50,13 +46,6 @@ xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || fail "openbox did 
 "$program" &
 pids+=($!)
 
-find_window() {
-    local window
-    window=$(timeout 20 xdotool search --sync --onlyvisible --name "^$1\$" | head -n 1) || true
-    [[ -n $window ]] || fail "window \"$1\" not found"
-    echo "$window"
-}
-
 # "LEFT TOP RIGHT BOTTOM" of the window's frame on the screen, edges inclusive.
 frame_of() {
     local info x y width height extents left right top bottom
@@ -73,28 +62,43 @@ frame_of() {
 
 main=$(find_window 'VQ824T - Bit Timing - V2')
 xdotool windowactivate --sync "$main"
-sleep 0.5
+wait_for_focus "$main"
 xdotool key Return Return Return
-sleep 0.5
+# The list is filled once its first line's text darkens the place of the double click.
+eval "$(xdotool getwindowgeometry --shell "$main")"
+first_line_has_text() {
+    import -window root -crop "300x10+$((X + 17))+$((Y + 172))" "$screenshots/first_line.png"
+    [[ $(convert "$screenshots/first_line.png" -colorspace Gray -threshold 50% \
+        -format '%[fx:mean < 1]' info:) == 1 ]]
+}
+wait_until 20 first_line_has_text || fail "the list was not filled"
+rm -f "$screenshots/first_line.png"
 
 # A double click on the first proposal line (the list's client-area place: 16,168).
-eval "$(xdotool getwindowgeometry --shell "$main")"
 xdotool mousemove $((X + 60)) $((Y + 177)) click --repeat 2 --delay 100 1
 details=$(find_window 'Bit timing details')
-sleep 1
+# The window manager has placed the frame once it has set its extents and the frame stays put.
+frame=
+frame_is_placed() {
+    local now
+    xprop -id "$details" _NET_FRAME_EXTENTS 2>/dev/null | grep -q = || return 1
+    now=$(frame_of "$details")
+    [[ $now == "$frame" ]] && return 0
+    frame=$now
+    return 1
+}
+wait_until 20 frame_is_placed || fail "the details window's frame did not settle"
 
 read -r ml mt mr mb <<<"$(frame_of "$main")"
 read -r dl dt dr db <<<"$(frame_of "$details")"
 echo "main window frame $ml,$mt..$mr,$mb; details window frame $dl,$dt..$dr,$db"
-import -window root "$screenshots/details_placement.png"
+shoot_settled root "$screenshots/details_placement.png"
 ((dl > mr || dr < ml || dt > mb || db < mt)) || fail "the details window's frame overlaps the main window's"
 ((dl >= 0 && dt >= 0 && dr < 1280 && db < 1024)) || fail "the details window's frame is off the screen"
 
 # Escape closes it.
 xdotool windowactivate --sync "$details"
+wait_for_focus "$details"
 xdotool key Escape
-sleep 0.5
-if xdotool search --onlyvisible --name '^Bit timing details$' >/dev/null; then
-    fail "the details window is still open after Escape"
-fi
+wait_for_close 'Bit timing details'
 echo "details window beside the main window, closed by Escape; screenshot in $screenshots"

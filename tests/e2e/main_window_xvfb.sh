@@ -3,6 +3,7 @@
 # the window and its result list; leaves screenshots in the given folder.
 #   main_window_xvfb.sh PROGRAM SCREENSHOT_DIR
 set -euo pipefail
+source "$(dirname "$0")/e2e_lib.sh"
 
 program=$1
 screenshots=$2
@@ -18,11 +19,6 @@ export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 pid=$!
 trap 'kill "$pid" 2>/dev/null || true' EXIT
 
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-
 # The window system sees exactly the caption, in the property that window managers and task
 # bars read (_NET_WM_NAME) and in the plain one (WM_NAME).
 check_title() {
@@ -33,8 +29,7 @@ check_title() {
     done
 }
 
-window=$(timeout 20 xdotool search --sync --onlyvisible --name '^VQ824T - Bit Timing - V2$' | head -n 1)
-[[ -n $window ]] || fail "main window not found"
+window=$(find_window 'VQ824T - Bit Timing - V2')
 
 eval "$(xdotool getwindowgeometry --shell "$window")"
 [[ $WIDTH == 715 && $HEIGHT == 388 ]] || fail "client area is ${WIDTH}x${HEIGHT}, not 715x388"
@@ -47,8 +42,8 @@ list_text_pixels() {
 }
 
 xdotool windowfocus --sync "$window"
-sleep 0.3
-import -window root "$screenshots/main_window_start.png"
+wait_for_focus "$window"
+shoot_settled root "$screenshots/main_window_start.png"
 [[ $(list_text_pixels "$screenshots/list_before.png") -eq 0 ]] || fail "list not empty at start"
 
 xdotool type --delay 50 "20"
@@ -56,26 +51,24 @@ xdotool key Return
 xdotool type --delay 50 "1000000"
 xdotool key Return
 xdotool key Return
-sleep 0.5
-
-import -window root "$screenshots/main_window.png"
+lines_ink=0
+list_is_filled() {
+    lines_ink=$(list_text_pixels "$screenshots/list_after.png")
+    ((lines_ink > 1000))
+}
+wait_until 20 list_is_filled || fail "no proposal lines in the list (dark pixels: $lines_ink)"
+shoot_settled root "$screenshots/main_window.png"
 kill -0 "$pid" 2>/dev/null || fail "program ended"
-lines_ink=$(list_text_pixels "$screenshots/list_after.png")
-((lines_ink > 1000)) || fail "no proposal lines in the list (dark pixels: $lines_ink)"
 # Info opens the help dialog modally; Enter on its focused OK button closes it again.
 xdotool key Tab Tab Tab Tab Tab Return
-dialog=$(timeout 20 xdotool search --sync --onlyvisible --name '^How to use this tool$' | head -n 1)
-[[ -n $dialog ]] || fail "help dialog not found"
+dialog=$(find_window 'How to use this tool')
 eval "$(xdotool getwindowgeometry --shell "$dialog")"
 [[ $WIDTH == 538 && $HEIGHT == 185 ]] || fail "help dialog is ${WIDTH}x${HEIGHT}, not 538x185"
 check_title "$dialog" "How to use this tool"
-sleep 0.3
-import -window root "$screenshots/help_dialog.png"
+shoot_settled root "$screenshots/help_dialog.png"
+wait_for_focus "$dialog"
 xdotool key Return
-sleep 0.5
-if xdotool search --onlyvisible --name '^How to use this tool$' >/dev/null; then
-    fail "help dialog still open after OK"
-fi
+wait_for_close 'How to use this tool'
 kill -0 "$pid" 2>/dev/null || fail "program ended with the dialog"
 
 # A double click on the first proposal line opens the details window; it draws the bit (the
@@ -86,28 +79,27 @@ colour_pixels() {
 }
 eval "$(xdotool getwindowgeometry --shell "$window")"
 xdotool mousemove $((X + 60)) $((Y + 177)) click --repeat 2 --delay 100 1
-details=$(timeout 20 xdotool search --sync --onlyvisible --name '^Bit timing details$' | head -n 1)
-[[ -n $details ]] || fail "details window not found after a double click on a line"
+details=$(find_window 'Bit timing details')
 check_title "$details" "Bit timing details"
-sleep 0.5
-import -window "$details" "$screenshots/details_window.png"
+shoot_settled "$details" "$screenshots/details_window.png"
 phase1_pixels=$(colour_pixels "$screenshots/details_window.png" "#4C8BF5")
 ((phase1_pixels > 500)) || fail "no phase 1 cells drawn (blue pixels: $phase1_pixels)"
 xdotool windowfocus --sync "$details"
+wait_for_focus "$details"
 xdotool key ctrl+a
 xdotool type --delay 50 "20"
-sleep 0.5
-import -window "$details" "$screenshots/details_window_20m.png"
-cmp -s "$screenshots/details_window.png" "$screenshots/details_window_20m.png" &&
-    fail "the details window did not change for a bus of 20 m"
+shows_new_length() {
+    import -window "$details" "$screenshots/details_window_20m.png" &&
+        ! same_picture "$screenshots/details_window.png" "$screenshots/details_window_20m.png"
+}
+wait_until 20 shows_new_length || fail "the details window did not change for a bus of 20 m"
+shoot_settled "$details" "$screenshots/details_window_20m.png"
 
 # The next Calculate closes it.
 xdotool windowfocus --sync "$window"
+wait_for_focus "$window"
 xdotool key Tab Return
-sleep 0.5
-if xdotool search --onlyvisible --name '^Bit timing details$' >/dev/null; then
-    fail "details window still open after Calculate"
-fi
+wait_for_close 'Bit timing details'
 kill -0 "$pid" 2>/dev/null || fail "program ended with the details window"
 
 echo "list ink ${lines_ink} pixels; help dialog opened and closed; details window drawn" \

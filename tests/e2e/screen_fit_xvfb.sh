@@ -6,6 +6,7 @@
 # Leaves screenshots in the given folder.
 #   screen_fit_xvfb.sh PROGRAM SCREENSHOT_DIR
 set -euo pipefail
+source "$(dirname "$0")/e2e_lib.sh"
 
 program=$1
 screenshots=$2
@@ -19,19 +20,6 @@ fi
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 pid=
 trap 'kill "$pid" 2>/dev/null || true' EXIT
-
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-
-# Waits for the visible window with exactly this caption and prints its id.
-find_window() {
-    local window
-    window=$(timeout 20 xdotool search --sync --onlyvisible --name "^$1\$" | head -n 1) || true
-    [[ -n $window ]] || fail "window \"$1\" not found"
-    echo "$window"
-}
 
 # Fails unless the window lies wholly on the 1280x1024 screen (no window manager here, so the
 # window is its own frame); prints its geometry.
@@ -57,25 +45,25 @@ pid=$!
 window=$(find_window 'VQ824T - Bit Timing - V2')
 check_on_screen "$window" "main window at scale 2"
 xdotool windowfocus --sync "$window"
-sleep 0.3
+wait_for_focus "$window"
 # Calculate, then Info: the focus goes to the controls beyond the right edge, which scroll in.
 xdotool key Return Return Return
-sleep 0.5
 xdotool key Tab Tab Tab Tab Tab
-sleep 0.3
-import -window root "$screenshots/scale2_main_window.png"
+shoot_settled root "$screenshots/scale2_main_window.png"
 xdotool key Return
 dialog=$(find_window 'How to use this tool')
 check_on_screen "$dialog" "help dialog at scale 2"
-sleep 0.3
-import -window root "$screenshots/scale2_help_dialog.png"
+shoot_settled root "$screenshots/scale2_help_dialog.png"
+wait_for_focus "$dialog"
 xdotool key Return
-sleep 0.5
+wait_for_close 'How to use this tool'
+# Without a window manager the keyboard falls back to the root window when the dialog closes.
+xdotool windowfocus --sync "$window"
+wait_for_focus "$window"
 # A proposal line, from the keyboard: into the list, down a line, Enter.
 xdotool key shift+Tab shift+Tab shift+Tab Down Return
 details=$(find_window 'Bit timing details')
 check_on_screen "$details" "details window at scale 2"
-sleep 0.3
-import -window root "$screenshots/scale2_details_window.png"
+shoot_settled root "$screenshots/scale2_details_window.png"
 kill -0 "$pid" 2>/dev/null || fail "program ended"
 echo "screenshots in $screenshots"

@@ -118,8 +118,8 @@ def one_start(desktop, program, pictures):
         xdotool("type", "--delay", "50", "20")
         xdotool("key", "Return")
         xdotool("type", "--delay", "50", "1000000")
+        # The keys queue in order: Info is reached once Calculate has put the focus back.
         xdotool("key", "Return", "Return")
-        time.sleep(0.3)
         xdotool("key", "Tab", "Tab", "Tab", "Tab", "Tab", "Return")
         help_icon = icon_of(desktop, find_window(HELP_CAPTION))
         compare(help_icon, pictures, "help dialog")
