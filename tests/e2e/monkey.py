@@ -34,6 +34,9 @@ MEMORY_EVERY = 100
 # A dialog the monkey's own input has not closed after this many events is closed as a window
 # manager's close button would, so that the main window gets input again.
 DIALOG_PATIENCE = 25
+# A little more than Qt's double-click interval and distance (400 ms, 5 px).
+DOUBLE_CLICK_SECONDS = 0.5
+DOUBLE_CLICK_DISTANCE = 10
 
 # The main window's layout in twips (15 per pixel at 96 dots per inch): left, top, width, height.
 MAIN_WINDOW_TWIPS = (10725, 5820)
@@ -141,6 +144,8 @@ class Desktop:
         self.pid_atom = self.display.intern_atom("_NET_WM_PID")
         self.net_name_atom = self.display.intern_atom("_NET_WM_NAME")
         self.clipboard_atom = self.display.intern_atom("CLIPBOARD")
+        self.pointer = (0, 0)
+        self.last_left_press = (-1.0, -100, -100)
 
     def window(self, window_id):
         return self.display.create_resource_object("window", window_id)
@@ -234,20 +239,36 @@ class Desktop:
             position = self.root.translate_coords(self.window(window_id), x, y)
         except Xerror.XError:
             return
-        xtest.fake_input(self.display, X.MotionNotify, x=position.x, y=position.y)
-        self.display.sync()
+        self.move_on_screen(position.x, position.y)
 
     def move_on_screen(self, x, y):
         xtest.fake_input(self.display, X.MotionNotify, x=x, y=y)
         self.display.sync()
+        self.pointer = (x, y)
 
-    def button(self, button, press):
+    def _keep_clicks_apart(self):
+        """Waits until a left press cannot make a double click with the one before. Whether two
+        presses near each other are one double click depends on the time between them, which
+        would make a replay of the same events differ from the run it replays."""
+        then, x, y = self.last_left_press
+        if (abs(self.pointer[0] - x) <= DOUBLE_CLICK_DISTANCE
+                and abs(self.pointer[1] - y) <= DOUBLE_CLICK_DISTANCE):
+            remaining = then + DOUBLE_CLICK_SECONDS - time.monotonic()
+            if remaining > 0:
+                time.sleep(remaining)
+
+    def button(self, button, press, apart=True):
+        if button == 1 and press:
+            if apart:
+                self._keep_clicks_apart()
+            self.last_left_press = (time.monotonic(), *self.pointer)
         xtest.fake_input(self.display, X.ButtonPress if press else X.ButtonRelease, button)
         self.display.sync()
 
     def click(self, button=1, repeat=1):
-        for _ in range(repeat):
-            self.button(button, True)
+        """Clicks, or with repeat clicks that many times at once, as a double click does."""
+        for index in range(repeat):
+            self.button(button, True, apart=index == 0)
             self.button(button, False)
 
 
@@ -318,6 +339,15 @@ class Program:
         """Milliseconds until the main window answered a ping, or None."""
         answer = self._ask_probe(f"ping {self.main} {PING_TIMEOUT_MS}")
         return None if answer == "timeout" else float(answer)
+
+    def settle(self):
+        """Pings twice; returns once the program has handled the input sent before, with the
+        slower answer (None when one did not come). Qt answers a ping as soon as it reads it,
+        but handles the input read with it later in the same turn of its event loop: only the
+        answer to a second ping comes after that input has been handled."""
+        first = self.ping()
+        second = self.ping()
+        return None if first is None or second is None else max(first, second)
 
     def close(self, window):
         self._ask_probe(f"close {window}")
@@ -451,7 +481,16 @@ class Monkey:
 
     def print_window(self):
         self.note("click Print Me !")
+        blocked = bool(self.program.dialogs())
         self.click_main("PrintMe", 0.5, 0.5)
+        # The print fails on a thread of its own (no print service), and its message opens
+        # when it has: wait for it, so that the events after meet it at the same point in a
+        # replay. A dialog already open keeps the click from reaching the button.
+        if not blocked:
+            self.program.settle()
+            deadline = time.monotonic() + 10
+            while not self.program.dialogs() and time.monotonic() < deadline:
+                time.sleep(0.01)
 
     def close_dialog(self):
         dialogs = self.program.dialogs()
@@ -505,20 +544,21 @@ class Monkey:
             self.program.close(dialogs[-1])
             self.dialogs_closed_by_monkey += 1
             self.dialog_age = 0
-            self.program.ping()
+            self.program.settle()
             windows = self.program.windows()
         if windows and self.desktop.focus() not in windows:
             self.desktop.set_focus(windows[-1])
 
 
 def close_all_dialogs(program, desktop):
+    program.settle()
     for _ in range(10):
         dialogs = program.dialogs()
         if not dialogs:
             return True
         desktop.key("Escape")
         program.close(dialogs[-1])
-        program.ping()
+        program.settle()
     return not program.dialogs()
 
 
@@ -527,9 +567,9 @@ def copy_focused_text(program, desktop):
     set_selection("clipboard", "<nothing copied>")
     placeholder_owner = desktop.clipboard_owner()
     desktop.key("ctrl+c")
-    program.ping()
-    # Qt answers the ping as it reads it, but queues the key for its event loop: the pong can
-    # come before the copy. The copy has happened once the clipboard has a new owner.
+    program.settle()
+    # Where the clipboard is slow to change hands, the copy has happened once it has a new
+    # owner.
     deadline = time.monotonic() + 5
     while desktop.clipboard_owner() == placeholder_owner and time.monotonic() < deadline:
         time.sleep(0.01)
@@ -568,7 +608,7 @@ def read_sixteen_mhz_list(program, desktop):
         desktop.type("500000")
         desktop.key("Return")
         desktop.key("Return")
-        program.ping()
+        program.settle()
         focus_texts = [copy_focused_text(program, desktop)]
         desktop.key("Tab")
         focus_texts.append(copy_focused_text(program, desktop))
@@ -633,9 +673,9 @@ def main():
 
     for event in range(1, arguments.events + 1):
         monkey.step()
-        # The pong comes after the program has handled every input sent before the ping, so
-        # each event meets the state the last one left, and a replay meets the same states.
-        answer = program.ping() if program.alive() else None
+        # The program has handled every input sent before, so each event meets the state the
+        # last one left, and a replay meets the same states.
+        answer = program.settle() if program.alive() else None
         if not program.alive():
             crashes += 1
             fault(f"the program ended at event {event} with status {program.process.returncode}")
