@@ -480,7 +480,7 @@ struct RecordWriter::State {
             first = json ? first + (*first = '"', 1) : first;
             first = std::copy(name.begin(), name.end(), first);
             first = json ? std::copy_n("\":", 2, first) : first + (*first = '=', 1);
-            first = Write(first, RegisterValue{registers.values[index], 2});
+            first = Write(first, RegisterValue{registers.values[index], registers.digits});
         }
         return json ? first + (*first = '}', 1) : first;
     }

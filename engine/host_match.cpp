@@ -2,7 +2,6 @@
 
 #include "engine/bus.h"
 #include "engine/codecs/ip_link.h"
-#include "engine/controller_table.h"
 #include "runtime/errors.h"
 
 #include <algorithm>
@@ -132,10 +131,8 @@ HostMatch MatchHost(const ControllerLimits& host, std::int64_t host_clock_hz,
                 "so no ip link command is given.");
         }
     }
-    if (&host == FindController("sja1000")) {
-        match.sja1000_registers = codecs::EncodeSja1000Btr(best->timing);
-    } else if (&host == FindController("mcp251x")) {
-        match.mcp251x_registers = codecs::EncodeMcp251xCnf(best->timing);
+    if (host.codec != nullptr) {
+        match.registers = host.codec->encode(best->timing, host);
     }
     return match;
 }
