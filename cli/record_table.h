@@ -209,6 +209,10 @@ struct FieldRow {
 // Every field's row, in the order of Field.
 extern const std::span<const FieldRow> kFields;
 
+// The largest SJW of a VQ824T setting as the field table and the help write it:
+// "min(4, ps1, ps2)".
+std::string_view SjwMaxFormula();
+
 inline const FieldRow& RowOf(Field field) {
     return kFields[static_cast<std::size_t>(field)];
 }

@@ -162,7 +162,7 @@ std::string HostBudgetSentence(const HostMatch& match) {
         return "A " + std::string(match.host->name) + " at " + clock + " comes no nearer than " +
                DecimalText(difference * Ratio(100), 2) + kNbsp +
                "% to the VQ824T's rate: more than " +
-               DecimalText(kHostRateDifferenceMax * Ratio(100), 0) + kNbsp +
+               std::to_string(kHostRateDifferenceMaxPercent) + kNbsp +
                "%, so no command is offered.";
     }
     if (!match.ip_link) {

@@ -120,9 +120,10 @@ HostMatch MatchHost(const ControllerLimits& host, std::int64_t host_clock_hz,
         match.oscillator_budget_ppm = *best->budget * Ratio(kPerMillion);
     }
     if (best->rate_difference > kHostRateDifferenceMax) {
-        match.warnings.push_back(std::string(host.name) +
-                                 " cannot come within 1 % of the VQ824T's real rate at this "
-                                 "clock, so no ip link command is given.");
+        match.warnings.push_back(std::string(host.name) + " cannot come within " +
+                                 std::to_string(kHostRateDifferenceMaxPercent) +
+                                 " % of the VQ824T's real rate at this clock, so no ip link "
+                                 "command is given.");
     } else {
         match.ip_link = codecs::IpLinkCommand(best->timing, host_clock_hz);
         if (!match.ip_link) {

@@ -25,7 +25,8 @@
 namespace vq::engine {
 
 // The largest rate difference, over the VQ824T's real rate, for which a match offers its command.
-inline constexpr Ratio kHostRateDifferenceMax(1, 100);
+inline constexpr int kHostRateDifferenceMaxPercent = 1;
+inline constexpr Ratio kHostRateDifferenceMax(kHostRateDifferenceMaxPercent, 100);
 
 // The VQ824T side of a match: its CPU clock and its setting (SJW included).
 struct Vq824tSetting {

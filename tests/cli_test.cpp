@@ -6,6 +6,12 @@
 #include "cli/record_table.h"
 #include "cli/result_writers.h"
 #include "cli/run_host.h"
+#include "cli/strict_number.h"
+#include "engine/bit_timing.h"
+#include "engine/choice.h"
+#include "engine/host_match.h"
+#include "engine/timing.h"
+#include "runtime/conversions.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -929,6 +935,46 @@ TEST(Cli, ReadmeListsTheExitStatusesOfTheCode) {
             "| " + std::to_string(status.status) + " | " + std::string(status.meaning) + " |\n";
     }
     EXPECT_NE(readme.find(table), std::string::npos) << "README.md lacks\n" << table;
+}
+
+// The README's text quotes limits and targets that the code keeps: each phrase is made from
+// where its value lives, so a changed value that the README does not follow fails here.
+TEST(Cli, ReadmeQuotesTheLimitsOfTheCode) {
+    std::ifstream file(VQ_README_PATH);
+    std::string readme;
+    for (std::string word; file >> word;) {
+        readme.append(readme.empty() ? "" : " ").append(word);
+    }
+    std::string targets;
+    for (const vq::engine::FastRateSamplePoint& row : vq::engine::kFastRateSamplePoints) {
+        targets.append(targets.empty() ? "" : " and ")
+            .append(vq::ShortDecimalText(row.percent))
+            .append(" % above ")
+            .append(std::to_string(static_cast<int>(row.above_bd)))
+            .append(" Bd");
+    }
+    std::string rates;
+    const auto standard = vq::engine::kStandardBaudRates;
+    for (std::size_t index = 0; index < standard.size(); ++index) {
+        rates.append(index == 0                     ? ""
+                     : index + 1 == standard.size() ? " and "
+                                                    : ", ")
+            .append(vq::cli::BaudRateText(standard[index]));
+    }
+    const std::string phrases[] = {
+        "2 * (length * " + std::to_string(vq::engine::kSignalDelayNsPerM) + " ns/m + node delay)",
+        "the list's " + std::to_string(vq::engine::kListNbFewest) + ".." +
+            std::to_string(vq::engine::kListNbMost) + " quanta",
+        "**SJW** at most `" + std::string(vq::cli::SjwMaxFormula()) + "`",
+        "the CiA recommendation of " + vq::ShortDecimalText(vq::engine::kCiaSamplePointPercent) +
+            " %, moved to " + targets,
+        "within " + std::to_string(vq::engine::kHostRateDifferenceMaxPercent) +
+            " % of the VQ824T's",
+        "the setting to take for each of " + rates + " Bd",
+    };
+    for (const std::string& phrase : phrases) {
+        EXPECT_NE(readme.find(phrase), std::string::npos) << "README.md lacks " << phrase;
+    }
 }
 
 TEST(CliBatch, EachBlockIsWhatTheSingleFormWrites) {
