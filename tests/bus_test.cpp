@@ -15,6 +15,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -258,6 +259,19 @@ TEST(CheckBus, PairsOfTwoNodes) {
          0x1400,
          Ppm(2, 204),
          std::nullopt},
+        // A partner with SJW 4 and long phase segments (df 1/80): the VQ824T's best setting is
+        // 76C0, tseg1 7 and tseg2 8 at SJW 4, where its df is 4/320 = 1/80 too; at SJW 3 it
+        // would be 3/320.
+        {"a partner with room for SJW 4",
+         {500000, 0, {Vq824t("gateway", 16000000, 0x1C40), Sja1000("PC", 8000000, {0xC0, 0x58})}},
+         true,
+         Ppm(2, 206),
+         Ppm(2, 206),
+         Ratio(25),
+         1,
+         0x76C0,
+         Ppm(1, 40),
+         Ppm(1, 40) - Ppm(2, 206)},
         // 1 % apart: 2 * 1/206 - 1/100 < 0 at any SJW; the best the VQ824T can do is reach
         // df 1/206 at the first list setting, 7600 with SJW 2.
         {"1 % rate difference",
@@ -342,6 +356,61 @@ TEST(CheckBus, TheSpreadWarningReadsRightWhetherTheBusPassesOrFails) {
         const BusReport report = CheckBus(c.bus);
         EXPECT_EQ(report.ok, c.ok);
         EXPECT_EQ(report.warnings, std::vector<std::string>{c.warning});
+    }
+}
+
+// A spread of exactly 5 points is not warned of; one above it is, however little.
+TEST(CheckBus, WarnsOfASpreadAboveFivePoints) {
+    const auto sja1000 = [](const char* name, std::int64_t clock_hz, QuantaTiming timing) {
+        return BusNode{
+            .name = name, .controller = &Row("sja1000"), .clock_hz = clock_hz, .timing = timing};
+    };
+    const struct {
+        const char* name;
+        Bus bus;
+        Ratio spread_points;
+        std::vector<std::string> warnings;
+    } cases[] = {
+        {"85 % and 80 %",
+         {500000,
+          0,
+          {sja1000("a", 10000000, {1, 16, 3, 1}), sja1000("b", 10000000, {1, 15, 4, 1})}},
+         Ratio(5),
+         {}},
+        {"68 % and 62.5 %",
+         {500000, 0, {sja1000("a", 12500000, {1, 16, 8, 1}), sja1000("b", 8000000, {1, 9, 6, 1})}},
+         Ratio(11, 2),
+         {"The sample points spread over 5.5 points, from 62.5 % (b) to 68 % (a); by a rule of "
+          "thumb, more than 5 points apart is a common cause of trouble, whether or not the bus "
+          "passes its timing conditions."}},
+        {"87.5 % and 81.25 % of 16 quanta",
+         {500000, 0, {sja1000("a", 8000000, {1, 13, 2, 1}), sja1000("b", 8000000, {1, 12, 3, 1})}},
+         Ratio(25, 4),
+         {"The sample points spread over 6.25 points, from 81.25 % (b) to 87.5 % (a); by a rule "
+          "of thumb, more than 5 points apart is a common cause of trouble, whether or not the "
+          "bus passes its timing conditions."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BusReport report = CheckBus(c.bus);
+        EXPECT_EQ(report.sample_point_spread_points, c.spread_points);
+        EXPECT_EQ(report.warnings, c.warnings);
+    }
+}
+
+// Whatever the VQ824T's setting and the host, the host's SJW is one the kernel takes: at most
+// the controller's largest and each phase segment of the kernel's split.
+TEST(MatchHost, TheHostsSjwIsWithinBothPhaseSegmentsOfTheKernelsSplit) {
+    const std::uint16_t settings[] = {0x1C40, 0x4101, 0x7FC0, 0x13C3, 0x2100};
+    for (const ControllerLimits* host : ControllerRows()) {
+        for (const std::uint16_t BTR : settings) {
+            SCOPED_TRACE(std::string(host->name) + " " + std::to_string(BTR));
+            const Vq824tSetting setting{16000000, ToQuantaTiming(codecs::DecodeVq824tBtr(BTR, 16))};
+            const HostMatch match = MatchHost(*host, 8000000, setting, 500000);
+            EXPECT_LE(match.timing.sjw_tq, host->sjw_max_tq);
+            EXPECT_LE(match.timing.sjw_tq, match.phase_seg1_tq);
+            EXPECT_LE(match.timing.sjw_tq, match.phase_seg2_tq);
+        }
     }
 }
 

@@ -729,6 +729,18 @@ const CliCase kCases[] = {
             "sja1000,8,1,125,6,7,2,2,500000,0,87.5,0,9708.73786407767,"
             "ip link set can0 type can tq 125 prop-seg 6 phase-seg1 7 phase-seg2 2 sjw 2,"
             "BTR0=0x40 BTR1=0x1C\n"},
+    // Time segment 1 of 2 is split 1 + 1 by the kernel, so the host's SJW is 1 although time
+    // segment 1 and phase segment 2 would allow 2: the kernel refuses an SJW above either phase
+    // segment.
+    {.name = "host_sjw_within_the_kernels_phase_segment_1",
+     .arguments = {"--host", "sja1000@8", "--decode", "4101", "16"},
+     .out = "VQ824T at 16 MHz for 500000 Bd: BTR=4101 (SJW 1), rate 500000 Bd, sample point "
+            "37.50 %\n"
+            "sja1000 at 8 MHz: tq 250 ns (brp 2), prop-seg 1, phase-seg1 1, phase-seg2 5, sjw 1\n"
+            "  rate 500000 Bd (+0 ppm), sample point 37.50 % (+0.00 points), oscillator budget "
+            "12500 ppm\n"
+            "  ip link set can0 type can tq 250 prop-seg 1 phase-seg1 1 phase-seg2 5 sjw 1\n"
+            "  registers BTR0=01 BTR1=41\n"},
     // 7.3 MHz / 7 quanta is 4.3 % above 1 MBd, the nearest an SJA1000 comes: its figures, no
     // command, a warning, and status 0.
     {.name = "host_beyond_1_percent",
