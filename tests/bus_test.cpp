@@ -156,6 +156,7 @@ TEST(IpLink, TheQuantumInWholeNsMapsBackByTheKernelsRounding) {
     EXPECT_EQ(codecs::TqNsOfPrescaler(3, 7372800), 407); // 406.9
     EXPECT_EQ(codecs::TqNsOfPrescaler(1, 16000000), 63); // 62.5, halves up
     EXPECT_EQ(codecs::PrescalerOfTqNs(407, 7372800), 3);
+    EXPECT_EQ(codecs::PrescalerOfTqNs(1500, 1000000), 1); // an exact half rounds down
     EXPECT_EQ(codecs::IpLinkCommand({1, 13, 2, 2}, 8000000),
               "ip link set can0 type can tq 125 prop-seg 6 phase-seg1 7 phase-seg2 2 sjw 2");
     // 1.5 ns rounds up to 2 ns, which the kernel reads back as prescaler 4.
@@ -470,6 +471,28 @@ TEST(MatchHost, APropagationDelayBoundsTheHostsSjwAndAFarRateGetsNoCommand) {
     const HostMatch far = MatchHost(Row("bxcan"), 1300000, setting, 500000);
     EXPECT_EQ(far.ip_link, std::nullopt);
     EXPECT_EQ(far.warnings.size(), 1u);
+}
+
+// The command is offered for a host within 1 % of the VQ824T's real rate, that 1 % included.
+TEST(MatchHost, OffersTheCommandUpToOnePercentOff) {
+    const Vq824tSetting setting{16000000, ToQuantaTiming(codecs::DecodeVq824tBtr(0x1C40, 16))};
+    const struct {
+        const char* name;
+        std::int64_t clock_hz;
+        Ratio rate_difference_ppm;
+        bool command;
+    } cases[] = {
+        {"1 % fast", 8080000, Ratio(10000), true},
+        {"1 % slow", 7920000, Ratio(-10000), true},
+        {"1.01 % fast", 8080800, Ratio(10100), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HostMatch match = MatchHost(Row("c_can"), c.clock_hz, setting, 500000);
+        EXPECT_EQ(match.rate_difference_ppm, c.rate_difference_ppm);
+        EXPECT_EQ(match.ip_link.has_value(), c.command);
+        EXPECT_EQ(match.warnings.size(), c.command ? 0u : 1u);
+    }
 }
 
 // A host whose clock is divided before its prescaler (here the VQ824T itself, clocked at its CPU
