@@ -299,7 +299,7 @@ BusReport CheckBus(const Bus& bus) {
             });
         report.sample_point_spread_points =
             highest->figures.sample_point_percent - lowest->figures.sample_point_percent;
-        if (report.sample_point_spread_points > Ratio(5)) {
+        if (report.sample_point_spread_points > Ratio(kSampleSpreadWarnedAbovePoints)) {
             const auto nameOf = [&](auto it) {
                 return bus.nodes[static_cast<std::size_t>(it - report.nodes.begin())].name;
             };
@@ -307,9 +307,10 @@ BusReport CheckBus(const Bus& bus) {
                 "The sample points spread over " + NumberText(report.sample_point_spread_points) +
                 " points, from " + NumberText(lowest->figures.sample_point_percent) + " % (" +
                 nameOf(lowest) + ") to " + NumberText(highest->figures.sample_point_percent) +
-                " % (" + nameOf(highest) +
-                "); by a rule of thumb, more than 5 points apart is a common cause of trouble, "
-                "whether or not the bus passes its timing conditions.");
+                " % (" + nameOf(highest) + "); by a rule of thumb, more than " +
+                std::to_string(kSampleSpreadWarnedAbovePoints) +
+                " points apart is a common cause of trouble, whether or not the bus passes its "
+                "timing conditions.");
         }
     }
 

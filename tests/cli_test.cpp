@@ -8,6 +8,7 @@
 #include "cli/run_host.h"
 #include "cli/strict_number.h"
 #include "engine/bit_timing.h"
+#include "engine/bus.h"
 #include "engine/choice.h"
 #include "engine/host_match.h"
 #include "engine/timing.h"
@@ -983,6 +984,8 @@ TEST(Cli, ReadmeQuotesTheLimitsOfTheCode) {
         "within " + std::to_string(vq::engine::kHostRateDifferenceMaxPercent) +
             " % of the VQ824T's",
         "the setting to take for each of " + rates + " Bd",
+        "A sample-point spread above " +
+            std::to_string(vq::engine::kSampleSpreadWarnedAbovePoints) + " points is warned",
     };
     for (const std::string& phrase : phrases) {
         EXPECT_NE(readme.find(phrase), std::string::npos) << "README.md lacks " << phrase;
