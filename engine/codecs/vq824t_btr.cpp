@@ -6,30 +6,49 @@
 namespace vq::engine::codecs {
 namespace {
 
-RegisterValues Encode(const QuantaTiming& timing, const ControllerLimits& row) {
-    if (OutsideLimits(timing, row)) {
-        throw InvalidArgument("This setting does not fit the VQ824T's BTR register.");
-    }
-    return {{static_cast<std::uint16_t>(EncodeBtr({
-                .BRP = static_cast<std::int16_t>(timing.brp - 1),
-                .SJW = static_cast<std::int16_t>(timing.sjw_tq - 1),
-                .NTseg1 = static_cast<std::int16_t>(timing.tseg1_tq),
-                .NTseg2 = static_cast<std::int16_t>(timing.tseg2_tq),
-            }))},
-            1};
+bool Within(int value, int smallest, int largest) {
+    return value >= smallest && value <= largest;
 }
 
-QuantaTiming Decode(const RegisterValues& registers, const ControllerLimits& row) {
-    const std::uint16_t BTR = registers.values[0];
+// Whether `timing` is within `row`'s limits, field by field: the list's records encode and
+// decode every setting they write, so this stays a few comparisons.
+bool Fits(const QuantaTiming& timing, const ControllerLimits& row) {
+    return Within(timing.brp, row.brp_min, row.brp_max) &&
+           Within(timing.tseg1_tq, row.tseg1_min_tq, row.tseg1_max_tq) &&
+           Within(timing.tseg2_tq, row.tseg2_min_tq, row.tseg2_max_tq) &&
+           Within(timing.sjw_tq, 1, row.sjw_max_tq);
+}
+
+std::uint16_t EncodeQuanta(const QuantaTiming& timing, const ControllerLimits& row) {
+    if (!Fits(timing, row)) {
+        throw InvalidArgument("This setting does not fit the VQ824T's BTR register.");
+    }
+    return static_cast<std::uint16_t>(EncodeBtr({
+        .BRP = static_cast<std::int16_t>(timing.brp - 1),
+        .SJW = static_cast<std::int16_t>(timing.sjw_tq - 1),
+        .NTseg1 = static_cast<std::int16_t>(timing.tseg1_tq),
+        .NTseg2 = static_cast<std::int16_t>(timing.tseg2_tq),
+    }));
+}
+
+QuantaTiming DecodeQuanta(std::uint16_t BTR, const ControllerLimits& row) {
     const BtrFields fields = DecodeBtr(BTR);
     const QuantaTiming timing{.brp = fields.BRP + 1,
                               .tseg1_tq = fields.NTseg1,
                               .tseg2_tq = fields.NTseg2,
                               .sjw_tq = fields.SJW + 1};
-    if ((BTR & kBtrReservedMask) != 0 || OutsideLimits(timing, row)) {
+    if ((BTR & kBtrReservedMask) != 0 || !Fits(timing, row)) {
         throw RegisterFault(0, "This BTR value is not a setting of the VQ824T CAN module.");
     }
     return timing;
+}
+
+RegisterValues Encode(const QuantaTiming& timing, const ControllerLimits& row) {
+    return {{EncodeQuanta(timing, row)}, 1};
+}
+
+QuantaTiming Decode(const RegisterValues& registers, const ControllerLimits& row) {
+    return DecodeQuanta(registers.values[0], row);
 }
 
 } // namespace
@@ -46,11 +65,15 @@ std::uint16_t EncodeVq824tBtr(const BitTiming& timing) {
     if (timing.controller != &kVq824tLimits) {
         throw InvalidArgument("This setting does not fit the VQ824T's BTR register.");
     }
-    return Encode(ToQuantaTiming(timing), kVq824tLimits).values[0];
+    return EncodeQuanta({.brp = timing.prescaler,
+                         .tseg1_tq = timing.tseg1_tq(),
+                         .tseg2_tq = timing.phase_seg2_tq,
+                         .sjw_tq = timing.sjw_tq},
+                        kVq824tLimits);
 }
 
 BitTiming DecodeVq824tBtr(std::uint16_t BTR, double cpu_mhz) {
-    const QuantaTiming timing = Decode({{BTR}, 1}, kVq824tLimits);
+    const QuantaTiming timing = DecodeQuanta(BTR, kVq824tLimits);
     return {.controller = &kVq824tLimits,
             .clock_mhz = cpu_mhz,
             .prescaler = timing.brp,
