@@ -7,6 +7,8 @@
 #include "cli/record_table.h"
 #include "cli/result_writers.h"
 #include "cli/run_host.h"
+#include "cli/strict_number.h"
+#include "engine/choice.h"
 #include "engine/clock_finder.h"
 #include "engine/input_fields.h"
 #include "files/bus_file.h"
@@ -115,23 +117,40 @@ constexpr std::string_view kExamplesHelp =
     "Numbers: the whole argument is one decimal number (11.0592, 1.6e1); a baud\n"
     "rate may end in k or M. Anything else is a usage error (--as-typed reads\n"
     "as the window does).\n"
-    "\n"
-    "What the figures mean (ISO 11898-1 bit timing conditions):\n"
-    "  real sample point  100 * (1 + NTseg1) / Nb, whole quanta; the list's SP=\n"
-    "                     uses the unrounded bit, so they differ off an exact rate\n"
-    "  segments           prop = ceil(t_prop / Tq), ps1 = NTseg1 - prop,\n"
-    "                     ps2 = NTseg2; SJW at most min(4, ps1, ps2)\n"
-    "  tolerance          100 * min(min(ps1, ps2) / (2 * (13 * Nb - ps2)),\n"
-    "                     SJW / (20 * Nb)), the clock deviation the bus survives\n"
-    "  margin             tolerance - |error|: a rule of thumb; at or below 0 it is\n"
-    "                     flagged\n"
-    "  A propagation delay of 0 (no --prop-delay) overstates the tolerance of a\n"
-    "  real bus: give the round trip, 2 * (length * 5 ns/m + node delay).\n"
-    "  Recommended: a margin of at least --min-margin (default: above 0) if\n"
-    "  any, else every usable setting; then the smallest |error|, the\n"
-    "  sample point nearest the target (CiA: 87.5 %; 80 % above 500k and 75 %\n"
-    "  above 800k, as the Linux kernel moves it), the largest tolerance, the\n"
-    "  first listed.\n";
+    "\n";
+
+// What the figures mean, with the limits and targets taken from where they are kept.
+std::string FiguresHelp() {
+    std::string targets;
+    for (const engine::FastRateSamplePoint& row : engine::kFastRateSamplePoints) {
+        const bool first = targets.empty();
+        targets.append(first ? "" : " and ")
+            .append(ShortDecimalText(row.percent))
+            .append(first ? " % above " : " %\n  above ")
+            .append(BaudRateText(row.above_bd));
+    }
+    return "What the figures mean (ISO 11898-1 bit timing conditions):\n"
+           "  real sample point  100 * (1 + NTseg1) / Nb, whole quanta; the list's SP=\n"
+           "                     uses the unrounded bit, so they differ off an exact rate\n"
+           "  segments           prop = ceil(t_prop / Tq), ps1 = NTseg1 - prop,\n"
+           "                     ps2 = NTseg2; SJW at most " +
+           std::string(SjwMaxFormula()) +
+           "\n"
+           "  tolerance          100 * min(min(ps1, ps2) / (2 * (13 * Nb - ps2)),\n"
+           "                     SJW / (20 * Nb)), the clock deviation the bus survives\n"
+           "  margin             tolerance - |error|: a rule of thumb; at or below 0 it is\n"
+           "                     flagged\n"
+           "  A propagation delay of 0 (no --prop-delay) overstates the tolerance of a\n"
+           "  real bus: give the round trip, 2 * (length * " +
+           std::to_string(engine::kSignalDelayNsPerM) +
+           " ns/m + node delay).\n"
+           "  Recommended: a margin of at least --min-margin (default: above 0) if\n"
+           "  any, else every usable setting; then the smallest |error|, the\n"
+           "  sample point nearest the target (CiA: " +
+           ShortDecimalText(engine::kCiaSamplePointPercent) + " %; " + targets +
+           ", as the Linux kernel moves it), the largest tolerance, the\n"
+           "  first listed.\n";
+}
 
 constexpr std::string_view kBatchHelp =
     "Batches: --batch reads one CPU_MHZ BAUD_BD pair per line of FILE, or of\n"
@@ -205,8 +224,31 @@ std::shared_ptr<CLI::Formatter> MakeHelpFormatter(std::vector<std::string> usage
     return std::make_shared<HelpFormatter>(std::move(usageForms));
 }
 
+std::string StandardRatesText() {
+    std::string text;
+    for (const double rate : engine::kStandardBaudRates) {
+        text.append(text.empty() ? "" : " ").append(BaudRateText(rate));
+    }
+    return text;
+}
+
+std::string SamplePointHelp() {
+    std::string text = "sample point aimed at, % (default " +
+                       ShortDecimalText(engine::kCiaSamplePointPercent) + ",";
+    bool first = true;
+    for (const engine::FastRateSamplePoint& row : engine::kFastRateSamplePoints) {
+        text.append(first ? "\n" : ", ")
+            .append(ShortDecimalText(row.percent))
+            .append(" above ")
+            .append(BaudRateText(row.above_bd));
+        first = false;
+    }
+    return text + ")";
+}
+
 std::string HelpFooter() {
     std::string text(kExamplesHelp);
+    text.append(FiguresHelp());
     AppendRecordFieldsHelp(text);
     text.append(CommonClocksHelp());
     text.append("\n").append(kBatchHelp);

@@ -20,4 +20,11 @@ std::shared_ptr<CLI::Formatter> MakeHelpFormatter(std::vector<std::string> usage
 // The help's footer, made only when the help is shown.
 std::string HelpFooter();
 
+// The rates answered for CPU_MHZ alone, as typed: "10k 20k ... 1M".
+std::string StandardRatesText();
+
+// The help of --sample-point, with its defaults: "sample point aimed at, % (default 87.5,\n80
+// above 500k, 75 above 800k)".
+std::string SamplePointHelp();
+
 } // namespace vq::cli

@@ -4,6 +4,7 @@
 #include "cli/help_text.h"
 #include "cli/messages.h"
 #include "cli/strict_number.h"
+#include "engine/bit_timing.h"
 #include "engine/clock_finder.h"
 #include "engine/controllers.h"
 #include "engine/input_fields.h"
@@ -283,7 +284,8 @@ void CommandLineParser::Describe() {
                 "BAUD_BD", line.baudText,
                 "wanted baud rate, Bd, in ]0;1000000], with\nan optional k or M (500k, 1M); "
                 "without\n"
-                "it, the recommended setting for each of\n10k 20k 50k 100k 125k 250k 500k 800k 1M")
+                "it, the recommended setting for each of\n" +
+                    StandardRatesText())
             ->type_name("");
 
     std::string formatHelp;
@@ -328,7 +330,9 @@ void CommandLineParser::Describe() {
                         "check a register value at a CPU frequency:\nits fields, SJW in quanta, "
                         "time quantum,\nreal baud rate and sample point, segments\nfor "
                         "--prop-delay, tolerance at its SJW;\nwarns of an SJW above a phase "
-                        "segment and\nof Nb outside 8..25 (text, csv or json)")
+                        "segment and\nof Nb outside " +
+                            std::to_string(engine::kListNbFewest) + ".." +
+                            std::to_string(engine::kListNbMost) + " (text, csv or json)")
             ->expected(2, CLI::detail::expected_max_vector_size)
             ->option_text("BTR_HEX CPU_MHZ")
             ->check(CLI::Validator(
@@ -405,8 +409,7 @@ void CommandLineParser::Describe() {
             line.options.delayGiven = true;
         });
     option(kSamplePointOption) =
-        AddNumberOption(app_, "--sample-point", "PCT",
-                        "sample point aimed at, % (default 87.5,\n80 above 500k, 75 above 800k)",
+        AddNumberOption(app_, "--sample-point", "PCT", SamplePointHelp(),
                         DecimalWhere([](double value) { return value > 0 && value < 100; }),
                         "PCT must be a decimal number of percent above 0 and below 100",
                         [&choice](double percent) { choice.samplePointTargetPercent = percent; });

@@ -1,5 +1,8 @@
 #include "cli/record_table.h"
 
+#include "engine/btr_register.h"
+#include "engine/controllers.h"
+#include "engine/host_match.h"
 #include "engine/result_texts.h"
 
 #include <algorithm>
@@ -35,6 +38,55 @@ template <auto Member> FieldValue Read(const Record& record) {
     return ValueOf(record.*Member);
 }
 
+// A meaning made at compile time of texts and whole numbers, for those that quote a limit kept
+// elsewhere: the table stays a constant.
+struct MeaningText {
+    std::array<char, 96> chars{};
+    std::size_t size = 0;
+
+    constexpr MeaningText& operator<<(std::string_view piece) {
+        for (const char c : piece) {
+            chars.at(size++) = c;
+        }
+        return *this;
+    }
+    constexpr MeaningText& operator<<(int number) {
+        std::array<char, 12> digits{};
+        std::size_t count = 0;
+        do {
+            digits.at(count++) = static_cast<char>('0' + number % 10);
+            number /= 10;
+        } while (number > 0);
+        while (count > 0) {
+            chars.at(size++) = digits.at(--count);
+        }
+        return *this;
+    }
+    constexpr std::string_view view() const { return {chars.data(), size}; }
+};
+
+constexpr MeaningText kSjwMaxFormula = [] {
+    MeaningText text;
+    text << "min(" << engine::kVq824tLimits.sjw_max_tq << ", ps1, ps2)";
+    return text;
+}();
+constexpr MeaningText kBrpMeaning = [] {
+    MeaningText text;
+    text << "baud rate prescaler field, 0.." << engine::BtrFieldLargest(engine::kBtrBrpMask) - 1;
+    return text;
+}();
+constexpr MeaningText kSjwMaxMeaning = [] {
+    MeaningText text;
+    text << "largest SJW, " << kSjwMaxFormula.view() << "; empty: ps1 below 1";
+    return text;
+}();
+constexpr MeaningText kIpLinkMeaning = [] {
+    MeaningText text;
+    text << "the command that sets can0; empty: none within "
+         << engine::kHostRateDifferenceMaxPercent << " %";
+    return text;
+}();
+
 // Each row reads its member of Record.
 constexpr FieldRow kRows[] = {
     {Field::cpu_mhz, "cpu_mhz", "MHz", "CPU frequency (--clocks: the clock)",
@@ -43,7 +95,7 @@ constexpr FieldRow kRows[] = {
      Read<&Record::baud_bd>},
     {Field::tosc_ns, "tosc_ns", "ns", "oscillator period", Read<&Record::tosc_ns>},
     {Field::tbit_us, "tbit_us", "\xC2\xB5s", "wanted bit time", Read<&Record::tbit_us>},
-    {Field::brp, "brp", "", "baud rate prescaler field, 0..63", Read<&Record::brp>},
+    {Field::brp, "brp", "", kBrpMeaning.view(), Read<&Record::brp>},
     {Field::ntseg1, "ntseg1", "tq", "time segment 1 (propagation + phase 1)",
      Read<&Record::ntseg1>},
     {Field::ntseg2, "ntseg2", "tq", "time segment 2 (phase 2)", Read<&Record::ntseg2>},
@@ -67,8 +119,7 @@ constexpr FieldRow kRows[] = {
     {Field::ps1_tq, "ps1_tq", "tq", "phase segment 1, time segment 1 - prop_seg_tq",
      Read<&Record::ps1_tq>},
     {Field::ps2_tq, "ps2_tq", "tq", "phase segment 2, time segment 2", Read<&Record::ps2_tq>},
-    {Field::sjw_max_tq, "sjw_max_tq", "tq", "largest SJW, min(4, ps1, ps2); empty: ps1 below 1",
-     Read<&Record::sjw_max_tq>},
+    {Field::sjw_max_tq, "sjw_max_tq", "tq", kSjwMaxMeaning.view(), Read<&Record::sjw_max_tq>},
     {Field::btr_sjw_max, "btr_sjw_max", "", "register value with SJW = sjw_max_tq; empty: none",
      Read<&Record::btr_sjw_max>},
     {Field::tolerance_percent, "tolerance_percent", "%",
@@ -114,8 +165,7 @@ constexpr FieldRow kRows[] = {
      "2 * the smaller tolerance - rate difference: room left for both oscillators; empty: a "
      "phase segment 1 below 1",
      Read<&Record::oscillator_budget_ppm>},
-    {Field::ip_link, "ip_link", "", "the command that sets can0; empty: none within 1 %",
-     Read<&Record::ip_link>},
+    {Field::ip_link, "ip_link", "", kIpLinkMeaning.view(), Read<&Record::ip_link>},
     {Field::registers, "registers", "", "BTR0/BTR1 or CNF1-CNF3; empty: no codec",
      Read<&Record::registers>},
     {Field::node_name, "name", "", "the node's name", Read<&Record::name>},
@@ -314,6 +364,10 @@ char* WriteRegister(char* first, RegisterValue value) {
 
 } // namespace
 
+std::string_view SjwMaxFormula() {
+    return kSjwMaxFormula.view();
+}
+
 const std::span<const FieldRow> kFields(kRows);
 
 const RecordKind kProposalRecord{
@@ -489,7 +543,7 @@ struct RecordWriter::State {
             first = json ? first + (*first = '"', 1) : first;
             first = std::copy(name.begin(), name.end(), first);
             first = json ? std::copy_n("\":", 2, first) : first + (*first = '=', 1);
-            first = Write(first, RegisterValue{registers.values[index], 2});
+            first = Write(first, RegisterValue{registers.values[index], registers.digits});
         }
         return json ? first + (*first = '}', 1) : first;
     }

@@ -29,11 +29,13 @@ struct RegisterValue {
     int digits = 4;
 };
 
-// A controller's named register bytes: "BTR0=0x40 BTR1=0x1C" in CSV, {"BTR0":"0x40",...} in JSON.
+// A controller's named registers of `digits` hexadecimal digits each: "BTR0=0x40 BTR1=0x1C" in
+// CSV, {"BTR0":"0x40",...} in JSON.
 struct NamedRegisters {
     std::array<std::string_view, 3> names{};
-    std::array<std::uint8_t, 3> values{};
+    std::array<std::uint16_t, 3> values{};
     std::size_t count = 0;
+    int digits = 2;
 };
 
 // What a field holds in one record; monostate where the record has no such value (empty in CSV,
@@ -206,6 +208,10 @@ struct FieldRow {
 
 // Every field's row, in the order of Field.
 extern const std::span<const FieldRow> kFields;
+
+// The largest SJW of a VQ824T setting as the field table and the help write it:
+// "min(4, ps1, ps2)".
+std::string_view SjwMaxFormula();
 
 inline const FieldRow& RowOf(Field field) {
     return kFields[static_cast<std::size_t>(field)];

@@ -88,8 +88,8 @@ std::string RegisterWarnings(const DecodedRegister& decoded) {
     if (timing.sjw_tq > timing.phase_seg2_tq) {
         warnings += sjw + "phase segment 2 (" + IntegerText(timing.phase_seg2_tq) + " quanta)\n";
     }
-    const int fewest = static_cast<int>(engine::kTsegTotalMin) + 1;
-    const int most = static_cast<int>(engine::kTsegTotalMax) + 1;
+    const int fewest = engine::kListNbFewest;
+    const int most = engine::kListNbMost;
     const int nb_tq = decoded.figures.nb_tq;
     if (nb_tq < fewest || nb_tq > most) {
         warnings += "warning: Nb " + IntegerText(nb_tq) + " is outside the " + IntegerText(fewest) +

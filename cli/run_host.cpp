@@ -15,6 +15,7 @@
 #include "runtime/errors.h"
 #include "runtime/shown_text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -76,19 +77,16 @@ std::string Signed(const engine::Ratio& value, int decimals) {
     return text.starts_with('-') ? text : '+' + text;
 }
 
-// The host's register bytes for the records; none for a controller without a codec.
+// The host's registers for the records; none for a controller without a codec.
 std::optional<NamedRegisters> Registers(const engine::HostMatch& match) {
-    if (match.sja1000_registers) {
-        return NamedRegisters{
-            {"BTR0", "BTR1"}, {match.sja1000_registers->BTR0, match.sja1000_registers->BTR1}, 2};
+    if (!match.registers) {
+        return std::nullopt;
     }
-    if (match.mcp251x_registers) {
-        return NamedRegisters{{"CNF1", "CNF2", "CNF3"},
-                              {match.mcp251x_registers->CNF1, match.mcp251x_registers->CNF2,
-                               match.mcp251x_registers->CNF3},
-                              3};
-    }
-    return std::nullopt;
+    const engine::codecs::RegisterCodec& codec = *match.host->codec;
+    NamedRegisters named{
+        .values = match.registers->values, .count = codec.count, .digits = codec.hex_digits};
+    std::ranges::copy(codec.field_names, named.names.begin());
+    return named;
 }
 
 // The host fields of `record` (kHostRecord); its texts view `match`.

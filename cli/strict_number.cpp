@@ -70,6 +70,17 @@ std::optional<double> StrictDecimal(std::string_view text) {
     return LeadingNumber(text);
 }
 
+std::string BaudRateText(double rate_bd) {
+    const auto whole = static_cast<long long>(rate_bd);
+    if (whole % 1000000 == 0) {
+        return std::to_string(whole / 1000000) + "M";
+    }
+    if (whole % 1000 == 0) {
+        return std::to_string(whole / 1000) + "k";
+    }
+    return std::to_string(whole);
+}
+
 std::optional<double> StrictBaudRate(std::string_view text) {
     int suffixExponent = 0;
     if (text.ends_with('k')) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace vq::cli {
@@ -17,6 +18,10 @@ std::optional<double> StrictDecimal(std::string_view text);
 // "500000", "500k", "1M", "62.5k". The suffix shifts the decimal exponent before the text is
 // rounded to a double, so "500.5k" is exactly 500500.
 std::optional<double> StrictBaudRate(std::string_view text);
+
+// A whole baud rate as it is typed most shortly, which StrictBaudRate reads back: "1M", "500k",
+// "83333".
+std::string BaudRateText(double rate_bd);
 
 // The CPU frequency in MHz that a user most likely meant by `value` when it looks like a
 // frequency in Hz (from 0.1 MHz written in Hz up to the upper bound of the range), or none.

@@ -39,6 +39,9 @@ struct Proposal {
 // The window of TsegTotal that is searched, in time quanta; both bounds belong to it.
 inline constexpr double kTsegTotalMin = 7.0;
 inline constexpr double kTsegTotalMax = 24.0;
+// The quanta per bit the list offers: that window with the synchronisation quantum.
+inline constexpr int kListNbFewest = static_cast<int>(kTsegTotalMin) + 1;
+inline constexpr int kListNbMost = static_cast<int>(kTsegTotalMax) + 1;
 
 namespace detail {
 [[noreturn]] void RaiseInputOutOfRange(const InputField& field);

@@ -15,8 +15,7 @@ namespace {
 
 constexpr Int128 kPsPerNs = 1000;
 constexpr Int128 kPerMillion = 1000000;
-constexpr Int128 kSignalPsPerMm = 5; // 5 ns/m along the cable
-constexpr int kSjwTried = 4;         // the VQ824T's SJW field: 1 to 4 quanta
+constexpr Int128 kSignalPsPerMm = kSignalDelayNsPerM; // 1 ns/m is 1 ps/mm
 
 // A figure as people read it: up to 3 decimals, no trailing zeros ("812.5").
 std::string NumberText(const Ratio& value) {
@@ -161,7 +160,7 @@ std::optional<BestSetting> BestVq824tSetting(const Bus& bus, std::size_t i,
             continue;
         }
         const RateMinima& rate = minimaOf(PeriodsPerBit(*node.controller, base));
-        for (int sjw = 1; sjw <= kSjwTried; ++sjw) {
+        for (int sjw = 1; sjw <= kVq824tLimits.sjw_max_tq; ++sjw) {
             const Ratio df = *ToleranceOf(base.nb_tq(), ps1, base.tseg2_tq, sjw);
             const Ratio value = Min(Ratio(2) * df + rate.smallest_m, rate.smallest_with_df);
             if (!best_value || value > *best_value) {
@@ -300,7 +299,7 @@ BusReport CheckBus(const Bus& bus) {
             });
         report.sample_point_spread_points =
             highest->figures.sample_point_percent - lowest->figures.sample_point_percent;
-        if (report.sample_point_spread_points > Ratio(5)) {
+        if (report.sample_point_spread_points > Ratio(kSampleSpreadWarnedAbovePoints)) {
             const auto nameOf = [&](auto it) {
                 return bus.nodes[static_cast<std::size_t>(it - report.nodes.begin())].name;
             };
@@ -308,9 +307,10 @@ BusReport CheckBus(const Bus& bus) {
                 "The sample points spread over " + NumberText(report.sample_point_spread_points) +
                 " points, from " + NumberText(lowest->figures.sample_point_percent) + " % (" +
                 nameOf(lowest) + ") to " + NumberText(highest->figures.sample_point_percent) +
-                " % (" + nameOf(highest) +
-                "); by a rule of thumb, more than 5 points apart is a common cause of trouble, "
-                "whether or not the bus passes its timing conditions.");
+                " % (" + nameOf(highest) + "); by a rule of thumb, more than " +
+                std::to_string(kSampleSpreadWarnedAbovePoints) +
+                " points apart is a common cause of trouble, whether or not the bus passes its "
+                "timing conditions.");
         }
     }
 

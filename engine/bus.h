@@ -16,8 +16,8 @@
 // each node's own as a receiver on a bus of mixed timings is an engineering extension. A pair
 // (i, j) with the rate difference d = |rate_i - rate_j| / nominal has the oscillator budget
 // 2 * min(df_i, df_j) - d and works when its slack, the budget less ppm_i + ppm_j, is not
-// negative. The spread of the sample points is reported, with a warning above 5 points (a rule
-// of thumb; pass and fail rest on the conditions above).
+// negative. The spread of the sample points is reported, with a warning above
+// kSampleSpreadWarnedAbovePoints (a rule of thumb; pass and fail rest on the conditions above).
 //
 // Everything is exact (engine/ratio.h): clocks and rates in whole Hz and Bd, lengths in whole
 // mm, delays in whole ps, tolerances in whole ppm.
@@ -42,6 +42,9 @@ inline constexpr std::int64_t kBusLengthMmMax = 100000000;    // 100 km
 inline constexpr std::int64_t kBusDelayPsMax = 1000000000;    // 1 ms
 inline constexpr std::int64_t kBusPpmMax = 1000000;           // 100 %
 inline constexpr std::size_t kBusNodesMax = 1000;
+
+// Sample points more than this many percentage points apart are warned of.
+inline constexpr int kSampleSpreadWarnedAbovePoints = 5;
 
 struct BusNode {
     std::string name;

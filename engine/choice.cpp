@@ -36,13 +36,13 @@ bool Better(const BitTimingFigures& candidate, const BitTimingFigures& best, dou
 } // namespace
 
 double DefaultSamplePointTargetPercent(double BaudrateValue) {
-    if (BaudrateValue > 800000.0) {
-        return 75.0;
+    double percent = kCiaSamplePointPercent;
+    for (const FastRateSamplePoint& row : kFastRateSamplePoints) {
+        if (BaudrateValue > row.above_bd) {
+            percent = row.percent;
+        }
     }
-    if (BaudrateValue > 500000.0) {
-        return 80.0;
-    }
-    return 87.5;
+    return percent;
 }
 
 double SamplePointTargetPercent(const ChoiceOptions& options, double BaudrateValue) {

@@ -7,8 +7,8 @@
 // default any positive margin); of them the smallest |error|, then the real sample point nearest
 // the target, then the largest tolerance (each compared within 1e-9, so that rounding noise
 // never decides), then the first in list order. The target is the one given, else the CiA
-// recommendation of 87.5 %, moved to 80 % above 500000 Bd and 75 % above 800000 Bd as the
-// Linux kernel moves its default.
+// recommendation, moved lower for the faster rates as the Linux kernel moves its default
+// (kCiaSamplePointPercent, kFastRateSamplePoints).
 #pragma once
 
 #include "engine/bit_analysis.h"
@@ -35,8 +35,17 @@ struct ChoiceOptions {
     std::optional<double> minMarginPercent;
 };
 
-// The sample point aimed at when the user gives none: 75 % above 800000 Bd, 80 % above
-// 500000 Bd, 87.5 % otherwise.
+// The sample point aimed at when the user gives none: the CiA recommendation, or above a rate
+// the target of the fastest row that the rate is above.
+inline constexpr double kCiaSamplePointPercent = 87.5;
+struct FastRateSamplePoint {
+    double above_bd;
+    double percent;
+};
+inline constexpr std::array<FastRateSamplePoint, 2> kFastRateSamplePoints{{
+    {500000, 80},
+    {800000, 75},
+}};
 double DefaultSamplePointTargetPercent(double BaudrateValue);
 
 // The sample point aimed at for `BaudrateValue`.

@@ -19,6 +19,10 @@ std::span<const ControllerLimits* const> ControllerRows();
 // the same: "at91_can" for at91, "hi3110" for hi311x).
 std::string_view KernelName(const ControllerLimits& controller);
 
+// Every register codec that a row carries, once each: the VQ824T's first, then the others in the
+// rows' order (the order in which a bus file's timing forms are listed).
+std::span<const codecs::RegisterCodec* const> RegisterCodecs();
+
 // The row named `name`, by its own name or its kernel name, in any letter case; nullptr when
 // there is none.
 const ControllerLimits* FindController(std::string_view name);

@@ -3,7 +3,8 @@
 // time quantum follows from the prescaler and the clock it is given. The terms are those of the
 // Linux kernel's struct can_bittiming_const, so that a controller described there is one more
 // row here; the bit-timing value (engine/timing.h) and the search (engine/bit_timing.h) take
-// their limits from a row, never from a literal.
+// their limits from a row, never from a literal. A row with registers of its own carries their
+// codec (engine/codecs/register_codec.h).
 #pragma once
 
 #include "engine/btr_register.h"
@@ -12,6 +13,11 @@
 #include <string_view>
 
 namespace vq::engine {
+
+namespace codecs {
+struct RegisterCodec;
+extern const RegisterCodec kVq824tBtrCodec;
+} // namespace codecs
 
 struct ControllerLimits {
     std::string_view name;
@@ -27,6 +33,8 @@ struct ControllerLimits {
     // whose CAN clock is given directly), so one time quantum lasts
     // clock_divider * prescaler periods of the given clock.
     int clock_divider;
+    // The form of the controller's registers; none for a controller known by its limits only.
+    const codecs::RegisterCodec* codec = nullptr;
 };
 
 // Periods of the clock given to `controller` per time quantum at prescaler `brp`: one quantum
@@ -49,6 +57,7 @@ inline constexpr ControllerLimits kVq824tLimits{
     .brp_max = BtrFieldLargest(kBtrBrpMask),
     .brp_inc = 1,
     .clock_divider = 2,
+    .codec = &codecs::kVq824tBtrCodec,
 };
 
 } // namespace vq::engine

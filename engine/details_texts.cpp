@@ -151,16 +151,7 @@ DetailsSentences DetailsSentencesOf(const ProposalDetails& details) {
 }
 
 std::string HostRegistersText(const HostMatch& match) {
-    if (match.sja1000_registers) {
-        return "BTR0=" + HexFormat(match.sja1000_registers->BTR0, 2) +
-               " BTR1=" + HexFormat(match.sja1000_registers->BTR1, 2);
-    }
-    if (match.mcp251x_registers) {
-        return "CNF1=" + HexFormat(match.mcp251x_registers->CNF1, 2) +
-               " CNF2=" + HexFormat(match.mcp251x_registers->CNF2, 2) +
-               " CNF3=" + HexFormat(match.mcp251x_registers->CNF3, 2);
-    }
-    return "";
+    return match.registers ? codecs::RegistersText(*match.host->codec, *match.registers) : "";
 }
 
 std::string HostBudgetSentence(const HostMatch& match) {
@@ -171,7 +162,7 @@ std::string HostBudgetSentence(const HostMatch& match) {
         return "A " + std::string(match.host->name) + " at " + clock + " comes no nearer than " +
                DecimalText(difference * Ratio(100), 2) + kNbsp +
                "% to the VQ824T's rate: more than " +
-               DecimalText(kHostRateDifferenceMax * Ratio(100), 0) + kNbsp +
+               std::to_string(kHostRateDifferenceMaxPercent) + kNbsp +
                "%, so no command is offered.";
     }
     if (!match.ip_link) {

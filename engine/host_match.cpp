@@ -2,7 +2,6 @@
 
 #include "engine/bus.h"
 #include "engine/codecs/ip_link.h"
-#include "engine/controller_table.h"
 #include "runtime/errors.h"
 
 #include <algorithm>
@@ -121,9 +120,10 @@ HostMatch MatchHost(const ControllerLimits& host, std::int64_t host_clock_hz,
         match.oscillator_budget_ppm = *best->budget * Ratio(kPerMillion);
     }
     if (best->rate_difference > kHostRateDifferenceMax) {
-        match.warnings.push_back(std::string(host.name) +
-                                 " cannot come within 1 % of the VQ824T's real rate at this "
-                                 "clock, so no ip link command is given.");
+        match.warnings.push_back(std::string(host.name) + " cannot come within " +
+                                 std::to_string(kHostRateDifferenceMaxPercent) +
+                                 " % of the VQ824T's real rate at this clock, so no ip link "
+                                 "command is given.");
     } else {
         match.ip_link = codecs::IpLinkCommand(best->timing, host_clock_hz);
         if (!match.ip_link) {
@@ -132,10 +132,8 @@ HostMatch MatchHost(const ControllerLimits& host, std::int64_t host_clock_hz,
                 "so no ip link command is given.");
         }
     }
-    if (&host == FindController("sja1000")) {
-        match.sja1000_registers = codecs::EncodeSja1000Btr(best->timing);
-    } else if (&host == FindController("mcp251x")) {
-        match.mcp251x_registers = codecs::EncodeMcp251xCnf(best->timing);
+    if (host.codec != nullptr) {
+        match.registers = host.codec->encode(best->timing, host);
     }
     return match;
 }

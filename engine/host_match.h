@@ -12,8 +12,7 @@
 // least 1. Exact throughout, as the bus check is.
 #pragma once
 
-#include "engine/codecs/mcp251x_cnf.h"
-#include "engine/codecs/sja1000_btr.h"
+#include "engine/codecs/register_codec.h"
 #include "engine/controllers.h"
 #include "engine/quanta_timing.h"
 #include "engine/ratio.h"
@@ -26,7 +25,8 @@
 namespace vq::engine {
 
 // The largest rate difference, over the VQ824T's real rate, for which a match offers its command.
-inline constexpr Ratio kHostRateDifferenceMax(1, 100);
+inline constexpr int kHostRateDifferenceMaxPercent = 1;
+inline constexpr Ratio kHostRateDifferenceMax(kHostRateDifferenceMaxPercent, 100);
 
 // The VQ824T side of a match: its CPU clock and its setting (SJW included).
 struct Vq824tSetting {
@@ -52,8 +52,7 @@ struct HostMatch {
     // The whole command; none when the host cannot come within 1 % of the VQ824T's real rate or
     // the quantum in whole ns does not give the prescaler back (a warning says which).
     std::optional<std::string> ip_link;
-    std::optional<codecs::Sja1000Btr> sja1000_registers; // for an sja1000 host
-    std::optional<codecs::Mcp251xCnf> mcp251x_registers; // for an mcp251x host
+    std::optional<codecs::RegisterValues> registers; // in the host's codec, where it has one
     std::vector<std::string> warnings;
 };
 

@@ -73,8 +73,7 @@ int PropagationQuanta(const BitTiming& timing, double t_prop_ns) {
 }
 
 double RoundTripDelayNs(double busLengthM, double nodeDelayNs) {
-    constexpr double kSignalDelayNsPerM = 5.0;
-    return 2.0 * (busLengthM * kSignalDelayNsPerM + nodeDelayNs);
+    return 2.0 * (busLengthM * static_cast<double>(kSignalDelayNsPerM) + nodeDelayNs);
 }
 
 } // namespace vq::engine

@@ -100,8 +100,12 @@ inline BitTiming SplitForDelay(BitTiming timing, double t_prop_ns) {
     return timing;
 }
 
+// How long a signal takes along a CAN cable, one way, ns per metre: the list's round trip below
+// and the bus check's (engine/bus.h) both take it from here.
+inline constexpr int kSignalDelayNsPerM = 5;
+
 // The round-trip propagation delay of a bus of `busLengthM` metres whose nodes each add
-// `nodeDelayNs` (transceiver and controller): 2 * (length * 5 ns/m + node delay).
+// `nodeDelayNs` (transceiver and controller): 2 * (length * kSignalDelayNsPerM + node delay).
 double RoundTripDelayNs(double busLengthM, double nodeDelayNs);
 
 } // namespace vq::engine

@@ -1,9 +1,7 @@
 #include "files/bus_file.h"
 
 #include "engine/codecs/ip_link.h"
-#include "engine/codecs/mcp251x_cnf.h"
-#include "engine/codecs/sja1000_btr.h"
-#include "engine/codecs/vq824t_btr.h"
+#include "engine/codecs/register_codec.h"
 #include "engine/controller_table.h"
 #include "engine/input_fields.h"
 #include "engine/result_texts.h"
@@ -45,19 +43,23 @@ std::string Shown(std::string_view text) {
     return shown;
 }
 
-// The keys of each timing form; a form is chosen by any of its own keys (sjw is shared).
+// The keys of each timing form; a form is chosen by any of its own keys (sjw is shared). The
+// register forms are those of the codecs, with the codec that reads them.
 struct TimingForm {
     std::string_view name;
     std::vector<std::string_view> keys;
+    const engine::codecs::RegisterCodec* codec = nullptr;
 };
-const std::array<TimingForm, 6> kForms{{
-    {"btr", {"btr"}},
-    {"btr0", {"btr0", "btr1"}},
-    {"cnf1", {"cnf1", "cnf2", "cnf3"}},
-    {"brp", {"brp", "tseg1", "tseg2", "sjw"}},
-    {"tq_ns", {"tq_ns", "prop_seg", "phase_seg1", "phase_seg2", "sjw"}},
-    {"ip_details_json", {"ip_details_json"}},
-}};
+const std::vector<TimingForm> kForms = [] {
+    std::vector<TimingForm> forms;
+    for (const engine::codecs::RegisterCodec* codec : engine::RegisterCodecs()) {
+        forms.push_back({codec->FormName(), {codec->Keys().begin(), codec->Keys().end()}, codec});
+    }
+    forms.push_back({"brp", {"brp", "tseg1", "tseg2", "sjw"}});
+    forms.push_back({"tq_ns", {"tq_ns", "prop_seg", "phase_seg1", "phase_seg2", "sjw"}});
+    forms.push_back({"ip_details_json", {"ip_details_json"}});
+    return forms;
+}();
 // The key of `form` that sets `quantity` (a register form's first register for any).
 std::string_view KeyOfQuantity(const TimingForm& form, std::string_view quantity) {
     if (form.name == "brp") {
@@ -411,39 +413,22 @@ const TimingForm* FormOf(const NodeReader& reader, const std::string& node_name,
 // The timing of `form` in `reader`'s table into `node`, for its controller and clock.
 void ReadTiming(const NodeReader& reader, const TimingForm& form, engine::BusNode& node) {
     const ControllerLimits& controller = *node.controller;
-    const auto requireController = [&](const ControllerLimits* wanted) {
-        if (&controller != wanted) {
-            reader.Fail(form.keys.front(), "is a register of the " + std::string(wanted->name) +
+    if (form.codec != nullptr) {
+        if (controller.codec != form.codec) {
+            reader.Fail(form.keys.front(), "is a register of the " + std::string(form.codec->name) +
                                                ", not of the " + std::string(controller.name) +
                                                ".");
         }
-    };
-    try {
-        if (form.name == "btr") {
-            requireController(&engine::kVq824tLimits);
-            node.timing = engine::ToQuantaTiming(engine::codecs::DecodeVq824tBtr(
-                static_cast<std::uint16_t>(reader.Register("btr", 0xFFFF)),
-                engine::ClockMhzOf(node.clock_hz)));
-        } else if (form.name == "btr0") {
-            requireController(engine::FindController("sja1000"));
-            node.timing = engine::codecs::DecodeSja1000Btr(
-                              {static_cast<std::uint8_t>(reader.Register("btr0", 0xFF)),
-                               static_cast<std::uint8_t>(reader.Register("btr1", 0xFF))})
-                              .timing;
-        } else if (form.name == "cnf1") {
-            requireController(engine::FindController("mcp251x"));
-            node.timing = engine::codecs::DecodeMcp251xCnf(
-                              {static_cast<std::uint8_t>(reader.Register("cnf1", 0xFF)),
-                               static_cast<std::uint8_t>(reader.Register("cnf2", 0xFF)),
-                               static_cast<std::uint8_t>(reader.Register("cnf3", 0xFF))})
-                              .timing;
+        engine::codecs::RegisterValues registers{.count = form.codec->count};
+        for (std::size_t index = 0; index < registers.count; ++index) {
+            registers.values[index] = static_cast<std::uint16_t>(
+                reader.Register(form.keys[index], form.codec->Largest()));
         }
-    } catch (const engine::codecs::Mcp251xRegisterFault& fault) {
-        reader.Fail(fault.register_name() == "CNF3" ? "cnf3" : "cnf2", fault.what());
-    } catch (const BusFileError&) {
-        throw;
-    } catch (const InvalidArgument& fault) {
-        reader.Fail(form.keys.front(), fault.what());
+        try {
+            node.timing = form.codec->decode(registers, controller);
+        } catch (const engine::codecs::RegisterFault& fault) {
+            reader.Fail(form.keys[fault.register_index()], fault.what());
+        }
     }
     if (form.name == "brp") {
         node.timing = {static_cast<int>(reader.Whole("brp", 1, 1 << 20)),
@@ -617,16 +602,7 @@ std::string ClockRangeWords(const engine::ControllerLimits& controller) {
 }
 
 std::string_view RegisterFormOf(const engine::ControllerLimits& controller) {
-    if (&controller == &engine::kVq824tLimits) {
-        return "btr";
-    }
-    if (&controller == engine::FindController("sja1000")) {
-        return "btr0";
-    }
-    if (&controller == engine::FindController("mcp251x")) {
-        return "cnf1";
-    }
-    return "brp";
+    return controller.codec != nullptr ? controller.codec->FormName() : "brp";
 }
 
 std::string_view ReadTimingText(std::string_view text, engine::BusNode& node) {
@@ -681,32 +657,17 @@ std::string_view ReadTimingText(std::string_view text, engine::BusNode& node) {
 
 TimingFields TimingFieldsOf(const engine::BusNode& node, std::string_view form) {
     const engine::QuantaTiming& timing = node.timing;
-    if (form == RegisterFormOf(*node.controller) && form == "btr") {
-        engine::BitTiming register_timing;
-        register_timing.controller = node.controller;
-        register_timing.clock_mhz = static_cast<double>(node.clock_hz) / 1e6;
-        register_timing.prescaler = timing.brp;
-        register_timing.phase_seg1_tq = timing.tseg1_tq;
-        register_timing.phase_seg2_tq = timing.tseg2_tq;
-        register_timing.sjw_tq = timing.sjw_tq;
-        return {"btr",
-                true,
-                {{"btr", engine::HexFormat(engine::codecs::EncodeVq824tBtr(register_timing), 4)}}};
-    }
-    if (form == RegisterFormOf(*node.controller) && form == "btr0") {
-        const engine::codecs::Sja1000Btr registers = engine::codecs::EncodeSja1000Btr(timing);
-        return {"btr0",
-                true,
-                {{"btr0", engine::HexFormat(registers.BTR0, 2)},
-                 {"btr1", engine::HexFormat(registers.BTR1, 2)}}};
-    }
-    if (form == RegisterFormOf(*node.controller) && form == "cnf1") {
-        const engine::codecs::Mcp251xCnf registers = engine::codecs::EncodeMcp251xCnf(timing);
-        return {"cnf1",
-                true,
-                {{"cnf1", engine::HexFormat(registers.CNF1, 2)},
-                 {"cnf2", engine::HexFormat(registers.CNF2, 2)},
-                 {"cnf3", engine::HexFormat(registers.CNF3, 2)}}};
+    if (const engine::codecs::RegisterCodec* codec = node.controller->codec;
+        codec != nullptr && form == codec->FormName()) {
+        const engine::codecs::RegisterValues registers = codec->encode(timing, *node.controller);
+        TimingFields fields{codec->FormName(), true, {}};
+        for (std::size_t index = 0; index < codec->count; ++index) {
+            fields.fields.emplace_back(
+                codec->keys[index],
+                engine::HexFormat(registers.values[index],
+                                  static_cast<std::int16_t>(codec->hex_digits)));
+        }
+        return fields;
     }
     const std::int64_t can_clock_hz = node.clock_hz / node.controller->clock_divider;
     const std::int64_t tq_ns = engine::codecs::TqNsOfPrescaler(timing.brp, can_clock_hz);

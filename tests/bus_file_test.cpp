@@ -82,6 +82,10 @@ TEST(BusFile, NamesTheFileLineAndKeyOfEachFault) {
          "bitrate = 500000\n[[node]]\nname = \"a\"\ncontroller = \"mcp251x\"\nclock_mhz = 8\n"
          "brp = 1\ntseg1 = 2\ntseg2 = 2\nsjw = 1\n",
          7, "tseg1"},
+        {"sjw above the controller's largest",
+         "bitrate = 500000\n[[node]]\nname = \"a\"\ncontroller = \"sja1000\"\nclock_mhz = 8\n"
+         "brp = 1\ntseg1 = 13\ntseg2 = 2\nsjw = 5\n",
+         9, "sjw"},
         {"CNF2 without BTLMODE",
          "bitrate = 500000\n[[node]]\nname = \"a\"\ncontroller = \"mcp251x\"\nclock_mhz = 8\n"
          "cnf1 = 0\ncnf2 = \"35\"\ncnf3 = 1\n",

@@ -3,6 +3,7 @@
 #include "engine/bus.h"
 #include "engine/codecs/ip_link.h"
 #include "engine/codecs/mcp251x_cnf.h"
+#include "engine/codecs/register_codec.h"
 #include "engine/codecs/sja1000_btr.h"
 #include "engine/codecs/vq824t_btr.h"
 #include "engine/controller_table.h"
@@ -12,13 +13,16 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
+#include <vector>
 
 namespace {
 
 using namespace vq::engine;
-using codecs::Mcp251xCnf;
-using codecs::Sja1000Btr;
+using codecs::kMcp251xCnfCodec;
+using codecs::kSja1000BtrCodec;
+using codecs::RegisterValues;
 using vq::InvalidArgument;
 
 const ControllerLimits& Row(const char* name) {
@@ -77,57 +81,74 @@ TEST(ControllerTable, RowsAreTheDriversLimits) {
 }
 
 TEST(Sja1000Btr, BothWays) {
+    const ControllerLimits& sja1000 = Row("sja1000");
+    ASSERT_EQ(sja1000.codec, &kSja1000BtrCodec);
     struct Case {
         const char* name;
         QuantaTiming timing;
-        Sja1000Btr registers;
+        RegisterValues registers;
     };
     const Case cases[] = {
-        {"87.5 % at 8 MHz, SJW 2", {1, 13, 2, 2}, {0x40, 0x1C}},
-        {"75 %, SJW 1", {1, 11, 4, 1}, {0x00, 0x3A}},
-        {"every field at its largest", {64, 16, 8, 4}, {0xFF, 0x7F}},
-        {"every field at its smallest", {1, 1, 1, 1}, {0x00, 0x00}},
+        {"87.5 % at 8 MHz, SJW 2", {1, 13, 2, 2}, {{0x40, 0x1C}, 2}},
+        {"75 %, SJW 1", {1, 11, 4, 1}, {{0x00, 0x3A}, 2}},
+        {"every field at its largest", {64, 16, 8, 4}, {{0xFF, 0x7F}, 2}},
+        {"every field at its smallest", {1, 1, 1, 1}, {{0x00, 0x00}, 2}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(codecs::EncodeSja1000Btr(c.timing), c.registers);
-        const auto decoded = codecs::DecodeSja1000Btr(c.registers);
-        EXPECT_EQ(decoded.timing, c.timing);
-        EXPECT_FALSE(decoded.triple_sampling);
+        EXPECT_EQ(kSja1000BtrCodec.encode(c.timing, sja1000), c.registers);
+        EXPECT_EQ(kSja1000BtrCodec.decode(c.registers, sja1000), c.timing);
     }
-    const auto sampled = codecs::DecodeSja1000Btr({0x00, 0x9C});
-    EXPECT_TRUE(sampled.triple_sampling);
-    EXPECT_EQ(sampled.timing, (QuantaTiming{1, 13, 2, 1}));
-    EXPECT_THROW(codecs::EncodeSja1000Btr({65, 13, 2, 1}), InvalidArgument);
+    // SAM set: three samples per bit, the same timing.
+    EXPECT_EQ(kSja1000BtrCodec.decode({{0x00, 0x9C}, 2}, sja1000), (QuantaTiming{1, 13, 2, 1}));
+    EXPECT_THROW(kSja1000BtrCodec.encode({65, 13, 2, 1}, sja1000), InvalidArgument);
+    EXPECT_EQ(codecs::RegistersText(kSja1000BtrCodec, {{0x40, 0x1C}, 2}), "BTR0=40 BTR1=1C");
 }
 
 TEST(Mcp251xCnf, WritesTheKernelsSplitAndReadsWhatTheRegistersHold) {
+    const ControllerLimits& mcp251x = Row("mcp251x");
+    ASSERT_EQ(mcp251x.codec, &kMcp251xCnfCodec);
     struct Case {
         const char* name;
         QuantaTiming timing;
-        Mcp251xCnf registers;
+        RegisterValues registers;
     };
     const Case cases[] = {
-        {"tseg1 13: prop 6, phase 7", {1, 13, 2, 1}, {0x00, 0xB5, 0x01}},
-        {"tseg1 16: prop 8, phase 8", {64, 16, 8, 4}, {0xFF, 0xBF, 0x07}},
-        {"tseg1 3: prop 1, phase 2", {2, 3, 2, 2}, {0x41, 0x88, 0x01}},
+        {"tseg1 13: prop 6, phase 7", {1, 13, 2, 1}, {{0x00, 0xB5, 0x01}, 3}},
+        {"tseg1 16: prop 8, phase 8", {64, 16, 8, 4}, {{0xFF, 0xBF, 0x07}, 3}},
+        {"tseg1 3: prop 1, phase 2", {2, 3, 2, 2}, {{0x41, 0x88, 0x01}, 3}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(codecs::EncodeMcp251xCnf(c.timing), c.registers);
-        EXPECT_EQ(codecs::DecodeMcp251xCnf(c.registers).timing, c.timing);
+        EXPECT_EQ(kMcp251xCnfCodec.encode(c.timing, mcp251x), c.registers);
+        EXPECT_EQ(kMcp251xCnfCodec.decode(c.registers, mcp251x), c.timing);
     }
-    // Another split of the same time segment 1, SAM set, CNF3's wake-up bits set.
-    const auto decoded = codecs::DecodeMcp251xCnf({0x00, 0xC7 | 0x08, 0xC1});
-    EXPECT_EQ(decoded.prop_seg_tq, 8);
-    EXPECT_EQ(decoded.phase_seg1_tq, 2);
-    EXPECT_TRUE(decoded.triple_sampling);
-    EXPECT_EQ(decoded.timing, (QuantaTiming{1, 10, 2, 1}));
+    // Another split of the same time segment 1 (prop 8, phase 2), SAM set, CNF3's wake-up bits
+    // set.
+    EXPECT_EQ(kMcp251xCnfCodec.decode({{0x00, 0xC7 | 0x08, 0xC1}, 3}, mcp251x),
+              (QuantaTiming{1, 10, 2, 1}));
 
-    EXPECT_THROW(codecs::DecodeMcp251xCnf({0x00, 0x35, 0x01}), InvalidArgument); // no BTLMODE
-    EXPECT_THROW(codecs::DecodeMcp251xCnf({0x00, 0xB5, 0x09}), InvalidArgument); // CNF3 bit 3
-    EXPECT_THROW(codecs::DecodeMcp251xCnf({0x00, 0x80, 0x01}), InvalidArgument); // tseg1 2
-    EXPECT_THROW(codecs::DecodeMcp251xCnf({0x00, 0xB5, 0x00}), InvalidArgument); // ps2 1
+    // Each refused value blames its register.
+    struct Refused {
+        const char* name;
+        RegisterValues registers;
+        std::size_t blamed;
+    };
+    const Refused refused[] = {
+        {"no BTLMODE", {{0x00, 0x35, 0x01}, 3}, 1},
+        {"CNF3 bit 3", {{0x00, 0xB5, 0x09}, 3}, 2},
+        {"tseg1 2", {{0x00, 0x80, 0x01}, 3}, 1},
+        {"ps2 1", {{0x00, 0xB5, 0x00}, 3}, 2},
+    };
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.name);
+        try {
+            (void)kMcp251xCnfCodec.decode(r.registers, mcp251x);
+            ADD_FAILURE() << "taken";
+        } catch (const codecs::RegisterFault& fault) {
+            EXPECT_EQ(fault.register_index(), r.blamed);
+        }
+    }
 }
 
 TEST(IpLink, TheQuantumInWholeNsMapsBackByTheKernelsRounding) {
@@ -135,6 +156,7 @@ TEST(IpLink, TheQuantumInWholeNsMapsBackByTheKernelsRounding) {
     EXPECT_EQ(codecs::TqNsOfPrescaler(3, 7372800), 407); // 406.9
     EXPECT_EQ(codecs::TqNsOfPrescaler(1, 16000000), 63); // 62.5, halves up
     EXPECT_EQ(codecs::PrescalerOfTqNs(407, 7372800), 3);
+    EXPECT_EQ(codecs::PrescalerOfTqNs(1500, 1000000), 1); // an exact half rounds down
     EXPECT_EQ(codecs::IpLinkCommand({1, 13, 2, 2}, 8000000),
               "ip link set can0 type can tq 125 prop-seg 6 phase-seg1 7 phase-seg2 2 sjw 2");
     // 1.5 ns rounds up to 2 ns, which the kernel reads back as prescaler 4.
@@ -148,11 +170,11 @@ BusNode Vq824t(const char* name, std::int64_t cpu_hz, std::uint16_t BTR) {
             .timing = ToQuantaTiming(codecs::DecodeVq824tBtr(BTR, ClockMhzOf(cpu_hz)))};
 }
 
-BusNode Sja1000(const char* name, std::int64_t clock_hz, Sja1000Btr registers) {
+BusNode Sja1000(const char* name, std::int64_t clock_hz, std::array<std::uint16_t, 2> registers) {
     return {.name = name,
             .controller = &Row("sja1000"),
             .clock_hz = clock_hz,
-            .timing = codecs::DecodeSja1000Btr(registers).timing};
+            .timing = kSja1000BtrCodec.decode({{registers[0], registers[1]}, 2}, Row("sja1000"))};
 }
 
 Ratio Ppm(Int128 num, Int128 den) {
@@ -238,6 +260,19 @@ TEST(CheckBus, PairsOfTwoNodes) {
          0x1400,
          Ppm(2, 204),
          std::nullopt},
+        // A partner with SJW 4 and long phase segments (df 1/80): the VQ824T's best setting is
+        // 76C0, tseg1 7 and tseg2 8 at SJW 4, where its df is 4/320 = 1/80 too; at SJW 3 it
+        // would be 3/320.
+        {"a partner with room for SJW 4",
+         {500000, 0, {Vq824t("gateway", 16000000, 0x1C40), Sja1000("PC", 8000000, {0xC0, 0x58})}},
+         true,
+         Ppm(2, 206),
+         Ppm(2, 206),
+         Ratio(25),
+         1,
+         0x76C0,
+         Ppm(1, 40),
+         Ppm(1, 40) - Ppm(2, 206)},
         // 1 % apart: 2 * 1/206 - 1/100 < 0 at any SJW; the best the VQ824T can do is reach
         // df 1/206 at the first list setting, 7600 with SJW 2.
         {"1 % rate difference",
@@ -325,6 +360,61 @@ TEST(CheckBus, TheSpreadWarningReadsRightWhetherTheBusPassesOrFails) {
     }
 }
 
+// A spread of exactly 5 points is not warned of; one above it is, however little.
+TEST(CheckBus, WarnsOfASpreadAboveFivePoints) {
+    const auto sja1000 = [](const char* name, std::int64_t clock_hz, QuantaTiming timing) {
+        return BusNode{
+            .name = name, .controller = &Row("sja1000"), .clock_hz = clock_hz, .timing = timing};
+    };
+    const struct {
+        const char* name;
+        Bus bus;
+        Ratio spread_points;
+        std::vector<std::string> warnings;
+    } cases[] = {
+        {"85 % and 80 %",
+         {500000,
+          0,
+          {sja1000("a", 10000000, {1, 16, 3, 1}), sja1000("b", 10000000, {1, 15, 4, 1})}},
+         Ratio(5),
+         {}},
+        {"68 % and 62.5 %",
+         {500000, 0, {sja1000("a", 12500000, {1, 16, 8, 1}), sja1000("b", 8000000, {1, 9, 6, 1})}},
+         Ratio(11, 2),
+         {"The sample points spread over 5.5 points, from 62.5 % (b) to 68 % (a); by a rule of "
+          "thumb, more than 5 points apart is a common cause of trouble, whether or not the bus "
+          "passes its timing conditions."}},
+        {"87.5 % and 81.25 % of 16 quanta",
+         {500000, 0, {sja1000("a", 8000000, {1, 13, 2, 1}), sja1000("b", 8000000, {1, 12, 3, 1})}},
+         Ratio(25, 4),
+         {"The sample points spread over 6.25 points, from 81.25 % (b) to 87.5 % (a); by a rule "
+          "of thumb, more than 5 points apart is a common cause of trouble, whether or not the "
+          "bus passes its timing conditions."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BusReport report = CheckBus(c.bus);
+        EXPECT_EQ(report.sample_point_spread_points, c.spread_points);
+        EXPECT_EQ(report.warnings, c.warnings);
+    }
+}
+
+// Whatever the VQ824T's setting and the host, the host's SJW is one the kernel takes: at most
+// the controller's largest and each phase segment of the kernel's split.
+TEST(MatchHost, TheHostsSjwIsWithinBothPhaseSegmentsOfTheKernelsSplit) {
+    const std::uint16_t settings[] = {0x1C40, 0x4101, 0x7FC0, 0x13C3, 0x2100};
+    for (const ControllerLimits* host : ControllerRows()) {
+        for (const std::uint16_t BTR : settings) {
+            SCOPED_TRACE(std::string(host->name) + " " + std::to_string(BTR));
+            const Vq824tSetting setting{16000000, ToQuantaTiming(codecs::DecodeVq824tBtr(BTR, 16))};
+            const HostMatch match = MatchHost(*host, 8000000, setting, 500000);
+            EXPECT_LE(match.timing.sjw_tq, host->sjw_max_tq);
+            EXPECT_LE(match.timing.sjw_tq, match.phase_seg1_tq);
+            EXPECT_LE(match.timing.sjw_tq, match.phase_seg2_tq);
+        }
+    }
+}
+
 TEST(CheckBus, PairsAreSortedBySlackSmallestFirst) {
     Bus bus{500000, 0, {}};
     bus.nodes.push_back(Sja1000("a", 8000000, {0x00, 0x1C}));
@@ -365,7 +455,7 @@ TEST(MatchHost, Sja1000At8MHzFor1C40At16MHz) {
     EXPECT_EQ(match.sample_point_difference_points, Ratio(0));
     EXPECT_EQ(match.oscillator_budget_ppm, Ppm(2, 206));
     EXPECT_EQ(DecimalText(*match.oscillator_budget_ppm, 0), "9709");
-    EXPECT_EQ(match.sja1000_registers, (Sja1000Btr{0x40, 0x1C}));
+    EXPECT_EQ(match.registers, (RegisterValues{{0x40, 0x1C}, 2}));
     EXPECT_EQ(match.ip_link,
               "ip link set can0 type can tq 125 prop-seg 6 phase-seg1 7 phase-seg2 2 sjw 2");
     EXPECT_TRUE(match.warnings.empty());
@@ -376,11 +466,33 @@ TEST(MatchHost, APropagationDelayBoundsTheHostsSjwAndAFarRateGetsNoCommand) {
     // 1500 ns: 12 quanta of 125 ns, ps1 1 left, so SJW 1.
     const HostMatch delayed = MatchHost(Row("mcp251x"), 8000000, setting, 500000, 1500000);
     EXPECT_EQ(delayed.timing, (QuantaTiming{1, 13, 2, 1}));
-    EXPECT_EQ(delayed.mcp251x_registers, (Mcp251xCnf{0x00, 0xB5, 0x01}));
+    EXPECT_EQ(delayed.registers, (RegisterValues{{0x00, 0xB5, 0x01}, 3}));
     // At 1.3 MHz no prescaler and segments come within 1 % of 500000 Bd.
     const HostMatch far = MatchHost(Row("bxcan"), 1300000, setting, 500000);
     EXPECT_EQ(far.ip_link, std::nullopt);
     EXPECT_EQ(far.warnings.size(), 1u);
+}
+
+// The command is offered for a host within 1 % of the VQ824T's real rate, that 1 % included.
+TEST(MatchHost, OffersTheCommandUpToOnePercentOff) {
+    const Vq824tSetting setting{16000000, ToQuantaTiming(codecs::DecodeVq824tBtr(0x1C40, 16))};
+    const struct {
+        const char* name;
+        std::int64_t clock_hz;
+        Ratio rate_difference_ppm;
+        bool command;
+    } cases[] = {
+        {"1 % fast", 8080000, Ratio(10000), true},
+        {"1 % slow", 7920000, Ratio(-10000), true},
+        {"1.01 % fast", 8080800, Ratio(10100), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HostMatch match = MatchHost(Row("c_can"), c.clock_hz, setting, 500000);
+        EXPECT_EQ(match.rate_difference_ppm, c.rate_difference_ppm);
+        EXPECT_EQ(match.ip_link.has_value(), c.command);
+        EXPECT_EQ(match.warnings.size(), c.command ? 0u : 1u);
+    }
 }
 
 // A host whose clock is divided before its prescaler (here the VQ824T itself, clocked at its CPU

@@ -6,6 +6,13 @@
 #include "cli/record_table.h"
 #include "cli/result_writers.h"
 #include "cli/run_host.h"
+#include "cli/strict_number.h"
+#include "engine/bit_timing.h"
+#include "engine/bus.h"
+#include "engine/choice.h"
+#include "engine/host_match.h"
+#include "engine/timing.h"
+#include "runtime/conversions.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -755,6 +762,18 @@ const CliCase kCases[] = {
             "sja1000,8,1,125,6,7,2,2,500000,0,87.5,0,9708.73786407767,"
             "ip link set can0 type can tq 125 prop-seg 6 phase-seg1 7 phase-seg2 2 sjw 2,"
             "BTR0=0x40 BTR1=0x1C\n"},
+    // Time segment 1 of 2 is split 1 + 1 by the kernel, so the host's SJW is 1 although time
+    // segment 1 and phase segment 2 would allow 2: the kernel refuses an SJW above either phase
+    // segment.
+    {.name = "host_sjw_within_the_kernels_phase_segment_1",
+     .arguments = {"--host", "sja1000@8", "--decode", "4101", "16"},
+     .out = "VQ824T at 16 MHz for 500000 Bd: BTR=4101 (SJW 1), rate 500000 Bd, sample point "
+            "37.50 %\n"
+            "sja1000 at 8 MHz: tq 250 ns (brp 2), prop-seg 1, phase-seg1 1, phase-seg2 5, sjw 1\n"
+            "  rate 500000 Bd (+0 ppm), sample point 37.50 % (+0.00 points), oscillator budget "
+            "12500 ppm\n"
+            "  ip link set can0 type can tq 250 prop-seg 1 phase-seg1 1 phase-seg2 5 sjw 1\n"
+            "  registers BTR0=01 BTR1=41\n"},
     // 7.3 MHz / 7 quanta is 4.3 % above 1 MBd, the nearest an SJA1000 comes: its figures, no
     // command, a warning, and status 0.
     {.name = "host_beyond_1_percent",
@@ -987,6 +1006,48 @@ TEST(Cli, ReadmeListsTheExitStatusesOfTheCode) {
             "| " + std::to_string(status.status) + " | " + std::string(status.meaning) + " |\n";
     }
     EXPECT_NE(readme.find(table), std::string::npos) << "README.md lacks\n" << table;
+}
+
+// The README's text quotes limits and targets that the code keeps: each phrase is made from
+// where its value lives, so a changed value that the README does not follow fails here.
+TEST(Cli, ReadmeQuotesTheLimitsOfTheCode) {
+    std::ifstream file(VQ_README_PATH);
+    std::string readme;
+    for (std::string word; file >> word;) {
+        readme.append(readme.empty() ? "" : " ").append(word);
+    }
+    std::string targets;
+    for (const vq::engine::FastRateSamplePoint& row : vq::engine::kFastRateSamplePoints) {
+        targets.append(targets.empty() ? "" : " and ")
+            .append(vq::ShortDecimalText(row.percent))
+            .append(" % above ")
+            .append(std::to_string(static_cast<int>(row.above_bd)))
+            .append(" Bd");
+    }
+    std::string rates;
+    const auto standard = vq::engine::kStandardBaudRates;
+    for (std::size_t index = 0; index < standard.size(); ++index) {
+        rates.append(index == 0                     ? ""
+                     : index + 1 == standard.size() ? " and "
+                                                    : ", ")
+            .append(vq::cli::BaudRateText(standard[index]));
+    }
+    const std::string phrases[] = {
+        "2 * (length * " + std::to_string(vq::engine::kSignalDelayNsPerM) + " ns/m + node delay)",
+        "the list's " + std::to_string(vq::engine::kListNbFewest) + ".." +
+            std::to_string(vq::engine::kListNbMost) + " quanta",
+        "**SJW** at most `" + std::string(vq::cli::SjwMaxFormula()) + "`",
+        "the CiA recommendation of " + vq::ShortDecimalText(vq::engine::kCiaSamplePointPercent) +
+            " %, moved to " + targets,
+        "within " + std::to_string(vq::engine::kHostRateDifferenceMaxPercent) +
+            " % of the VQ824T's",
+        "the setting to take for each of " + rates + " Bd",
+        "A sample-point spread above " +
+            std::to_string(vq::engine::kSampleSpreadWarnedAbovePoints) + " points is warned",
+    };
+    for (const std::string& phrase : phrases) {
+        EXPECT_NE(readme.find(phrase), std::string::npos) << "README.md lacks " << phrase;
+    }
 }
 
 TEST(CliBatch, EachBlockIsWhatTheSingleFormWrites) {

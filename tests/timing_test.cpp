@@ -154,6 +154,8 @@ TEST(SplitForDelay, TakesWholeQuantaOfTimeSegmentOneAndTheLargestSjwLeft) {
         {"phase 2 of 2 quanta caps the SJW", Vq824t(16, 1, 0, 13, 2, 0), 0, 0, 13, 2},
         {"phase 1 of 1 quantum caps the SJW", Vq824t(16, 2, 0, 2, 5, 0), 250, 1, 1, 1},
         {"600 ns takes more than time segment 1", Vq824t(16, 2, 0, 2, 5, 0), 600, 3, -1, 0},
+        {"a round trip longer than the bit takes the whole bit", Vq824t(16, 2, 0, 2, 5, 0), 3000, 8,
+         -6, 0},
     };
     for (const Case& c : cases) {
         const BitTiming split = vq::engine::SplitForDelay(c.listed, c.t_prop_ns);

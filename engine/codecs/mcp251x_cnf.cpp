@@ -1,57 +1,62 @@
 #include "engine/codecs/mcp251x_cnf.h"
 
-#include "engine/controller_table.h"
-
 namespace vq::engine::codecs {
 namespace {
 
-constexpr std::uint8_t kBtlMode = 0x80;
-constexpr std::uint8_t kSam = 0x40;
-constexpr std::uint8_t kCnf3Unused = 0x38;
+constexpr unsigned kBtlMode = 0x80;
+constexpr unsigned kCnf3Unused = 0x38;
+constexpr std::size_t kCnf2 = 1;
+constexpr std::size_t kCnf3 = 2;
 
-const ControllerLimits& Mcp251x() {
-    return *FindController("mcp251x");
+RegisterValues Encode(const QuantaTiming& timing, const ControllerLimits& row) {
+    RequireWithinLimits(timing, row);
+    const int prop = KernelPropSegTq(timing.tseg1_tq);
+    const int phase1 = KernelPhaseSeg1Tq(timing.tseg1_tq);
+    return {{static_cast<std::uint8_t>((timing.sjw_tq - 1) << 6 | (timing.brp - 1)),
+             static_cast<std::uint8_t>(kBtlMode | static_cast<unsigned>((phase1 - 1) << 3) |
+                                       static_cast<unsigned>(prop - 1)),
+             static_cast<std::uint8_t>(timing.tseg2_tq - 1)},
+            3};
+}
+
+QuantaTiming Decode(const RegisterValues& registers, const ControllerLimits& row) {
+    const unsigned CNF1 = registers.values[0];
+    const unsigned CNF2 = registers.values[kCnf2];
+    const unsigned CNF3 = registers.values[kCnf3];
+    if ((CNF2 & kBtlMode) == 0) {
+        throw RegisterFault(kCnf2,
+                            "CNF2 has BTLMODE 0, so phase segment 2 is not CNF3's; set bit 7.");
+    }
+    if ((CNF3 & kCnf3Unused) != 0) {
+        throw RegisterFault(kCnf3, "CNF3 has a bit set among bits 3 to 5, which the MCP251x does "
+                                   "not have.");
+    }
+    const QuantaTiming timing{.brp = static_cast<int>(CNF1 & 0x3F) + 1,
+                              .tseg1_tq = static_cast<int>(CNF2 & 0x07) + 1 +
+                                          static_cast<int>((CNF2 >> 3) & 0x07) + 1,
+                              .tseg2_tq = static_cast<int>(CNF3 & 0x07) + 1,
+                              .sjw_tq = static_cast<int>((CNF1 >> 6) & 0x03) + 1};
+    if (const auto breach = OutsideLimits(timing, row)) {
+        // Only the time segments can leave the limits: tseg1 is CNF2's, tseg2 CNF3's.
+        const bool cnf3 = breach->quantity == "tseg2";
+        const std::string register_name = cnf3 ? "CNF3" : "CNF2";
+        throw RegisterFault(cnf3 ? kCnf3 : kCnf2,
+                            register_name + " gives " + std::string(breach->quantity) + " " +
+                                std::to_string(breach->value) + ", outside the MCP251x's " +
+                                std::to_string(breach->smallest) + " to " +
+                                std::to_string(breach->largest) + ".");
+    }
+    return timing;
 }
 
 } // namespace
 
-Mcp251xCnf EncodeMcp251xCnf(const QuantaTiming& timing) {
-    RequireWithinLimits(timing, Mcp251x());
-    const int prop = KernelPropSegTq(timing.tseg1_tq);
-    const int phase1 = KernelPhaseSeg1Tq(timing.tseg1_tq);
-    return {.CNF1 = static_cast<std::uint8_t>((timing.sjw_tq - 1) << 6 | (timing.brp - 1)),
-            .CNF2 = static_cast<std::uint8_t>(kBtlMode | (phase1 - 1) << 3 | (prop - 1)),
-            .CNF3 = static_cast<std::uint8_t>(timing.tseg2_tq - 1)};
-}
-
-DecodedMcp251xCnf DecodeMcp251xCnf(Mcp251xCnf registers) {
-    if ((registers.CNF2 & kBtlMode) == 0) {
-        throw Mcp251xRegisterFault(
-            "CNF2", "CNF2 has BTLMODE 0, so phase segment 2 is not CNF3's; set bit 7.");
-    }
-    if ((registers.CNF3 & kCnf3Unused) != 0) {
-        throw Mcp251xRegisterFault(
-            "CNF3", "CNF3 has a bit set among bits 3 to 5, which the MCP251x does not "
-                    "have.");
-    }
-    DecodedMcp251xCnf decoded;
-    decoded.prop_seg_tq = (registers.CNF2 & 0x07) + 1;
-    decoded.phase_seg1_tq = ((registers.CNF2 >> 3) & 0x07) + 1;
-    decoded.triple_sampling = (registers.CNF2 & kSam) != 0;
-    decoded.timing = {.brp = (registers.CNF1 & 0x3F) + 1,
-                      .tseg1_tq = decoded.prop_seg_tq + decoded.phase_seg1_tq,
-                      .tseg2_tq = (registers.CNF3 & 0x07) + 1,
-                      .sjw_tq = (registers.CNF1 >> 6) + 1};
-    if (const auto breach = OutsideLimits(decoded.timing, Mcp251x())) {
-        // Only the time segments can leave the limits: tseg1 is CNF2's, tseg2 CNF3's.
-        const std::string_view register_name = breach->quantity == "tseg2" ? "CNF3" : "CNF2";
-        throw Mcp251xRegisterFault(
-            register_name, std::string(register_name) + " gives " + std::string(breach->quantity) +
-                               " " + std::to_string(breach->value) + ", outside the MCP251x's " +
-                               std::to_string(breach->smallest) + " to " +
-                               std::to_string(breach->largest) + ".");
-    }
-    return decoded;
-}
+const RegisterCodec kMcp251xCnfCodec{.name = "mcp251x",
+                                     .field_names = {"CNF1", "CNF2", "CNF3"},
+                                     .keys = {"cnf1", "cnf2", "cnf3"},
+                                     .count = 3,
+                                     .hex_digits = 2,
+                                     .encode = Encode,
+                                     .decode = Decode};
 
 } // namespace vq::engine::codecs

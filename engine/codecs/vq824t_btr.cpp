@@ -10,38 +10,77 @@ bool Within(int value, int smallest, int largest) {
     return value >= smallest && value <= largest;
 }
 
-} // namespace
+// Whether `timing` is within `row`'s limits, field by field: the list's records encode and
+// decode every setting they write, so this stays a few comparisons.
+bool Fits(const QuantaTiming& timing, const ControllerLimits& row) {
+    return Within(timing.brp, row.brp_min, row.brp_max) &&
+           Within(timing.tseg1_tq, row.tseg1_min_tq, row.tseg1_max_tq) &&
+           Within(timing.tseg2_tq, row.tseg2_min_tq, row.tseg2_max_tq) &&
+           Within(timing.sjw_tq, 1, row.sjw_max_tq);
+}
 
-std::uint16_t EncodeVq824tBtr(const BitTiming& timing) {
-    const ControllerLimits& limits = kVq824tLimits;
-    if (timing.controller != &limits || !Within(timing.prescaler, limits.brp_min, limits.brp_max) ||
-        !Within(timing.tseg1_tq(), limits.tseg1_min_tq, limits.tseg1_max_tq) ||
-        !Within(timing.phase_seg2_tq, limits.tseg2_min_tq, limits.tseg2_max_tq) ||
-        !Within(timing.sjw_tq, 1, limits.sjw_max_tq)) {
+std::uint16_t EncodeQuanta(const QuantaTiming& timing, const ControllerLimits& row) {
+    if (!Fits(timing, row)) {
         throw InvalidArgument("This setting does not fit the VQ824T's BTR register.");
     }
     return static_cast<std::uint16_t>(EncodeBtr({
-        .BRP = static_cast<std::int16_t>(timing.prescaler - 1),
+        .BRP = static_cast<std::int16_t>(timing.brp - 1),
         .SJW = static_cast<std::int16_t>(timing.sjw_tq - 1),
-        .NTseg1 = static_cast<std::int16_t>(timing.tseg1_tq()),
-        .NTseg2 = static_cast<std::int16_t>(timing.phase_seg2_tq),
+        .NTseg1 = static_cast<std::int16_t>(timing.tseg1_tq),
+        .NTseg2 = static_cast<std::int16_t>(timing.tseg2_tq),
     }));
 }
 
-BitTiming DecodeVq824tBtr(std::uint16_t BTR, double cpu_mhz) {
-    const ControllerLimits& limits = kVq824tLimits;
+QuantaTiming DecodeQuanta(std::uint16_t BTR, const ControllerLimits& row) {
     const BtrFields fields = DecodeBtr(BTR);
-    if ((BTR & kBtrReservedMask) != 0 || fields.NTseg1 < limits.tseg1_min_tq ||
-        fields.NTseg2 < limits.tseg2_min_tq) {
-        throw InvalidArgument("This BTR value is not a setting of the VQ824T CAN module.");
+    const QuantaTiming timing{.brp = fields.BRP + 1,
+                              .tseg1_tq = fields.NTseg1,
+                              .tseg2_tq = fields.NTseg2,
+                              .sjw_tq = fields.SJW + 1};
+    if ((BTR & kBtrReservedMask) != 0 || !Fits(timing, row)) {
+        throw RegisterFault(0, "This BTR value is not a setting of the VQ824T CAN module.");
     }
-    return {.controller = &limits,
+    return timing;
+}
+
+RegisterValues Encode(const QuantaTiming& timing, const ControllerLimits& row) {
+    return {{EncodeQuanta(timing, row)}, 1};
+}
+
+QuantaTiming Decode(const RegisterValues& registers, const ControllerLimits& row) {
+    return DecodeQuanta(registers.values[0], row);
+}
+
+} // namespace
+
+const RegisterCodec kVq824tBtrCodec{.name = "VQ824T",
+                                    .field_names = {"BTR"},
+                                    .keys = {"btr"},
+                                    .count = 1,
+                                    .hex_digits = 4,
+                                    .encode = Encode,
+                                    .decode = Decode};
+
+std::uint16_t EncodeVq824tBtr(const BitTiming& timing) {
+    if (timing.controller != &kVq824tLimits) {
+        throw InvalidArgument("This setting does not fit the VQ824T's BTR register.");
+    }
+    return EncodeQuanta({.brp = timing.prescaler,
+                         .tseg1_tq = timing.tseg1_tq(),
+                         .tseg2_tq = timing.phase_seg2_tq,
+                         .sjw_tq = timing.sjw_tq},
+                        kVq824tLimits);
+}
+
+BitTiming DecodeVq824tBtr(std::uint16_t BTR, double cpu_mhz) {
+    const QuantaTiming timing = DecodeQuanta(BTR, kVq824tLimits);
+    return {.controller = &kVq824tLimits,
             .clock_mhz = cpu_mhz,
-            .prescaler = fields.BRP + 1,
+            .prescaler = timing.brp,
             .prop_seg_tq = 0,
-            .phase_seg1_tq = fields.NTseg1,
-            .phase_seg2_tq = fields.NTseg2,
-            .sjw_tq = fields.SJW + 1};
+            .phase_seg1_tq = timing.tseg1_tq,
+            .phase_seg2_tq = timing.tseg2_tq,
+            .sjw_tq = timing.sjw_tq};
 }
 
 } // namespace vq::engine::codecs

@@ -1,12 +1,18 @@
-// The VQ824T's bit timing register BTR (engine/btr_register.h) as a bit-timing value and back.
-// One file per register format lives in this folder, each over engine/timing.h.
+// The VQ824T's bit timing register BTR (engine/btr_register.h) as a setting and back: as a
+// register codec over a timing in quanta, and over the bit-timing value that the list and the
+// details window use. One file per register form lives in this folder.
 #pragma once
 
+#include "engine/codecs/register_codec.h"
 #include "engine/timing.h"
 
 #include <cstdint>
 
 namespace vq::engine::codecs {
+
+// BTR over a timing in quanta: time segment 1 is NTseg1, the SJW the field's. Decode refuses a
+// value with bit 15 set or a time segment below the row's smallest.
+extern const RegisterCodec kVq824tBtrCodec;
 
 // The register value of `timing`, SJW bits included. Throws InvalidArgument when `timing` is
 // not a VQ824T setting or a quantity is outside the module's limits (kVq824tLimits).
