@@ -495,9 +495,9 @@ engine::BusNode ReadNode(const toml::table& table, int line, const std::string& 
         const std::string relative = reader.Text("ip_details_json");
         const std::filesystem::path path = base_folder / relative;
         const int key_line = static_cast<int>(table.get("ip_details_json")->source().begin.line);
-        ReadIpDetails(ReadWhole(path, file, key_line, "ip_details_json", Shown(relative) + " ",
-                                kinds),
-                      path.string(), node, result);
+        ReadIpDetails(
+            ReadWhole(path, file, key_line, "ip_details_json", Shown(relative) + " ", kinds),
+            path.string(), node, result);
         return node;
     }
 
