@@ -9,7 +9,8 @@ set -euo pipefail
 screen=$1
 shift
 ready=$(mktemp -u /tmp/vq824t-xvfb.XXXXXX)
-mkfifo -m 600 "$ready"
+mkfifo "$ready"
+chmod 600 "$ready"
 Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$ready" 2>/dev/null &
 server=$!
 trap 'kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true; rm -f "$ready"' EXIT
