@@ -446,8 +446,8 @@ void BusWindowTest::aFailedSaveLeavesTheFileOnDiskAsItWas() {
     QCOMPARE(window.windowTitle(), QStringLiteral("Bus check - bus.toml"));
 }
 
-// A refusal that quotes a node's name of 2,000 characters wraps within the window's width; the
-// window keeps its size. The image lands in the folder VQ_SCREENSHOTS names, when it is set.
+// A refusal about a node whose name has 2,000 characters quotes its start and stays within the
+// window's width; the window keeps its size. The image lands in the folder VQ_SCREENSHOTS names, when it is set.
 void BusWindowTest::aRefusalQuotingALongNameKeepsTheWindowsWidth() {
     BusWindow window;
     QCOMPARE(OpenIn(window, kBusFiles + QStringLiteral("/bus.toml")), kOpened);
@@ -459,7 +459,10 @@ void BusWindowTest::aRefusalQuotingALongNameKeepsTheWindowsWidth() {
     QVERIFY(!model.setData(model.index(0, BusNodesModel::Ppm), QStringLiteral("-5")));
     auto* message = window.findChild<QLabel*>(QStringLiteral("Message"));
     QVERIFY2(message != nullptr, "Message");
-    QVERIFY(message->text().contains(QString(2000, QLatin1Char('n'))));
+    // The name is quoted short, as every message quotes a given text.
+    QVERIFY2(message->text().contains(QString(32, QLatin1Char('n')) + QStringLiteral("...\"")) &&
+                 !message->text().contains(QString(33, QLatin1Char('n'))),
+             qPrintable(message->text()));
     QApplication::processEvents();
     QCOMPARE(window.size(), before);
     QVERIFY2(window.minimumSizeHint().width() <= before.width(),

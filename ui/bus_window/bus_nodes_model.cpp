@@ -147,8 +147,8 @@ Qt::ItemFlags BusNodesModel::flags(const QModelIndex& index) const {
 
 QString BusNodesModel::Refusal(const Row& row, int column, const std::string& reason) const {
     return QStringLiteral("Not taken: the %1 of node \"%2\" %3")
-        .arg(headerData(column, Qt::Horizontal).toString().toLower(), Text(row.node.name),
-             Text(reason));
+        .arg(headerData(column, Qt::Horizontal).toString().toLower(),
+             Text(ShownText(row.node.name)), Text(reason));
 }
 
 bool BusNodesModel::setData(const QModelIndex& index, const QVariant& value, int role) {
@@ -170,7 +170,7 @@ bool BusNodesModel::setData(const QModelIndex& index, const QVariant& value, int
         }
         for (std::size_t other = 0; other < rows_.size(); ++other) {
             if (static_cast<int>(other) != index.row() && rows_[other].node.name == name) {
-                return refuse("cannot be \"" + name + "\": another node has that name.");
+                return refuse("cannot be \"" + ShownText(name) + "\": another node has that name.");
             }
         }
         changed.node.name = name;
