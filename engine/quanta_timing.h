@@ -12,6 +12,7 @@
 #include "engine/controllers.h"
 #include "engine/timing.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -40,13 +41,15 @@ inline std::int64_t ClockHzOf(double clock_mhz) {
     return std::llround(clock_mhz * 1e6);
 }
 
-// `timing` as the bit-timing value of `controller` at `clock_hz`: time segment 1 as phase
-// segment 1 (no propagation segment is known), the SJW as it is.
+// `timing` as the bit-timing value of `controller` at `clock_mhz` (a clock of whole Hz gives
+// ClockMhzOf): time segment 1 as phase segment 1 (no propagation segment is known), the SJW as
+// it is.
 BitTiming ToBitTiming(const QuantaTiming& timing, const ControllerLimits& controller,
-                      std::int64_t clock_hz);
+                      double clock_mhz);
 
 // The whole numbers of `timing`: time segment 1 is its propagation segment and phase segment 1
-// together. The controller and the clock stay with the caller.
+// together; no SJW (0, where no phase segment 1 is left) is 1 quantum, as a register's SJW bits
+// 0 read. The controller and the clock (ClockHzOf) stay with the caller.
 QuantaTiming ToQuantaTiming(const BitTiming& timing);
 
 // The whole quanta that a round trip of `round_trip_ps` takes at prescaler `brp` of
