@@ -79,7 +79,7 @@ int SearchBitTimings(double CpuFreqValue, double BaudrateValue, Visitor& visitor
     int found = 0;
     for (std::int16_t BRP = kLimits.brp_min - 1; BRP <= kLimits.brp_max - 1;
          BRP += kLimits.brp_inc) {
-        const std::int16_t D = Checked16(kTsegStep, (BRP + 1) * kLimits.clock_divider);
+        const std::int16_t D = Checked16(kTsegStep, PeriodsPerQuantum(kLimits, BRP + 1));
         const double TsegTotal = Checked(kTsegStep, clockHz / (D * BaudrateValue) - 1.0);
         if (TsegTotal > kTsegTotalMax || TsegTotal < kTsegTotalMin) {
             continue;

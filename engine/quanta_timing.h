@@ -1,12 +1,15 @@
 // A controller's bit timing as whole numbers, as the Linux kernel's struct can_bittiming holds
-// it: the prescaler and the time segments in time quanta. The bus check (engine/bus.h), the host
-// match and the register codecs of other controllers than the VQ824T work on it, with the clock
-// kept beside it in whole Hz, so that every figure of a bus is exact.
+// it: the prescaler and the time segments in time quanta. This is the one setting that is passed
+// between the parts of the program: the bus check (engine/bus.h), the host match, the register
+// codecs, the bus files and the windows' nodes work on it, with the clock kept beside it in whole
+// Hz, so that every figure of a bus is exact.
 //
-// The list, the records and the details window work on the bit-timing value (engine/timing.h),
-// with the clock in MHz as typed and figures in double. The conversions between the two forms
-// are the ones below, and both compute their figures by the same formulas (PeriodsPerQuantum,
-// SamplePointPercentOf, ToleranceFractionOf).
+// The list keeps its proposals (engine/bit_timing.h), and the list, the records and the details
+// window the bit-timing value (engine/timing.h), with the clock in MHz as typed and figures in
+// double, because the list's digits depend on those doubles. The conversions between the forms
+// are the ones below and ToQuantaTiming of a proposal (engine/bit_analysis.h); both arithmetics
+// compute their figures by the same formulas (PeriodsPerQuantum, SamplePointPercentOf,
+// ToleranceFractionOf).
 #pragma once
 
 #include "engine/controllers.h"

@@ -8,9 +8,9 @@
 // details window and the choice of a setting all read their figures from here.
 //
 // Every quotient is taken in double in the order the formulas are written, with the search's
-// own steps (engine/search_steps.h): the time quantum and the real rate come out bit for bit as
-// the search computes them for its list lines. The tolerance conditions are those of the
-// ISO 11898-1 bit timing requirements.
+// own steps (engine/search_steps.h), and the time quantum and the real rate by the formulas the
+// search's list lines take them from (QuantumNsOf, RateBdOf): they come out bit for bit alike. The
+// tolerance conditions are those of the ISO 11898-1 bit timing requirements.
 //
 // The same setting in whole numbers with its clock in whole Hz, for exact figures, is a
 // QuantaTiming (engine/quanta_timing.h), which names the conversions between the two. Both take
