@@ -1,12 +1,17 @@
 #include "engine/bit_analysis.h"
 
-#include "engine/codecs/vq824t_btr.h"
-
 namespace vq::engine {
 
+QuantaTiming ToQuantaTiming(const Proposal& proposal) {
+    return {.brp = proposal.BRP + 1,
+            .tseg1_tq = proposal.NTseg1,
+            .tseg2_tq = proposal.NTseg2,
+            .sjw_tq = 1};
+}
+
 BitTiming BitTimingOf(const Proposal& proposal, double cpu_mhz) {
-    // The register as listed holds SJW bits 0, which read as 1 quantum; the SJW is chosen later.
-    BitTiming timing = codecs::DecodeVq824tBtr(static_cast<std::uint16_t>(proposal.BTR), cpu_mhz);
+    // The SJW is chosen later.
+    BitTiming timing = ToBitTiming(ToQuantaTiming(proposal), kVq824tLimits, cpu_mhz);
     timing.sjw_tq = 0;
     return timing;
 }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "engine/bit_timing.h"
+#include "engine/quanta_timing.h"
 #include "engine/timing.h"
 
 #include <vector>
@@ -33,6 +34,10 @@ struct ProposalDetails {
     // Whether the setting can serve the bus: some phase segment 1 is left, so an SJW is set.
     bool usable() const { return timing.sjw_tq > 0; }
 };
+
+// The setting `proposal` lists, in whole numbers: its register as listed, whose SJW bits 0
+// read as 1 quantum.
+QuantaTiming ToQuantaTiming(const Proposal& proposal);
 
 // The bit-timing value of `proposal` at a CPU clock of `cpu_mhz`: time segment 1 as phase
 // segment 1, no SJW yet.

@@ -18,6 +18,7 @@
 #include "engine/controllers.h"
 #include "engine/input_fields.h"
 #include "engine/search_steps.h"
+#include "engine/timing.h"
 #include "runtime/conversions.h"
 
 #include <cstdint>
@@ -78,7 +79,7 @@ int SearchBitTimings(double CpuFreqValue, double BaudrateValue, Visitor& visitor
     int found = 0;
     for (std::int16_t BRP = kLimits.brp_min - 1; BRP <= kLimits.brp_max - 1;
          BRP += kLimits.brp_inc) {
-        const std::int16_t D = Checked16(kTsegStep, (BRP + 1) * kLimits.clock_divider);
+        const std::int16_t D = Checked16(kTsegStep, PeriodsPerQuantum(kLimits, BRP + 1));
         const double TsegTotal = Checked(kTsegStep, clockHz / (D * BaudrateValue) - 1.0);
         if (TsegTotal > kTsegTotalMax || TsegTotal < kTsegTotalMin) {
             continue;
@@ -98,15 +99,13 @@ int SearchBitTimings(double CpuFreqValue, double BaudrateValue, Visitor& visitor
             proposal.NTseg1 = NTseg1;
             proposal.NTseg2 = NTseg2;
             proposal.BTR = EncodeBtr({.BRP = BRP, .NTseg1 = NTseg1, .NTseg2 = NTseg2});
-            proposal.Tq = Checked(kTqStep, D * ToscValue);
+            proposal.Tq = QuantumNsOf(D, ToscValue);
             proposal.SP = Checked(kSpStep, ((NTseg1 + 1) / (TsegTotal + 1.0)) * 100.0);
             // The real rate and the quanta per bit are those of this very register value, so
             // that they also match it when TsegTotal ends in one half and NTseg1 + NTseg2
             // alternates between the two neighbouring whole numbers.
             proposal.Nb = Checked16(kNbStep, NTseg1 + NTseg2 + 1);
-            const std::int16_t Q =
-                Checked16(kBaudrateStep, proposal.Nb * kLimits.clock_divider * (BRP + 1));
-            proposal.BaudrateReal = Checked(kBaudrateStep, clockHz / Q);
+            proposal.BaudrateReal = RateBdOf(clockHz, proposal.Nb, D);
             visitor.Found(proposal);
             ++found;
         }

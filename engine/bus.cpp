@@ -1,7 +1,7 @@
 #include "engine/bus.h"
 
 #include "engine/bit_analysis.h"
-#include "engine/codecs/vq824t_btr.h"
+#include "engine/codecs/register_codec.h"
 #include "engine/details_texts.h"
 #include "engine/input_fields.h"
 #include "runtime/errors.h"
@@ -145,8 +145,7 @@ std::optional<BestSetting> BestVq824tSetting(const Bus& bus, std::size_t i,
     std::optional<Ratio> best_value; // the smallest slack as a fraction, without -ppm_i
     const SearchInputs inputs{cpu_mhz, nominal_bd};
     for (const Proposal& proposal : ListProposals(inputs)) {
-        QuantaTiming base = ToQuantaTiming(BitTimingOf(proposal, cpu_mhz));
-        base.sjw_tq = 1;
+        const QuantaTiming base = ToQuantaTiming(proposal);
         const int prop = PropagationQuanta(*node.controller, node.clock_hz, base.brp,
                                            static_cast<std::int64_t>(states[i].round_trip_ps));
         const int ps1 = base.tseg1_tq - prop;
@@ -177,7 +176,7 @@ std::optional<BestSetting> BestVq824tSetting(const Bus& bus, std::size_t i,
     if (!best) {
         return std::nullopt;
     }
-    best->BTR = codecs::EncodeVq824tBtr(ToBitTiming(best->timing, *node.controller, node.clock_hz));
+    best->BTR = node.controller->codec->encode(best->timing, *node.controller).values[0];
     if (best_value) {
         best->smallest_slack_ppm = (*best_value - own_ppm) * Ratio(kPerMillion);
         if (current_smallest) {

@@ -44,6 +44,12 @@ constexpr std::int64_t PeriodsPerQuantum(const ControllerLimits& controller, int
     return static_cast<std::int64_t>(controller.clock_divider) * brp;
 }
 
+// The CAN clock of `controller` when it is given `clock_hz`, in whole Hz (rounded down): the
+// clock against which the kernel reckons a quantum in whole ns.
+constexpr std::int64_t CanClockHzOf(const ControllerLimits& controller, std::int64_t clock_hz) {
+    return clock_hz / controller.clock_divider;
+}
+
 // The VQ824T CAN module, clocked by the CPU clock divided by 2. Its largest values are those of
 // its register fields; the time segments' smallest is 2 quanta, although the fields can hold 1.
 inline constexpr ControllerLimits kVq824tLimits{

@@ -155,8 +155,7 @@ std::string HostRegistersText(const HostMatch& match) {
 }
 
 std::string HostBudgetSentence(const HostMatch& match) {
-    const std::string clock =
-        ShortDecimalText(static_cast<double>(match.host_clock_hz) / 1e6) + kNbsp + "MHz";
+    const std::string clock = ShortDecimalText(ClockMhzOf(match.host_clock_hz)) + kNbsp + "MHz";
     const Ratio difference = Abs(match.rate_difference_ppm) / Ratio(1000000);
     if (difference > kHostRateDifferenceMax) {
         return "A " + std::string(match.host->name) + " at " + clock + " comes no nearer than " +

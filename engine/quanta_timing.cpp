@@ -8,9 +8,9 @@
 namespace vq::engine {
 
 BitTiming ToBitTiming(const QuantaTiming& timing, const ControllerLimits& controller,
-                      std::int64_t clock_hz) {
+                      double clock_mhz) {
     return {.controller = &controller,
-            .clock_mhz = ClockMhzOf(clock_hz),
+            .clock_mhz = clock_mhz,
             .prescaler = timing.brp,
             .prop_seg_tq = 0,
             .phase_seg1_tq = timing.tseg1_tq,
@@ -22,7 +22,7 @@ QuantaTiming ToQuantaTiming(const BitTiming& timing) {
     return {.brp = timing.prescaler,
             .tseg1_tq = timing.tseg1_tq(),
             .tseg2_tq = timing.phase_seg2_tq,
-            .sjw_tq = timing.sjw_tq};
+            .sjw_tq = std::max(timing.sjw_tq, 1)};
 }
 
 int PropagationQuanta(const ControllerLimits& controller, std::int64_t clock_hz, int brp,

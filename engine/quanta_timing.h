@@ -1,17 +1,21 @@
 // A controller's bit timing as whole numbers, as the Linux kernel's struct can_bittiming holds
-// it: the prescaler and the time segments in time quanta. The bus check (engine/bus.h), the host
-// match and the register codecs of other controllers than the VQ824T work on it, with the clock
-// kept beside it in whole Hz, so that every figure of a bus is exact.
+// it: the prescaler and the time segments in time quanta. This is the one setting that is passed
+// between the parts of the program: the bus check (engine/bus.h), the host match, the register
+// codecs, the bus files and the windows' nodes work on it, with the clock kept beside it in whole
+// Hz, so that every figure of a bus is exact.
 //
-// The list, the records and the details window work on the bit-timing value (engine/timing.h),
-// with the clock in MHz as typed and figures in double. The conversions between the two forms
-// are the ones below, and both compute their figures by the same formulas (PeriodsPerQuantum,
-// SamplePointPercentOf, ToleranceFractionOf).
+// The list keeps its proposals (engine/bit_timing.h), and the list, the records and the details
+// window the bit-timing value (engine/timing.h), with the clock in MHz as typed and figures in
+// double, because the list's digits depend on those doubles. The conversions between the forms
+// are the ones below and ToQuantaTiming of a proposal (engine/bit_analysis.h); both arithmetics
+// compute their figures by the same formulas (PeriodsPerQuantum, SamplePointPercentOf,
+// ToleranceFractionOf).
 #pragma once
 
 #include "engine/controllers.h"
 #include "engine/timing.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -40,13 +44,15 @@ inline std::int64_t ClockHzOf(double clock_mhz) {
     return std::llround(clock_mhz * 1e6);
 }
 
-// `timing` as the bit-timing value of `controller` at `clock_hz`: time segment 1 as phase
-// segment 1 (no propagation segment is known), the SJW as it is.
+// `timing` as the bit-timing value of `controller` at `clock_mhz` (a clock of whole Hz gives
+// ClockMhzOf): time segment 1 as phase segment 1 (no propagation segment is known), the SJW as
+// it is.
 BitTiming ToBitTiming(const QuantaTiming& timing, const ControllerLimits& controller,
-                      std::int64_t clock_hz);
+                      double clock_mhz);
 
 // The whole numbers of `timing`: time segment 1 is its propagation segment and phase segment 1
-// together. The controller and the clock stay with the caller.
+// together; no SJW (0, where no phase segment 1 is left) is 1 quantum, as a register's SJW bits
+// 0 read. The controller and the clock (ClockHzOf) stay with the caller.
 QuantaTiming ToQuantaTiming(const BitTiming& timing);
 
 // The whole quanta that a round trip of `round_trip_ps` takes at prescaler `brp` of

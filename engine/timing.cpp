@@ -1,6 +1,5 @@
 #include "engine/timing.h"
 
-#include "engine/search_steps.h"
 #include "runtime/errors.h"
 
 #include <algorithm>
@@ -20,11 +19,10 @@ BitTimingFigures FiguresOf(const BitTiming& timing, std::optional<double> wanted
     const std::int16_t periodsPerQuantum =
         Checked16(kTsegStep, PeriodsPerQuantum(*timing.controller, timing.prescaler));
     const double clockPeriodNs = Checked(kToscStep, (1.0 / timing.clock_mhz) * 1000.0);
-    figures.tq_ns = Checked(kTqStep, periodsPerQuantum * clockPeriodNs);
+    figures.tq_ns = QuantumNsOf(periodsPerQuantum, clockPeriodNs);
     figures.nb_tq = Checked16(kNbStep, 1 + timing.tseg1_tq() + timing.phase_seg2_tq);
-    const std::int16_t periodsPerBit = Checked16(kBaudrateStep, figures.nb_tq * periodsPerQuantum);
-    figures.rate_bd =
-        Checked(kBaudrateStep, Checked(kClockStep, timing.clock_mhz * 1000000.0) / periodsPerBit);
+    figures.rate_bd = RateBdOf(Checked(kClockStep, timing.clock_mhz * 1000000.0), figures.nb_tq,
+                               periodsPerQuantum);
     figures.sample_point_percent = SamplePointPercentOf<double>(timing.tseg1_tq(), figures.nb_tq);
     if (wanted_rate_bd) {
         figures.rate_error_percent =

@@ -8,9 +8,9 @@
 // details window and the choice of a setting all read their figures from here.
 //
 // Every quotient is taken in double in the order the formulas are written, with the search's
-// own steps (engine/search_steps.h): the time quantum and the real rate come out bit for bit as
-// the search computes them for its list lines. The tolerance conditions are those of the
-// ISO 11898-1 bit timing requirements.
+// own steps (engine/search_steps.h), and the time quantum and the real rate by the formulas the
+// search's list lines take them from (QuantumNsOf, RateBdOf): they come out bit for bit alike. The
+// tolerance conditions are those of the ISO 11898-1 bit timing requirements.
 //
 // The same setting in whole numbers with its clock in whole Hz, for exact figures, is a
 // QuantaTiming (engine/quanta_timing.h), which names the conversions between the two. Both take
@@ -19,6 +19,7 @@
 #pragma once
 
 #include "engine/controllers.h"
+#include "engine/search_steps.h"
 
 #include <algorithm>
 
@@ -39,6 +40,19 @@ template <class Number> Number ToleranceFractionOf(int nb_tq, int ps1_tq, int ps
     const Number phase = Number(std::min(ps1_tq, ps2_tq)) / Number(2 * (13 * nb_tq - ps2_tq));
     const Number jump = Number(jump_tq) / Number(20 * nb_tq);
     return jump < phase ? jump : phase;
+}
+
+// The time quantum in ns from the periods of the given clock per quantum and that clock's
+// period in ns. The search's list lines (engine/bit_timing.h) and FiguresOf both take it from
+// here, so that it comes out bit for bit alike in both.
+inline double QuantumNsOf(std::int16_t periodsPerQuantum, double clockPeriodNs) {
+    return Checked(kTqStep, periodsPerQuantum * clockPeriodNs);
+}
+
+// The real rate in Bd from the given clock in Hz, the quanta per bit and the periods of that
+// clock per quantum: clock / (nb * periods per quantum). Shared as QuantumNsOf is.
+inline double RateBdOf(double clockHz, std::int16_t nbTq, std::int16_t periodsPerQuantum) {
+    return Checked(kBaudrateStep, clockHz / Checked16(kBaudrateStep, nbTq * periodsPerQuantum));
 }
 
 struct BitTiming {

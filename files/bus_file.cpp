@@ -437,10 +437,11 @@ void ReadTiming(const NodeReader& reader, const TimingForm& form, engine::BusNod
                        static_cast<int>(reader.Whole("sjw", 1, 1 << 10))};
     } else if (form.name == "tq_ns") {
         const std::int64_t tq_ns = reader.Whole("tq_ns", 1, kLongestTqNs);
-        const std::int64_t can_clock_hz = node.clock_hz / controller.clock_divider;
         node.timing = {
             static_cast<int>(std::min<std::int64_t>(
-                engine::codecs::PrescalerOfTqNs(tq_ns, can_clock_hz, controller.brp_inc), 1 << 20)),
+                engine::codecs::PrescalerOfTqNs(
+                    tq_ns, engine::CanClockHzOf(controller, node.clock_hz), controller.brp_inc),
+                1 << 20)),
             static_cast<int>(reader.Whole("prop_seg", 0, 1 << 10) +
                              reader.Whole("phase_seg1", 1, 1 << 10)),
             static_cast<int>(reader.Whole("phase_seg2", 1, 1 << 10)),
@@ -669,13 +670,12 @@ TimingFields TimingFieldsOf(const engine::BusNode& node, std::string_view form) 
         }
         return fields;
     }
-    const std::int64_t can_clock_hz = node.clock_hz / node.controller->clock_divider;
-    const std::int64_t tq_ns = engine::codecs::TqNsOfPrescaler(timing.brp, can_clock_hz);
-    if (form == "tq_ns" && tq_ns >= 1 && tq_ns <= kLongestTqNs &&
-        engine::codecs::PrescalerOfTqNs(tq_ns, can_clock_hz) == timing.brp) {
+    const std::optional<std::int64_t> tq_ns = engine::codecs::KernelTqNsOf(
+        timing.brp, engine::CanClockHzOf(*node.controller, node.clock_hz));
+    if (form == "tq_ns" && tq_ns && *tq_ns >= 1 && *tq_ns <= kLongestTqNs) {
         return {"tq_ns",
                 false,
-                {{"tq_ns", std::to_string(tq_ns)},
+                {{"tq_ns", std::to_string(*tq_ns)},
                  {"prop_seg", std::to_string(engine::KernelPropSegTq(timing.tseg1_tq))},
                  {"phase_seg1", std::to_string(engine::KernelPhaseSeg1Tq(timing.tseg1_tq))},
                  {"phase_seg2", std::to_string(timing.tseg2_tq)},

@@ -237,6 +237,8 @@ TEST(ProposalDetails, ADelayThatTakesAllOfPhaseOneLeavesNoSjwToleranceOrMargin) 
     EXPECT_FALSE(line.figures.margin_percent.has_value());
     EXPECT_THROW(AtSjw(line, 1), InvalidArgument);
     EXPECT_THROW(vq::engine::CDefinitionText(line), InvalidArgument);
+    // On a bus and against a host it is the register as listed, whose SJW bits 0 read 1 quantum.
+    EXPECT_EQ(vq::engine::ToQuantaTiming(line.timing), (vq::engine::QuantaTiming{2, 2, 5, 1}));
 }
 
 TEST(ProposalDetails, ANegativeOrNonFiniteDelayIsRejected) {

@@ -525,7 +525,7 @@ TEST(TimingForms, BothFormsGiveTheSameFigures) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const BitTiming timing = ToBitTiming(c.timing, *c.controller, c.clock_hz);
+        const BitTiming timing = ToBitTiming(c.timing, *c.controller, ClockMhzOf(c.clock_hz));
         EXPECT_EQ(ToQuantaTiming(timing), c.timing);
         EXPECT_EQ(ClockHzOf(timing.clock_mhz), c.clock_hz);
         const BitTimingFigures inDouble = FiguresOf(timing, std::nullopt);

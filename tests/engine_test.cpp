@@ -1,3 +1,4 @@
+#include "engine/bit_analysis.h"
 #include "engine/bit_timing.h"
 #include "engine/btr_register.h"
 #include "engine/calculate_it.h"
@@ -335,6 +336,12 @@ TEST(SearchBitTimings, EveryProposalIsItsRegisterValueWithItsFiguresNearTheWante
             EXPECT_EQ(fields.NTseg2, p.NTseg2);
             EXPECT_GE(p.NTseg1, 2);
             EXPECT_GE(p.NTseg2, 2);
+            // Its setting in whole numbers, taken without decoding, is the register's.
+            const auto& codec = vq::engine::codecs::kVq824tBtrCodec;
+            EXPECT_EQ(
+                vq::engine::ToQuantaTiming(p),
+                codec.decode({{static_cast<std::uint16_t>(p.BTR)}, 1}, vq::engine::kVq824tLimits))
+                << p.BTR;
 
             // The list's figures are bit for bit those of the register's bit-timing value, and
             // its bit is at most half a quantum away from the wanted one.

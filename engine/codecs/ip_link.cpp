@@ -15,13 +15,21 @@ std::int64_t PrescalerOfTqNs(std::int64_t tq_ns, std::int64_t clock_hz, int brp_
     return (clock_hz * tq_ns / brp_inc + kNsPerSecond / 2 - 1) / kNsPerSecond * brp_inc;
 }
 
-std::optional<std::string> IpLinkCommand(const QuantaTiming& timing, std::int64_t clock_hz,
-                                         const std::string& interface_name) {
-    const std::int64_t tq_ns = TqNsOfPrescaler(timing.brp, clock_hz);
-    if (PrescalerOfTqNs(tq_ns, clock_hz) != timing.brp) {
+std::optional<std::int64_t> KernelTqNsOf(int brp, std::int64_t clock_hz) {
+    const std::int64_t tq_ns = TqNsOfPrescaler(brp, clock_hz);
+    if (PrescalerOfTqNs(tq_ns, clock_hz) != brp) {
         return std::nullopt;
     }
-    return "ip link set " + interface_name + " type can tq " + std::to_string(tq_ns) +
+    return tq_ns;
+}
+
+std::optional<std::string> IpLinkCommand(const QuantaTiming& timing, std::int64_t clock_hz,
+                                         const std::string& interface_name) {
+    const std::optional<std::int64_t> tq_ns = KernelTqNsOf(timing.brp, clock_hz);
+    if (!tq_ns) {
+        return std::nullopt;
+    }
+    return "ip link set " + interface_name + " type can tq " + std::to_string(*tq_ns) +
            " prop-seg " + std::to_string(KernelPropSegTq(timing.tseg1_tq)) + " phase-seg1 " +
            std::to_string(KernelPhaseSeg1Tq(timing.tseg1_tq)) + " phase-seg2 " +
            std::to_string(timing.tseg2_tq) + " sjw " + std::to_string(timing.sjw_tq);

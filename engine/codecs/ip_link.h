@@ -23,6 +23,10 @@ std::int64_t TqNsOfPrescaler(int brp, std::int64_t clock_hz);
 // ((clock * TQ) div brp_inc + 5 * 10^8 - 1) div 10^9 * brp_inc.
 std::int64_t PrescalerOfTqNs(std::int64_t tq_ns, std::int64_t clock_hz, int brp_inc = 1);
 
+// The quantum of prescaler `brp` at `clock_hz` in whole ns, as `ip link` gives it; none when
+// the kernel's rounding of that quantum does not give `brp` back.
+std::optional<std::int64_t> KernelTqNsOf(int brp, std::int64_t clock_hz);
+
 // The whole command for interface `interface_name`, time segment 1 in the kernel's split; none
 // when the quantum in whole ns does not give the prescaler back at this clock.
 std::optional<std::string> IpLinkCommand(const QuantaTiming& timing, std::int64_t clock_hz,

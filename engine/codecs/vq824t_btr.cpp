@@ -62,25 +62,15 @@ const RegisterCodec kVq824tBtrCodec{.name = "VQ824T",
                                     .decode = Decode};
 
 std::uint16_t EncodeVq824tBtr(const BitTiming& timing) {
-    if (timing.controller != &kVq824tLimits) {
+    // A value without an SJW has none to write, although its quanta would read SJW 1.
+    if (timing.controller != &kVq824tLimits || timing.sjw_tq < 1) {
         throw InvalidArgument("This setting does not fit the VQ824T's BTR register.");
     }
-    return EncodeQuanta({.brp = timing.prescaler,
-                         .tseg1_tq = timing.tseg1_tq(),
-                         .tseg2_tq = timing.phase_seg2_tq,
-                         .sjw_tq = timing.sjw_tq},
-                        kVq824tLimits);
+    return EncodeQuanta(ToQuantaTiming(timing), kVq824tLimits);
 }
 
 BitTiming DecodeVq824tBtr(std::uint16_t BTR, double cpu_mhz) {
-    const QuantaTiming timing = DecodeQuanta(BTR, kVq824tLimits);
-    return {.controller = &kVq824tLimits,
-            .clock_mhz = cpu_mhz,
-            .prescaler = timing.brp,
-            .prop_seg_tq = 0,
-            .phase_seg1_tq = timing.tseg1_tq,
-            .phase_seg2_tq = timing.tseg2_tq,
-            .sjw_tq = timing.sjw_tq};
+    return ToBitTiming(DecodeQuanta(BTR, kVq824tLimits), kVq824tLimits, cpu_mhz);
 }
 
 } // namespace vq::engine::codecs

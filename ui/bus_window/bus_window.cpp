@@ -167,11 +167,8 @@ BusWindow* BusWindow::ShowFor(const engine::ProposalDetails& details, std::int64
     engine::BusNode node;
     node.name = "VQ824T";
     node.controller = &engine::kVq824tLimits;
-    node.clock_hz = std::llround(details.timing.clock_mhz * 1e6);
-    node.timing = {.brp = details.timing.prescaler,
-                   .tseg1_tq = details.timing.tseg1_tq(),
-                   .tseg2_tq = details.timing.phase_seg2_tq,
-                   .sjw_tq = std::max(details.timing.sjw_tq, 1)};
+    node.clock_hz = engine::ClockHzOf(details.timing.clock_mhz);
+    node.timing = engine::ToQuantaTiming(details.timing);
     node.delay_ps = delay_ps;
     window->model_.SetBus(std::llround(details.wanted_rate_bd), length_mm,
                           {{std::move(node), "btr"}});

@@ -360,7 +360,7 @@ void BitTimingDetails::RefreshHost() {
     const double clockMhz = HostClock->currentText().toDouble(&isNumber);
     const bool inRange =
         isNumber && clockMhz > 0.0 && clockMhz * 1e6 <= static_cast<double>(engine::kBusClockHzMax);
-    const std::int64_t clockHz = inRange ? std::llround(clockMhz * 1e6) : 0;
+    const std::int64_t clockHz = inRange ? engine::ClockHzOf(clockMhz) : 0;
     const engine::ControllerLimits* host =
         engine::FindController(HostController->currentText().toStdString());
     if (host == nullptr || clockHz < 1 || clockHz > engine::kBusClockHzMax) {
@@ -374,10 +374,8 @@ void BitTimingDetails::RefreshHost() {
         CopyHostRegisters->setEnabled(false);
         return;
     }
-    const engine::BitTiming& timing = details_->timing;
-    const engine::Vq824tSetting vq824t{
-        std::llround(shown_->inputs.CpuFreqValue * 1e6),
-        {timing.prescaler, timing.tseg1_tq(), timing.phase_seg2_tq, std::max(1, timing.sjw_tq)}};
+    const engine::Vq824tSetting vq824t{engine::ClockHzOf(shown_->inputs.CpuFreqValue),
+                                       engine::ToQuantaTiming(details_->timing)};
     const engine::HostMatch match =
         engine::MatchHost(*host, clockHz, vq824t, std::llround(shown_->inputs.BaudrateValue),
                           std::llround(details_->t_prop_ns * 1000.0));
