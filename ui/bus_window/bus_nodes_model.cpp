@@ -379,12 +379,12 @@ std::string BusNodesModel::BusFileText(const std::filesystem::path& folder) cons
         }
         const IpDetailsSource& source = *row.source;
         if (row.node.clock_hz != source.clock_hz || row.node.timing != source.timing) {
-            throw InvalidArgument("Node \"" + ShownText(row.node.name) +
-                                  "\" has a clock or timing of its own "
-                                  "now, but its controller, " +
-                                  std::string(row.node.controller->name) +
-                                  ", comes from its ip -details file, which gives another: choose "
-                                  "a controller of the table for it, or give it its file's again.");
+            throw InvalidArgument(
+                "Node \"" + ShownText(row.node.name) +
+                "\" has a clock or timing of its own now, but its controller, " +
+                ShownText(row.node.controller->name) +
+                ", comes from its ip -details file, which gives another: choose a controller of "
+                "the table for it, or give it its file's again.");
         }
         const std::filesystem::path from = source.folder.lexically_normal();
         paths.push_back(from == into ? source.path

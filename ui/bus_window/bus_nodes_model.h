@@ -4,9 +4,9 @@
 // Each row is one engine node and the form its timing is written in (files/bus_file.h: "btr",
 // "btr0", "cnf1", "brp" or "tq_ns"). A node from an ip -details file whose controller is no row
 // of the program's table keeps the file's own limits (the row holds them) and is written as that
-// file, ip_details_json. Edits arrive as texts, are read as a bus file reads its
-// keys (the timing by the bus file's own reader), and an edit that cannot be taken leaves the
-// row as it was and is reported by EditRefused with the reason, never dropped in silence.
+// file, ip_details_json. Edits arrive as texts, are read as a bus file reads its keys (the timing
+// by the bus file's own reader), and an edit that cannot be taken leaves the row as it was and is
+// reported by EditRefused with the reason, never dropped in silence.
 #pragma once
 
 #include "engine/bus.h"
