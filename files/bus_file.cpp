@@ -326,25 +326,30 @@ void ReadIpDetails(const std::string& json_text, const std::string& json_name,
     if (name == limits.end() || !name->is_string()) {
         fail("bittiming_const.name", "must be the controller's name.");
     }
-    result.file_controller_names.push_back(
-        std::make_unique<const std::string>(name->get<std::string>()));
     const auto [t1min, t1max] = minMax("tseg1", true);
     const auto [t2min, t2max] = minMax("tseg2", true);
     const auto [sjwmin, sjwmax] = minMax("sjw", false);
     const auto [brpmin, brpmax] = minMax("brp", true);
     static_cast<void>(sjwmin);
     const int brp_inc = static_cast<int>(whole(limits, "bittiming_const.", "brp_inc", 1, brpmax));
-    result.file_limits.push_back(std::make_unique<const ControllerLimits>(
-        ControllerLimits{.name = *result.file_controller_names.back(),
-                         .tseg1_min_tq = t1min,
-                         .tseg1_max_tq = t1max,
-                         .tseg2_min_tq = t2min,
-                         .tseg2_max_tq = t2max,
-                         .sjw_max_tq = sjwmax,
-                         .brp_min = brpmin,
-                         .brp_max = brpmax,
-                         .brp_inc = brp_inc,
-                         .clock_divider = 1}));
+    // The limits view the name, so both live in one owner that the limits' holders share.
+    struct OwnLimits {
+        std::string name;
+        ControllerLimits limits;
+    };
+    const auto owner = std::make_shared<OwnLimits>();
+    owner->name = name->get<std::string>();
+    owner->limits = ControllerLimits{.name = owner->name,
+                                     .tseg1_min_tq = t1min,
+                                     .tseg1_max_tq = t1max,
+                                     .tseg2_min_tq = t2min,
+                                     .tseg2_max_tq = t2max,
+                                     .sjw_max_tq = sjwmax,
+                                     .brp_min = brpmin,
+                                     .brp_max = brpmax,
+                                     .brp_inc = brp_inc,
+                                     .clock_divider = 1};
+    result.file_limits.emplace_back(owner, &owner->limits);
     node.controller = result.file_limits.back().get();
     node.clock_hz = whole(*data, "", "clock", 1, engine::kBusClockHzMax);
 
@@ -499,6 +504,7 @@ engine::BusNode ReadNode(const toml::table& table, int line, const std::string& 
         ReadIpDetails(
             ReadWhole(path, file, key_line, "ip_details_json", Shown(relative) + " ", kinds),
             path.string(), node, result);
+        result.ip_details_paths.back() = relative;
         return node;
     }
 
@@ -572,6 +578,7 @@ BusFile ReadBusToml(std::string_view toml_text, const std::string& file_name,
             throw BusFileError(file_name, line, "node", "must be a table, written [[node]].");
         }
         std::string_view form;
+        result.ip_details_paths.emplace_back();
         engine::BusNode node = ReadNode(*table, line, file_name, base_folder, kinds, result, form);
         if (!names.insert(node.name).second) {
             NodeReader(*table, file_name, line)
@@ -707,25 +714,34 @@ std::string TimingText(const engine::BusNode& node, std::string_view form) {
 // btr = "1C40"
 // ppm = 100
 // delay_ns = 150
-std::string WriteBusToml(const engine::Bus& bus,
-                         const std::vector<std::string_view>& timing_forms) {
+std::string WriteBusToml(const engine::Bus& bus, const std::vector<std::string_view>& timing_forms,
+                         const std::vector<std::string>& ip_details_paths) {
     std::string text = "bitrate = " + std::to_string(bus.nominal_rate_bd) + "\nlength_m = " +
                        engine::TrimmedDecimalText(engine::Ratio(bus.length_mm, 1000), 3) + "\n";
     for (std::size_t index = 0; index < bus.nodes.size(); ++index) {
         const engine::BusNode& node = bus.nodes[index];
-        text += "\n[[node]]\nname = " + QuotedText(node.name) +
-                "\ncontroller = " + QuotedText(node.controller->name) + "\nclock_mhz = " +
-                engine::TrimmedDecimalText(engine::Ratio(node.clock_hz, 1000000), 6) + "\n";
-        const TimingFields timing =
-            TimingFieldsOf(node, index < timing_forms.size() ? timing_forms[index] : "brp");
-        for (const auto& [key, value] : timing.fields) {
-            text.append(key).append(" = ").append(timing.registers ? QuotedText(value) : value);
-            text += '\n';
+        text += "\n[[node]]\nname = " + QuotedText(node.name) + "\n";
+        if (index < ip_details_paths.size() && !ip_details_paths[index].empty()) {
+            text += "ip_details_json = " + QuotedText(ip_details_paths[index]) + "\n";
+        } else {
+            text += "controller = " + QuotedText(node.controller->name) + "\nclock_mhz = " +
+                    engine::TrimmedDecimalText(engine::Ratio(node.clock_hz, 1000000), 6) + "\n";
+            const TimingFields timing =
+                TimingFieldsOf(node, index < timing_forms.size() ? timing_forms[index] : "brp");
+            for (const auto& [key, value] : timing.fields) {
+                text.append(key).append(" = ").append(timing.registers ? QuotedText(value) : value);
+                text += '\n';
+            }
         }
         text += "ppm = " + std::to_string(node.ppm) + "\ndelay_ns = " +
                 engine::TrimmedDecimalText(engine::Ratio(node.delay_ps, 1000), 3) + "\n";
     }
     return text;
+}
+
+const ControllerLimits* TableRowFor(const engine::BusNode& node) {
+    const ControllerLimits* row = engine::FindController(node.controller->name);
+    return row != nullptr && !engine::OutsideLimits(node.timing, *row) ? row : nullptr;
 }
 
 engine::BusNode WithTableController(engine::BusNode node, const std::string& shown_as) {
@@ -749,22 +765,27 @@ engine::BusNode WithTableController(engine::BusNode node, const std::string& sho
     return node;
 }
 
-engine::BusNode ReadIpDetailsNode(std::string_view json_text, const std::string& shown_as) {
+IpDetailsNode ReadIpDetailsNode(std::string_view json_text, const std::string& shown_as) {
     if (json_text.size() > kLongestBusFileBytes) {
         throw BusFileError(shown_as, 0, "(file)",
                            "is longer than " + std::to_string(kLongestBusFileBytes) + " bytes.");
     }
     BusFile limits;
-    engine::BusNode node;
-    ReadIpDetails(std::string(json_text), shown_as, node, limits);
+    IpDetailsNode read;
+    ReadIpDetails(std::string(json_text), shown_as, read.node, limits);
     const nlohmann::json document = nlohmann::json::parse(json_text, nullptr, false);
     const auto ifname = document[0].find("ifname");
-    node.name = ifname != document[0].end() && ifname->is_string() ? ifname->get<std::string>()
-                                                                   : std::string("host");
-    return WithTableController(std::move(node), shown_as);
+    read.node.name = ifname != document[0].end() && ifname->is_string() ? ifname->get<std::string>()
+                                                                        : std::string("host");
+    if (const ControllerLimits* row = TableRowFor(read.node)) {
+        read.node.controller = row;
+    } else {
+        read.file_limits = std::move(limits.file_limits.back());
+    }
+    return read;
 }
 
-engine::BusNode ReadIpDetailsFile(const std::filesystem::path& path, FileKinds kinds) {
+IpDetailsNode ReadIpDetailsFile(const std::filesystem::path& path, FileKinds kinds) {
     return ReadIpDetailsNode(ReadWhole(path, path.string(), 0, "(file)", "", kinds), path.string());
 }
 

@@ -52,14 +52,16 @@ private:
 };
 
 // A bus read from a file, with the limits that `ip -details` files gave (the nodes point into
-// them, so they live as long as the bus).
+// them; each owns its controller's name, and a holder of one keeps it alive past the bus).
 struct BusFile {
     engine::Bus bus;
-    std::vector<std::unique_ptr<const engine::ControllerLimits>> file_limits;
-    std::vector<std::unique_ptr<const std::string>> file_controller_names;
+    std::vector<std::shared_ptr<const engine::ControllerLimits>> file_limits;
     // The timing form of each node as the file gives it: its first key ("btr", "btr0", "cnf1",
     // "brp", "tq_ns" or "ip_details_json").
     std::vector<std::string_view> timing_forms;
+    // The ip_details_json path of each node as the file gives it (relative to its folder); empty
+    // for a node of another form.
+    std::vector<std::string> ip_details_paths;
 };
 
 // The most bytes a bus file or an ip -details file may hold: four times what a bus of
@@ -118,21 +120,33 @@ TimingFields TimingFieldsOf(const engine::BusNode& node, std::string_view form);
 std::string TimingText(const engine::BusNode& node, std::string_view form);
 
 // `bus` as a bus file that ReadBusToml reads back into the same bus, each node's timing in the
-// form `timing_forms` gives (as TimingFieldsOf settles it).
-std::string WriteBusToml(const engine::Bus& bus, const std::vector<std::string_view>& timing_forms);
+// form `timing_forms` gives (as TimingFieldsOf settles it). A node with a path in
+// `ip_details_paths` is written as `ip_details_json = PATH` instead, its controller, clock and
+// timing left to that file.
+std::string WriteBusToml(const engine::Bus& bus, const std::vector<std::string_view>& timing_forms,
+                         const std::vector<std::string>& ip_details_paths = {});
 
 // The node that `ip -details -json link show DEVICE` output describes, named after its device
 // ("can0"), with the controller row of the program's own table that has the device's kernel
-// name (so that it can be written to a bus file by name). Throws BusFileError naming
-// `shown_as`, also for a device whose controller the table does not have or whose timing is
-// outside that row's limits.
-engine::BusNode ReadIpDetailsNode(std::string_view json_text, const std::string& shown_as);
+// name where that row's limits take its timing (so that it can be written to a bus file by
+// name), else with the device's own limits, which `file_limits` holds (none for a table row), as
+// a bus file's ip_details_json node has them. Throws BusFileError naming `shown_as`.
+struct IpDetailsNode {
+    engine::BusNode node;
+    std::shared_ptr<const engine::ControllerLimits> file_limits;
+};
+IpDetailsNode ReadIpDetailsNode(std::string_view json_text, const std::string& shown_as);
 
 // ReadIpDetailsNode of the file at `path`, read as ReadBusFile reads a bus file.
-engine::BusNode ReadIpDetailsFile(const std::filesystem::path& path, FileKinds kinds);
+IpDetailsNode ReadIpDetailsFile(const std::filesystem::path& path, FileKinds kinds);
+
+// The row of the program's table named as `node`'s controller, where there is one whose limits
+// take `node`'s timing; none otherwise.
+const engine::ControllerLimits* TableRowFor(const engine::BusNode& node);
 
 // `node` of a bus file with its controller taken from the program's table by name where it came
-// with limits of its own (an ip_details_json node). Throws BusFileError as ReadIpDetailsNode.
+// with limits of its own (an ip_details_json node). Throws BusFileError naming `shown_as` for a
+// controller the table does not have or a timing outside that row's limits.
 engine::BusNode WithTableController(engine::BusNode node, const std::string& shown_as);
 
 } // namespace vq::files

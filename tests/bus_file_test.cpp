@@ -261,22 +261,30 @@ TEST(BusFile, WritesWhatItReadsBack) {
     EXPECT_NE(written.find("btr = \"1C40\"\n"), std::string::npos) << written;
 }
 
-// A node from `ip -details -json` output takes the program's own controller row.
+// A node from `ip -details -json` output takes the program's own controller row; a controller the
+// table lacks keeps the device's own limits, as a bus file's ip_details_json node does.
 TEST(IpDetailsNode, TakesTheTablesRowOfTheDevicesController) {
     const std::string json = R"([{"ifname":"can1","linkinfo":{"info_kind":"can","info_data":{)"
                              R"("bittiming":{"tq":125,"prop_seg":6,"phase_seg1":7,"phase_seg2":2,)"
                              R"("sjw":1,"brp":1},"bittiming_const":{"name":"hi3110","tseg1":)"
                              R"({"min":2,"max":16},"tseg2":{"min":2,"max":8},"sjw":{"max":4},)"
                              R"("brp":{"min":1,"max":64},"brp_inc":1},"clock":8000000}}}])";
-    const vq::engine::BusNode node = vq::files::ReadIpDetailsNode(json, "pasted");
-    EXPECT_EQ(node.name, "can1");
-    EXPECT_EQ(node.controller, vq::engine::FindController("hi311x"));
-    EXPECT_EQ(node.clock_hz, 8000000);
-    EXPECT_EQ(node.timing, (QuantaTiming{1, 13, 2, 1}));
+    const vq::files::IpDetailsNode read = vq::files::ReadIpDetailsNode(json, "pasted");
+    EXPECT_EQ(read.node.name, "can1");
+    EXPECT_EQ(read.node.controller, vq::engine::FindController("hi311x"));
+    EXPECT_EQ(read.file_limits, nullptr);
+    EXPECT_EQ(read.node.clock_hz, 8000000);
+    EXPECT_EQ(read.node.timing, (QuantaTiming{1, 13, 2, 1}));
 
     std::string unknown = json;
     unknown.replace(unknown.find("hi3110"), 6, "m_can");
-    EXPECT_THROW(vq::files::ReadIpDetailsNode(unknown, "pasted"), BusFileError);
+    const vq::files::IpDetailsNode own = vq::files::ReadIpDetailsNode(unknown, "pasted");
+    ASSERT_NE(own.file_limits, nullptr);
+    EXPECT_EQ(own.node.controller, own.file_limits.get());
+    EXPECT_EQ(own.node.controller->name, "m_can");
+    EXPECT_EQ(own.node.controller->tseg1_max_tq, 16);
+    EXPECT_EQ(own.node.timing, (QuantaTiming{1, 13, 2, 1}));
+    EXPECT_THROW(vq::files::WithTableController(own.node, "pasted"), BusFileError);
     EXPECT_THROW(vq::files::ReadIpDetailsNode("[]", "pasted"), BusFileError);
 }
 

@@ -1,12 +1,15 @@
 // The bus window: its table model (add, remove, edit, refused edits with their reasons, the
 // verdicts' order), the bus file opened and saved again unchanged, read off the GUI thread and
 // only from a regular file, a failed save that leaves the file on disk as it was, a long refusal
-// that keeps the window's width, the best setting taken, and the window opened from the details
+// that keeps the window's width, nodes whose controller only their ip -details file gives, the
+// best setting taken, and the window opened from the details
 // window with that setting as its first node.
 #include "app/application.h"
 #include "engine/bit_timing.h"
 #include "engine/bus_texts.h"
+#include "engine/controller_table.h"
 #include "engine/result_texts.h"
+#include "files/bus_file.h"
 #include "ui/bus_window/bus_window.h"
 
 #include "full_disk.h"
@@ -87,6 +90,7 @@ private slots:
     void aFailedSaveLeavesTheFileOnDiskAsItWas();
     void aRefusalQuotingALongNameKeepsTheWindowsWidth();
     void aNodeFromIpDetailsJson();
+    void aControllerTheTableLacksKeepsItsFilesLimits();
     void useBestSettingTakesItIntoTheTable();
     void checkABusFromTheDetailsWindow();
     void everyControlHasAnAccessibleName();
@@ -495,6 +499,113 @@ void BusWindowTest::aNodeFromIpDetailsJson() {
     QVERIFY(
         reported[0].startsWith(QStringLiteral("No node was added.\nthe pasted text: bittiming")));
     QCOMPARE(model.rowCount(), 7);
+}
+
+// A bus that `vq824t-btr --bus` takes with nodes whose controllers only their ip -details files
+// give (a controller the table lacks; the table's sja1000 at a time segment 1 beyond its row) is
+// opened with those files' limits and the same verdicts, checked against them when edited, saved
+// as those files (the paths relative to where it is saved) and opened again into the same rows.
+// The image lands in the folder VQ_SCREENSHOTS names, when it is set.
+void BusWindowTest::aControllerTheTableLacksKeepsItsFilesLimits() {
+    QTemporaryDir folder;
+    const QByteArray can0 = FileBytes(kBusFiles + QStringLiteral("/can0.json"));
+    QByteArray acme = can0;
+    acme.replace(R"("name":"sja1000")", R"("name":"acme_can")");
+    QByteArray wide = can0;
+    wide.replace(R"("tseg1":{"min":1,"max":16})", R"("tseg1":{"min":1,"max":20})");
+    wide.replace(R"("prop_seg":6)", R"("prop_seg":10)");
+    QVERIFY(QDir(folder.path()).mkpath(QStringLiteral("dev")));
+    QVERIFY(QDir(folder.path()).mkpath(QStringLiteral("other")));
+    QVERIFY(WriteFile(folder.filePath(QStringLiteral("acme.json")), acme));
+    QVERIFY(WriteFile(folder.filePath(QStringLiteral("dev/wide.json")), wide));
+    const QString bus = folder.filePath(QStringLiteral("unknown.toml"));
+    QVERIFY(WriteFile(bus, "bitrate = 500000\n[[node]]\nname = \"a\"\nip_details_json = "
+                           "\"acme.json\"\nppm = 50\n[[node]]\nname = \"w\"\nip_details_json = "
+                           "\"dev/wide.json\"\n[[node]]\nname = \"b\"\ncontroller = \"vq824t\"\n"
+                           "clock_mhz = 16\nbtr = \"1C40\"\n"));
+
+    BusWindow window;
+    QStringList reported;
+    window.SetErrorReporter([&](const QString& message) { reported << message; });
+    QCOMPARE(OpenIn(window, bus), kOpened);
+    BusNodesModel& model = window.Model();
+    const vq::files::BusFile read = vq::files::ReadBusFile(bus.toStdString());
+    QCOMPARE(vq::ui::VerdictTexts(model.Bus(), model.Report()),
+             vq::ui::VerdictTexts(read.bus, vq::engine::CheckBus(read.bus)));
+    QCOMPARE(model.index(0, BusNodesModel::Controller).data().toString(),
+             QStringLiteral("acme_can"));
+    QCOMPARE(model.index(1, BusNodesModel::Controller).data().toString(),
+             QStringLiteral("sja1000"));
+    QCOMPARE(model.Rows()[1].node.controller->tseg1_max_tq, 20);
+    QCOMPARE(model.index(1, BusNodesModel::Timing).data().toString(),
+             QStringLiteral("tq_ns=125 prop_seg=8 phase_seg1=9 phase_seg2=2 sjw=1"));
+    QCOMPARE(model.index(2, BusNodesModel::Controller).data().toString(), QStringLiteral("VQ824T"));
+    const QStringList opened = Contents(model);
+
+    // A timing is checked against the file's limits; its own controller, chosen, changes nothing.
+    QSignalSpy refused(&model, &BusNodesModel::EditRefused);
+    QVERIFY(!model.setData(model.index(0, BusNodesModel::Timing),
+                           QStringLiteral("brp=1 tseg1=17 tseg2=2 sjw=1")));
+    QVERIFY(!model.setData(model.index(1, BusNodesModel::Timing),
+                           QStringLiteral("brp=1 tseg1=21 tseg2=2 sjw=1")));
+    QCOMPARE(refused.count(), 2);
+    QCOMPARE(refused.at(0).at(0).toString(),
+             QStringLiteral("Not taken: the timing of node \"a\" is refused: tseg1 tseg1 of 17 "
+                            "is outside the acme_can's 1 to 16."));
+    QVERIFY(model.setData(model.index(0, BusNodesModel::Controller), QStringLiteral("acme_can")));
+    QCOMPARE(Contents(model), opened);
+
+    // Saved where it was read and elsewhere: each time the files by their paths from there.
+    const QString saved = folder.filePath(QStringLiteral("saved.toml"));
+    const QString moved = folder.filePath(QStringLiteral("other/moved.toml"));
+    QVERIFY(window.SaveFile(saved));
+    QVERIFY(window.SaveFile(moved));
+    QVERIFY(FileBytes(saved).contains("ip_details_json = \"acme.json\"\nppm = 50\n"));
+    QVERIFY(FileBytes(saved).contains("ip_details_json = \"dev/wide.json\"\n"));
+    QVERIFY(FileBytes(moved).contains("ip_details_json = \"../dev/wide.json\"\n"));
+    for (const QString& path : {saved, moved}) {
+        BusWindow again;
+        QCOMPARE(OpenIn(again, path), kOpened);
+        QCOMPARE(Contents(again.Model()), opened);
+    }
+
+    // A timing of its own cannot be saved as its file; the table's row takes it as today.
+    QVERIFY(model.setData(model.index(1, BusNodesModel::Timing),
+                          QStringLiteral("brp=1 tseg1=18 tseg2=2 sjw=1")));
+    QVERIFY(!window.SaveFile(saved));
+    QCOMPARE(reported.size(), 1);
+    QVERIFY2(reported[0].startsWith(
+                 QStringLiteral("The bus file was not saved.\nNode \"w\" has a clock or timing")),
+             qPrintable(reported[0]));
+    QVERIFY(model.setData(model.index(1, BusNodesModel::Timing),
+                          QStringLiteral("brp=1 tseg1=13 tseg2=2 sjw=1")));
+    QVERIFY(model.setData(model.index(1, BusNodesModel::Controller), QStringLiteral("sja1000")));
+    QCOMPARE(model.Rows()[1].node.controller, vq::engine::FindController("sja1000"));
+    QVERIFY(!model.Rows()[1].source);
+    QVERIFY(window.SaveFile(saved));
+    QVERIFY(FileBytes(saved).contains("controller = \"sja1000\"\nclock_mhz = 8\nbrp = 1\n"));
+
+    // Open ip -details -json… takes the controller too; pasted output, which no file keeps, not.
+    QSignalSpy added(&window, &BusWindow::IpDetailsEnded);
+    window.OpenIpDetailsFile(folder.filePath(QStringLiteral("acme.json")));
+    QTRY_COMPARE_WITH_TIMEOUT(added.count(), 1, kReadEndsMs);
+    QCOMPARE(added.at(0).at(0).toBool(), true);
+    QCOMPARE(model.index(3, BusNodesModel::Controller).data().toString(),
+             QStringLiteral("acme_can"));
+    QVERIFY(!window.AddIpDetails(acme, QStringLiteral("the pasted text")));
+    QCOMPARE(reported.size(), 2);
+    QCOMPARE(reported[1], QStringLiteral("No node was added.\nthe pasted text: "
+                                         "bittiming_const.name: \"acme_can\" is not a controller "
+                                         "this program knows (see --controllers)."));
+    QVERIFY(window.SaveFile(moved));
+    QVERIFY(FileBytes(moved).contains("name = \"can0\"\nip_details_json = \"../acme.json\"\n"));
+    if (const QByteArray shots = qgetenv("VQ_SCREENSHOTS"); !shots.isEmpty()) {
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QDir().mkpath(QString::fromLocal8Bit(shots));
+        window.grab().save(QString::fromLocal8Bit(shots) +
+                           QStringLiteral("/bus_window_file_controllers.png"));
+    }
 }
 
 void BusWindowTest::useBestSettingTakesItIntoTheTable() {

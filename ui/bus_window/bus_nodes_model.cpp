@@ -178,6 +178,10 @@ bool BusNodesModel::setData(const QModelIndex& index, const QVariant& value, int
     }
     case Controller: {
         const engine::ControllerLimits* controller = engine::FindController(text.toStdString());
+        if (controller == nullptr && current.source &&
+            text.toStdString() == current.node.controller->name) {
+            return true; // its file's own controller, kept
+        }
         if (controller == nullptr) {
             return refuse("cannot be \"" + text.left(32).toStdString() +
                           "\": not a controller this program knows.");
@@ -194,6 +198,7 @@ bool BusNodesModel::setData(const QModelIndex& index, const QVariant& value, int
                           files::ClockRangeWords(*controller) + " Change the clock first.");
         }
         changed.node.controller = controller;
+        changed.source.reset();
         if (current.form != "brp" && current.form != "tq_ns") {
             changed.form = files::RegisterFormOf(*controller);
         }
@@ -362,6 +367,48 @@ std::vector<std::string_view> BusNodesModel::Forms() const {
         forms.push_back(row.form);
     }
     return forms;
+}
+
+std::string BusNodesModel::BusFileText(const std::filesystem::path& folder) const {
+    const std::filesystem::path into = folder.lexically_normal();
+    std::vector<std::string> paths;
+    for (const Row& row : rows_) {
+        if (!row.source) {
+            paths.emplace_back();
+            continue;
+        }
+        const IpDetailsSource& source = *row.source;
+        if (row.node.clock_hz != source.clock_hz || row.node.timing != source.timing) {
+            throw InvalidArgument(
+                "Node \"" + ShownText(row.node.name) +
+                "\" has a clock or timing of its own now, but its controller, " +
+                ShownText(row.node.controller->name) +
+                ", comes from its ip -details file, which gives another: choose a controller of "
+                "the table for it, or give it its file's again.");
+        }
+        const std::filesystem::path from = source.folder.lexically_normal();
+        paths.push_back(from == into ? source.path
+                                     : (from / source.path)
+                                           .lexically_normal()
+                                           .lexically_proximate(into)
+                                           .generic_string());
+    }
+    return files::WriteBusToml(Bus(), Forms(), paths);
+}
+
+BusNodesModel::Row IpDetailsRow(engine::BusNode node,
+                                std::shared_ptr<const engine::ControllerLimits> limits,
+                                std::filesystem::path folder, std::string path) {
+    if (const engine::ControllerLimits* row = files::TableRowFor(node)) {
+        node.controller = row;
+        return {std::move(node), "tq_ns"};
+    }
+    BusNodesModel::IpDetailsSource source{.limits = std::move(limits),
+                                          .folder = std::move(folder),
+                                          .path = std::move(path),
+                                          .clock_hz = node.clock_hz,
+                                          .timing = node.timing};
+    return {std::move(node), "tq_ns", std::move(source)};
 }
 
 // Every row was checked as it was taken, so the bus is within the check's bounds.

@@ -2,15 +2,19 @@
 // check's report (engine/bus.h) worked out again after every change.
 //
 // Each row is one engine node and the form its timing is written in (files/bus_file.h: "btr",
-// "btr0", "cnf1", "brp" or "tq_ns"). Edits arrive as texts, are read as a bus file reads its
-// keys (the timing by the bus file's own reader), and an edit that cannot be taken leaves the
-// row as it was and is reported by EditRefused with the reason, never dropped in silence.
+// "btr0", "cnf1", "brp" or "tq_ns"). A node from an ip -details file whose controller is no row
+// of the program's table keeps the file's own limits (the row holds them) and is written as that
+// file, ip_details_json. Edits arrive as texts, are read as a bus file reads its keys (the timing
+// by the bus file's own reader), and an edit that cannot be taken leaves the row as it was and is
+// reported by EditRefused with the reason, never dropped in silence.
 #pragma once
 
 #include "engine/bus.h"
 
 #include <QAbstractTableModel>
 
+#include <filesystem>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -22,9 +26,19 @@ class BusNodesModel : public QAbstractTableModel {
 public:
     enum Column { Name, Controller, ClockMHz, Timing, Ppm, DelayNs, Verdict, ColumnCount };
 
+    // The ip -details file a node's controller comes from where the table has no row for it.
+    struct IpDetailsSource {
+        std::shared_ptr<const engine::ControllerLimits> limits; // what node.controller points at
+        std::filesystem::path folder;                           // absolute
+        std::string path;                                       // relative to `folder`
+        std::int64_t clock_hz = 0;                              // the file's clock and timing
+        engine::QuantaTiming timing;
+    };
+
     struct Row {
         engine::BusNode node;
         std::string_view form; // the timing form it is shown and written in
+        std::optional<IpDetailsSource> source = std::nullopt;
     };
 
     explicit BusNodesModel(QObject* parent = nullptr);
@@ -71,6 +85,10 @@ public:
     const std::vector<Row>& Rows() const { return rows_; }
     engine::Bus Bus() const;
     std::vector<std::string_view> Forms() const;
+    // The bus as a bus file saved in the folder `folder` (absolute): a row with an ip -details
+    // source as its file, the path relative to `folder`. Throws InvalidArgument for such a row
+    // whose clock or timing is no longer its file's, which a bus file cannot give.
+    std::string BusFileText(const std::filesystem::path& folder) const;
     // The check of the bus as it stands.
     const engine::BusReport& Report() const { return report_; }
 
@@ -89,6 +107,13 @@ private:
     std::vector<Row> rows_;
     engine::BusReport report_;
 };
+
+// The row of a node read from the ip -details file `path` in `folder` (absolute) with the file's
+// `limits`: at the table's row of its controller where that row takes its timing, else with the
+// file as its source.
+BusNodesModel::Row IpDetailsRow(engine::BusNode node,
+                                std::shared_ptr<const engine::ControllerLimits> limits,
+                                std::filesystem::path folder, std::string path);
 
 // The verdicts in words, as the window lists them: the bus's verdict, each failure (naming its
 // node or pair), each warning, then every pair, the smallest slack first.

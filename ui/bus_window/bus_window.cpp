@@ -49,7 +49,12 @@ public:
 
     void setEditorData(QWidget* editor, const QModelIndex& index) const override {
         auto* choice = static_cast<QComboBox*>(editor);
-        choice->setCurrentIndex(std::max(0, choice->findText(index.data(Qt::EditRole).toString())));
+        const QString current = index.data(Qt::EditRole).toString();
+        // A node's own controller from an ip -details file, which the table lacks, stays a choice.
+        if (choice->findText(current) < 0) {
+            choice->insertItem(0, current);
+        }
+        choice->setCurrentIndex(choice->findText(current));
     }
 
     void setModelData(QWidget* editor, QAbstractItemModel* model,
@@ -97,11 +102,12 @@ struct OpenedBus {
 
 // A node read from an ip -details -json file, or why not.
 struct OpenedNode {
-    std::optional<engine::BusNode> node;
+    std::optional<BusNodesModel::Row> row;
     QString fault;
 };
 
 const QString kNotOpened = QStringLiteral("The bus file was not opened.\n%1");
+const QString kNotSaved = QStringLiteral("The bus file was not saved.\n%1");
 const QString kNoNodeAdded = QStringLiteral("No node was added.\n%1");
 const QString kNoMemory = QStringLiteral("There is not enough memory for it.");
 
@@ -109,11 +115,17 @@ OpenedBus ReadAndCheckBusFile(const QString& path) {
     try {
         const files::BusFile file = files::ReadBusFile(std::filesystem::path(path.toStdString()),
                                                        files::FileKinds::RegularOnly);
+        const std::filesystem::path folder(QFileInfo(path).absolutePath().toStdString());
         std::vector<BusNodesModel::Row> rows;
         for (std::size_t i = 0; i < file.bus.nodes.size(); ++i) {
-            const bool fromIp = file.timing_forms[i] == "ip_details_json";
-            rows.push_back({files::WithTableController(file.bus.nodes[i], path.toStdString()),
-                            fromIp ? std::string_view("tq_ns") : file.timing_forms[i]});
+            const engine::BusNode& node = file.bus.nodes[i];
+            if (file.timing_forms[i] != "ip_details_json") {
+                rows.push_back({node, file.timing_forms[i]});
+                continue;
+            }
+            const auto limits = std::ranges::find_if(
+                file.file_limits, [&](const auto& held) { return held.get() == node.controller; });
+            rows.push_back(IpDetailsRow(node, *limits, folder, file.ip_details_paths[i]));
         }
         return {
             BusNodesModel::Checked(file.bus.nominal_rate_bd, file.bus.length_mm, std::move(rows)),
@@ -127,8 +139,11 @@ OpenedBus ReadAndCheckBusFile(const QString& path) {
 
 OpenedNode ReadIpDetailsFile(const QString& path) {
     try {
-        return {files::ReadIpDetailsFile(std::filesystem::path(path.toStdString()),
-                                         files::FileKinds::RegularOnly),
+        const QFileInfo info(path);
+        files::IpDetailsNode read = files::ReadIpDetailsFile(
+            std::filesystem::path(path.toStdString()), files::FileKinds::RegularOnly);
+        return {IpDetailsRow(std::move(read.node), std::move(read.file_limits),
+                             info.absolutePath().toStdString(), info.fileName().toStdString()),
                 {}};
     } catch (const InvalidArgument& fault) {
         return {std::nullopt, kNoNodeAdded.arg(QString::fromStdString(fault.what()))};
@@ -420,7 +435,13 @@ void BusWindow::OpenFile(const QString& path) {
 }
 
 bool BusWindow::SaveFile(const QString& path) {
-    const std::string text = files::WriteBusToml(model_.Bus(), model_.Forms());
+    std::string text;
+    try {
+        text = model_.BusFileText(QFileInfo(path).absolutePath().toStdString());
+    } catch (const InvalidArgument& fault) {
+        Report(kNotSaved.arg(QString::fromStdString(fault.what())));
+        return false;
+    }
     try {
         forms::SaveWholeFile(path, QByteArrayView(text.data(), static_cast<qsizetype>(text.size())),
                              QStringLiteral("The bus file"));
@@ -436,19 +457,23 @@ void BusWindow::OpenIpDetailsFile(const QString& path) {
     OffGuiThread<OpenedNode>(
         this, [path] { return ReadIpDetailsFile(path); },
         [this](OpenedNode& opened) {
-            if (!opened.node) {
+            if (!opened.row) {
                 Report(opened.fault);
                 emit IpDetailsEnded(false);
                 return;
             }
-            emit IpDetailsEnded(model_.AddRow({std::move(*opened.node), "tq_ns"}));
+            emit IpDetailsEnded(model_.AddRow(std::move(*opened.row)));
         });
 }
 
 bool BusWindow::AddIpDetails(const QByteArray& json, const QString& shown_as) {
     try {
-        const engine::BusNode node = files::ReadIpDetailsNode(
-            std::string_view(json.constData(), json.size()), shown_as.toStdString());
+        // Pasted output has no file that a bus file could name for limits of its own.
+        const engine::BusNode node = files::WithTableController(
+            files::ReadIpDetailsNode(std::string_view(json.constData(), json.size()),
+                                     shown_as.toStdString())
+                .node,
+            shown_as.toStdString());
         return model_.AddRow({node, "tq_ns"});
     } catch (const InvalidArgument& fault) {
         Report(kNoNodeAdded.arg(QString::fromStdString(fault.what())));
