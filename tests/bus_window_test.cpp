@@ -175,7 +175,7 @@ void BusWindowTest::refusesABadEditWithItsReason_data() {
            "sja1000, not of the VQ824T.";
     QTest::newRow("timing outside the limits")
         << int(BusNodesModel::Timing) << "brp=1 tseg1=17 tseg2=2 sjw=1"
-        << "Not taken: the timing of node \"gateway\" is refused: tseg1 tseg1 of 17 is outside "
+        << "Not taken: the timing of node \"gateway\" is refused: tseg1 of 17 is outside "
            "the VQ824T's 2 to 16.";
     QTest::newRow("negative ppm")
         << int(BusNodesModel::Ppm) << "-5"

@@ -184,10 +184,8 @@ bool BusNodesModel::setData(const QModelIndex& index, const QVariant& value, int
         }
         if (const auto breach = engine::OutsideLimits(current.node.timing, *controller)) {
             return refuse("cannot be the " + std::string(controller->name) + ": its " +
-                          std::string(breach->quantity) + " of " + std::to_string(breach->value) +
-                          " is outside the " + std::string(controller->name) + "'s " +
-                          std::to_string(breach->smallest) + " to " +
-                          std::to_string(breach->largest) + "; change the timing first.");
+                          engine::LimitBreachText(*breach, controller->name) +
+                          "; change the timing first.");
         }
         if (current.node.clock_hz > files::HighestClockHz(*controller)) {
             return refuse("cannot be the " + std::string(controller->name) + ": its clock " +
