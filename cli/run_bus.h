@@ -3,7 +3,7 @@
 //
 // JSON: {"nodes": [...], "pairs": [...], "sample_point_spread_points": ..., "warnings": [...],
 // "failures": [...], "ok": true|false}, each node and pair with the fields of kBusNodeFields and
-// kBusPairFields. Text: a line per node, a line per pair (smallest slack first), the spread,
+// kBusPairFields, each warning and failure {"kind": ..., "text": ...} (engine/bus_texts.h). Text: a line per node, a line per pair (smallest slack first), the spread,
 // the warnings and failures, and whether the bus passes.
 #pragma once
 

@@ -370,11 +370,11 @@ void BusNodesModel::Recheck() {
 
 std::vector<std::string> VerdictTexts(const engine::Bus& bus, const engine::BusReport& report) {
     std::vector<std::string> texts{engine::VerdictText(report)};
-    for (const std::string& failure : report.failures) {
-        texts.push_back("Fails: " + failure);
+    for (const engine::BusFinding& failure : report.failures) {
+        texts.push_back("Fails: " + engine::FindingText(bus, report, failure));
     }
-    for (const std::string& warning : report.warnings) {
-        texts.push_back("Warning: " + warning);
+    for (const engine::BusFinding& warning : report.warnings) {
+        texts.push_back("Warning: " + engine::FindingText(bus, report, warning));
     }
     if (bus.nodes.size() < 2) {
         texts.push_back("A bus needs a second node for a pair to check.");
