@@ -154,24 +154,17 @@ std::string TextReport(const engine::Bus& bus, const engine::BusReport& report) 
 
 } // namespace
 
-int RunBus(const std::string& path, Format format, Input& in, Output& out, Output& err) {
-    files::BusFile file;
-    engine::BusReport report;
-    try {
-        file = path == "-"
-                   ? files::ReadBusToml(ReadAll(in), kStandardInputName, std::filesystem::path("."))
-                   : files::ReadBusFile(path);
-        if (format != Format::Json) {
-            // The text report quotes each name as messages do, its findings included.
-            for (engine::BusNode& node : file.bus.nodes) {
-                node.name = ShownText(node.name);
-            }
+int RunBus(const std::string& path, Format format, Input& in, Output& out) {
+    files::BusFile file = path == "-" ? files::ReadBusToml(ReadAll(in), kStandardInputName,
+                                                           std::filesystem::path("."))
+                                      : files::ReadBusFile(path);
+    if (format != Format::Json) {
+        // The text report quotes each name as messages do, its findings included.
+        for (engine::BusNode& node : file.bus.nodes) {
+            node.name = ShownText(node.name);
         }
-        report = engine::CheckBus(file.bus);
-    } catch (const InvalidArgument& invalid) {
-        err.Write(std::string(invalid.what()) + '\n');
-        return kStatusRejected;
     }
+    const engine::BusReport report = engine::CheckBus(file.bus);
     out.Write(format == Format::Json ? JsonReport(file.bus, report) : TextReport(file.bus, report));
     return report.ok ? kStatusOk : kStatusBusFails;
 }
