@@ -3,10 +3,9 @@
 #include "engine/bus_texts.h"
 #include "engine/controller_table.h"
 #include "files/bus_file.h"
+#include "runtime/forms/accessible_widgets.h"
 #include "runtime/forms/whole_file.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -64,16 +63,6 @@ QPushButton* AddButton(QWidget& window, const char* name, const QString& caption
     button->setObjectName(QString::fromLatin1(name));
     button->setAccessibleName(accessibleName);
     return button;
-}
-
-// Screen readers announce the window as a frame, as they do the other windows (a plain widget
-// would be a "filler").
-QAccessibleInterface* AccessibleWindow(const QString& className, QObject* object) {
-    if (className == QLatin1String(BusWindow::staticMetaObject.className()) &&
-        object->isWidgetType()) {
-        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
-    }
-    return nullptr;
 }
 
 // Runs `work` on a thread of its own and hands its result to `done` on the GUI thread, unless
@@ -145,10 +134,7 @@ constexpr const char* kJsonFileFilter = "ip -details -json output (*.json);;All 
 
 BusWindow::BusWindow(QWidget* parent)
     : QWidget(parent, Qt::Window) {
-    [[maybe_unused]] static const bool accessibleAsWindow = [] {
-        QAccessible::installFactory(AccessibleWindow);
-        return true;
-    }();
+    forms::Announce(staticMetaObject, forms::AnnouncedAs::Window);
     setObjectName(QStringLiteral("BusWindow"));
     reportError_ = [this](const QString& message) {
         QMessageBox::warning(this, windowTitle(), message);
