@@ -2,6 +2,7 @@
 
 #include "runtime/forms/accessible_widgets.h"
 #include "runtime/forms/controls.h"
+#include "runtime/forms/fault_regime.h"
 #include "runtime/forms/placement.h"
 #include "runtime/forms/printing.h"
 
@@ -256,11 +257,8 @@ private:
             handler.run(KeyAscii);
         } catch (const PrintError& fault) {
             form_.ReportError(window_.windowTitle(), fault);
-        } catch (const std::exception& fault) {
-            form_.ReportError(window_.windowTitle(), QString::fromUtf8(fault.what()));
         } catch (...) {
-            form_.ReportError(window_.windowTitle(),
-                              QStringLiteral("An unexpected fault stopped the last command."));
+            form_.ReportError(window_.windowTitle(), CurrentFaultText());
         }
     }
 
@@ -291,7 +289,7 @@ void Form::ReportError(const QString& caption, const QString& message) {
     }
     // The message carries the caption of the window whose command failed (the window itself may
     // be unloaded by then).
-    QMessageBox::critical(window_, caption, message);
+    ShowFaultBox(window_, caption, message);
 }
 
 void Form::SetPdfFileChooser(PdfFileChooser chooser) {
