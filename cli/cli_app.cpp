@@ -58,7 +58,7 @@ int RunCommand(const CommandLine& line, Input& in, Output& out, Output& err) {
     case Run::HostDecode:
         return RunHostDecode(line.hosts, DecodeRequestOf(line), line.format, out, err);
     case Run::Bus:
-        return RunBus(line.busPath, line.format, in, out, err);
+        return RunBus(line.busPath, line.format, in, out);
     }
     return kStatusFault;
 }
@@ -82,8 +82,8 @@ int RunToEnd(int argc, const char* const* argv, Input& in, Output& out, Output& 
              Output& messages) {
     try {
         CommandLine line;
-        if (const std::optional<int> status = ParseCommandLine(argc, argv, line, out, messages)) {
-            return *status;
+        if (!ParseCommandLine(argc, argv, line, out)) {
+            return kStatusOk;
         }
         return RunCommand(line, in, out, messages);
     } catch (const InputOutputFailure&) {
@@ -92,12 +92,12 @@ int RunToEnd(int argc, const char* const* argv, Input& in, Output& out, Output& 
         // Written without taking memory: what was written before stays, the message follows.
         err.Write(kMessagePrefix);
         err.Write("out of memory\n");
-        return kStatusOutOfMemory;
+        return StatusOfCurrentFault();
     } catch (...) {
-        // An arithmetic fault of --decode, or a fault that no step expects: what was written
-        // before stays, the message follows it.
+        // A refused input, an arithmetic fault of --decode, or a fault that no step expects:
+        // what was written before stays, the message follows it.
         messages.Write(CurrentFaultMessage() + '\n');
-        return kStatusFault;
+        return StatusOfCurrentFault();
     }
 }
 
@@ -109,7 +109,7 @@ int RunCli(int argc, const char* const* argv, Input& in, Output& out, Output& er
         return RunToEnd(argc, argv, in, out, err, messages);
     } catch (const InputOutputFailure& failure) {
         TellInputOutputFailure(failure, messages);
-        return kStatusInputOutputFailure;
+        return StatusOfCurrentFault();
     }
 }
 

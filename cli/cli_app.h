@@ -3,8 +3,8 @@
 // rates, the clock to fit, the meaning of a register value, and the VQ824T on a real bus.
 //
 // RunCli reads the command line (cli/options.h), hands it to the run it asks for (one file each,
-// cli/run_*.h), and is the one place where a fault becomes a message and an exit status
-// (cli/exit_status.h). Every message on standard error starts with the program's name
+// cli/run_*.h), and is the one place where a fault becomes a message and an exit status: the
+// runs throw, and cli/exit_status.h gives each fault type its status. Every message on standard error starts with the program's name
 // (cli/messages.h).
 #pragma once
 

@@ -32,6 +32,12 @@ inline constexpr ExitStatus kExitStatuses[] = {
     {kStatusOutOfMemory, "out of memory; what was found before stays written"},
 };
 
+// Called inside a catch block: the status of the fault being handled, by its type. An input the
+// program refuses (InvalidArgument and what derives from it: a bus file's fault, a usage error,
+// a record rejected) gives kStatusRejected, a failed read or write (cli/streams.h)
+// kStatusInputOutputFailure, std::bad_alloc kStatusOutOfMemory, any other kStatusFault.
+int StatusOfCurrentFault();
+
 // How --batch combines the statuses of its lines.
 inline constexpr std::string_view kBatchStatus =
     "With --batch: the largest status a single pair would have given (a line that is not two "

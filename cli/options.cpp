@@ -543,22 +543,27 @@ void CommandLineParser::CheckRun() {
 
 } // namespace
 
-std::optional<int> ParseCommandLine(int argc, const char* const* argv, CommandLine& line,
-                                    Output& out, Output& err) {
+bool ParseCommandLine(int argc, const char* const* argv, CommandLine& line, Output& out) {
     CommandLineParser parser(line);
     try {
         parser.app().parse(argc, argv);
-        return std::nullopt;
+        return true;
     } catch (const CLI::ParseError& parseError) {
         std::ostringstream outText;
         std::ostringstream errText;
         // --help and --version end the parse too, with CLI11's status 0.
-        const int status =
-            parser.app().exit(parseError, outText, errText) == 0 ? kStatusOk : kStatusRejected;
+        const bool refused = parser.app().exit(parseError, outText, errText) != 0;
         out.Write(outText.str());
-        // CLI11's messages quote the arguments whole: each line is shown as a quote is.
-        err.Write(ShownText(errText.str(), kLongestParseMessageLine, true));
-        return status;
+        if (!refused) {
+            return false;
+        }
+        // CLI11's messages quote the arguments whole: each line is shown as a quote is. The
+        // last line's end is the message's.
+        std::string message = ShownText(errText.str(), kLongestParseMessageLine, true);
+        if (message.ends_with('\n')) {
+            message.pop_back();
+        }
+        throw UsageError(message);
     }
 }
 

@@ -44,10 +44,15 @@ struct CommandLine {
     std::string batchPath;              // --batch [FILE]; empty or "-" for standard input
 };
 
-// Reads the command line `argv` into `line`. On --help or --version, writes them on `out`; on a
-// usage error, writes CLI11's message or the table's on `err`; then gives the status to end
-// with. Nothing when the run is to go ahead.
-std::optional<int> ParseCommandLine(int argc, const char* const* argv, CommandLine& line,
-                                    Output& out, Output& err);
+// A command line refused: what() is CLI11's message or the table's, with the usage where CLI11
+// gives it, each line shown as a quote is.
+class UsageError : public InvalidArgument {
+public:
+    using InvalidArgument::InvalidArgument;
+};
+
+// Reads the command line `argv` into `line`: true when the run is to go ahead, false after
+// writing --help or --version on `out`. Throws UsageError for a command line it refuses.
+bool ParseCommandLine(int argc, const char* const* argv, CommandLine& line, Output& out);
 
 } // namespace vq::cli

@@ -86,11 +86,9 @@ PairOutcome SearchPair(std::string_view cpuText, std::string_view baudText, bool
     }
     try {
         writer.Search(*cpu, *baud, text);
-    } catch (const RecordRejected&) {
-        outcome.status = kStatusRejected;
-        outcome.error = CurrentFaultMessage();
     } catch (const Error&) {
-        outcome.status = kStatusFault;
+        // The pair's fault ends the pair, not the run: a batch goes on with the next line.
+        outcome.status = StatusOfCurrentFault();
         outcome.error = CurrentFaultMessage();
     }
     return outcome;

@@ -28,9 +28,9 @@ struct RecordOptions {
 
 // A record asked for cannot be written as asked (an SJW above the setting's largest): a usage
 // error of that pair, not a fault of the computation.
-class RecordRejected : public Error {
+class RecordRejected : public InvalidArgument {
 public:
-    using Error::Error;
+    using InvalidArgument::InvalidArgument;
 };
 
 class ResultWriter {

@@ -41,12 +41,16 @@ std::optional<double> Number(const std::optional<engine::Ratio>& value) {
     return value ? std::optional(value->ToDouble()) : std::nullopt;
 }
 
-// `texts` as a JSON array of strings.
-void AppendJsonStrings(std::string& text, const std::vector<std::string>& texts) {
+// `findings` as a JSON array of {"kind": ..., "text": ...}.
+void AppendJsonFindings(std::string& text, const engine::Bus& bus, const engine::BusReport& report,
+                        const std::vector<engine::BusFinding>& findings) {
     text += '[';
-    for (std::size_t index = 0; index < texts.size(); ++index) {
-        text += index == 0 ? "" : ",";
-        AppendJsonString(text, texts[index]);
+    for (std::size_t index = 0; index < findings.size(); ++index) {
+        text += index == 0 ? "{\"kind\":" : ",{\"kind\":";
+        AppendJsonString(text, engine::FindingKindName(findings[index].kind));
+        text += ",\"text\":";
+        AppendJsonString(text, engine::FindingText(bus, report, findings[index]));
+        text += '}';
     }
     text += ']';
 }
@@ -102,9 +106,9 @@ std::string JsonReport(const engine::Bus& bus, const engine::BusReport& report) 
     text += "],\"sample_point_spread_points\":";
     AppendJsonNumber(text, report.sample_point_spread_points.ToDouble());
     text += ",\"warnings\":";
-    AppendJsonStrings(text, report.warnings);
+    AppendJsonFindings(text, bus, report, report.warnings);
     text += ",\"failures\":";
-    AppendJsonStrings(text, report.failures);
+    AppendJsonFindings(text, bus, report, report.failures);
     text += report.ok ? ",\"ok\":true}\n" : ",\"ok\":false}\n";
     return text;
 }
@@ -138,11 +142,11 @@ std::string TextReport(const engine::Bus& bus, const engine::BusReport& report) 
         text += "  " + engine::PairText(bus, pair) + "\n";
     }
     text += engine::SpreadText(report) + "\n";
-    for (const std::string& warning : report.warnings) {
-        text += "warning: " + warning + '\n';
+    for (const engine::BusFinding& warning : report.warnings) {
+        text += "warning: " + engine::FindingText(bus, report, warning) + '\n';
     }
-    for (const std::string& failure : report.failures) {
-        text += "failure: " + failure + '\n';
+    for (const engine::BusFinding& failure : report.failures) {
+        text += "failure: " + engine::FindingText(bus, report, failure) + '\n';
     }
     text += engine::VerdictText(report) + "\n";
     return text;
@@ -150,24 +154,17 @@ std::string TextReport(const engine::Bus& bus, const engine::BusReport& report) 
 
 } // namespace
 
-int RunBus(const std::string& path, Format format, Input& in, Output& out, Output& err) {
-    files::BusFile file;
-    engine::BusReport report;
-    try {
-        file = path == "-"
-                   ? files::ReadBusToml(ReadAll(in), kStandardInputName, std::filesystem::path("."))
-                   : files::ReadBusFile(path);
-        if (format != Format::Json) {
-            // The text report quotes each name as messages do, its findings included.
-            for (engine::BusNode& node : file.bus.nodes) {
-                node.name = ShownText(node.name);
-            }
+int RunBus(const std::string& path, Format format, Input& in, Output& out) {
+    files::BusFile file = path == "-" ? files::ReadBusToml(ReadAll(in), kStandardInputName,
+                                                           std::filesystem::path("."))
+                                      : files::ReadBusFile(path);
+    if (format != Format::Json) {
+        // The text report quotes each name as messages do, its findings included.
+        for (engine::BusNode& node : file.bus.nodes) {
+            node.name = ShownText(node.name);
         }
-        report = engine::CheckBus(file.bus);
-    } catch (const InvalidArgument& invalid) {
-        err.Write(std::string(invalid.what()) + '\n');
-        return kStatusRejected;
     }
+    const engine::BusReport report = engine::CheckBus(file.bus);
     out.Write(format == Format::Json ? JsonReport(file.bus, report) : TextReport(file.bus, report));
     return report.ok ? kStatusOk : kStatusBusFails;
 }

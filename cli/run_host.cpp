@@ -189,9 +189,8 @@ int WriteMatches(const std::vector<HostSpec>& specs, const Vq824tSide& vq824t, d
                                                 vq824t.nominal_rate_bd, prop_delay_ps));
         }
     } catch (const InvalidArgument& invalid) {
-        // A clock or a delay beyond what a bus takes (engine/bus.h).
-        err.Write("--host: " + std::string(invalid.what()) + '\n');
-        return kStatusRejected;
+        // A clock or a delay beyond what a bus takes (engine/bus.h), said of the option.
+        throw InvalidArgument("--host: " + std::string(invalid.what()));
     }
     bool first = true;
     for (const engine::HostMatch& match : matches) {
@@ -217,13 +216,7 @@ int WriteMatches(const std::vector<HostSpec>& specs, const Vq824tSide& vq824t, d
 } // namespace
 
 int RunHost(const HostRun& run, Format format, Output& out, Output& err) {
-    std::vector<HostSpec> specs;
-    try {
-        specs = ReadHostSpecs(run.hosts);
-    } catch (const InvalidArgument& invalid) {
-        err.Write(std::string(invalid.what()) + '\n');
-        return kStatusRejected;
-    }
+    const std::vector<HostSpec> specs = ReadHostSpecs(run.hosts);
     engine::Choice records;
     engine::Choose({run.cpu_mhz, run.baud_bd}, run.options.choice, records);
     if (!records.recommended) {
@@ -261,32 +254,25 @@ int RunHostForPair(const std::string& hosts, std::string_view cpuText, std::stri
     if (!cpu || !baud) {
         std::string complaints;
         AppendComplaints(complaints, outcome, "");
-        err.Write(complaints);
-        return kStatusRejected;
+        complaints.pop_back(); // the last line's end is the message's
+        throw InvalidArgument(complaints);
     }
     return RunHost({hosts, *cpu, *baud, options}, format, out, err);
 }
 
 int RunHostDecode(const std::string& hosts, const DecodeRequest& request, Format format,
                   Output& out, Output& err) {
-    std::vector<HostSpec> specs;
-    try {
-        specs = ReadHostSpecs(hosts);
-    } catch (const InvalidArgument& invalid) {
-        err.Write(std::string(invalid.what()) + '\n');
-        return kStatusRejected;
-    }
+    const std::vector<HostSpec> specs = ReadHostSpecs(hosts);
     const std::optional<DecodedRegister> decoded = DecodeRegister(request, err);
     if (!decoded) {
         return kStatusRejected;
     }
     const double nominal = request.wantedRateBd.value_or(std::round(decoded->figures.rate_bd));
     if (!(nominal >= 1 && nominal <= static_cast<double>(engine::kBusNominalRateBdMax))) {
-        err.Write("--host: the register's real rate of " +
-                  ShortDecimalText(decoded->figures.rate_bd) +
-                  " Bd is no rate of a CAN bus (1 to 1000000 Bd): give the bus's rate with "
-                  "--baud\n");
-        return kStatusRejected;
+        throw InvalidArgument("--host: the register's real rate of " +
+                              ShortDecimalText(decoded->figures.rate_bd) +
+                              " Bd is no rate of a CAN bus (1 to 1000000 Bd): give the bus's rate "
+                              "with --baud");
     }
     const double cpu_mhz = decoded->timing.clock_mhz;
     Vq824tSide vq824t{

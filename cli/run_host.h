@@ -31,11 +31,12 @@ struct HostRun {
 
 // Writes the records in `format` (text, csv or json); kStatusOk whatever the match. A host
 // given as anything but CONTROLLER@CLOCK_MHZ (a row of engine/controller_table.h by its name or
-// kernel name, a clock in MHz read to whole Hz) is a usage error: 2, its message on `err`,
-// nothing on `out`.
+// kernel name, a clock in MHz read to whole Hz), or a clock or delay beyond a bus's, throws
+// InvalidArgument before anything is written.
 int RunHost(const HostRun& run, Format format, Output& out, Output& err);
 
-// RunHost for CPU_MHZ and BAUD_BD as typed, read as a pair's inputs (cli/pair_input.h).
+// RunHost for CPU_MHZ and BAUD_BD as typed, read as a pair's inputs (cli/pair_input.h); throws
+// InvalidArgument with their complaints, a line each, when either is no number in range.
 int RunHostForPair(const std::string& hosts, std::string_view cpuText, std::string_view baudText,
                    bool asTyped, const RecordOptions& options, Format format, Output& out,
                    Output& err);
@@ -44,7 +45,8 @@ int RunHostForPair(const std::string& hosts, std::string_view cpuText, std::stri
 // is set, with its own SJW. The nominal rate of the bus is --baud, else the register's real
 // rate in whole Bd. Each record is the one that --decode writes, followed by the host's fields;
 // in text, the register's warnings (cli/run_decode.h) stand under its line. A register --decode
-// refuses, or a real rate that is no CAN rate without --baud, is a usage error.
+// refuses is a usage error (kStatusRejected); a host RunHost refuses, or a real rate that is no
+// CAN rate without --baud, throws InvalidArgument.
 int RunHostDecode(const std::string& hosts, const DecodeRequest& request, Format format,
                   Output& out, Output& err);
 

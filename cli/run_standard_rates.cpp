@@ -35,7 +35,8 @@ int RunStandardRates(std::string_view cpuText, bool asTyped, Format format,
             try {
                 writer->Search(*cpu, rate, text);
             } catch (const RecordRejected& rejected) {
-                outcome.status = kStatusRejected;
+                // A rate rejected ends its records, not the run: the other rates follow.
+                outcome.status = StatusOfCurrentFault();
                 rejections.append(ShortDecimalText(rate)).append(" Bd: ").append(rejected.what()) +=
                     '\n';
                 continue;

@@ -2,7 +2,6 @@
 
 #include "engine/bit_analysis.h"
 #include "engine/codecs/register_codec.h"
-#include "engine/details_texts.h"
 #include "engine/input_fields.h"
 #include "runtime/errors.h"
 
@@ -16,18 +15,6 @@ namespace {
 constexpr Int128 kPsPerNs = 1000;
 constexpr Int128 kPerMillion = 1000000;
 constexpr Int128 kSignalPsPerMm = kSignalDelayNsPerM; // 1 ns/m is 1 ps/mm
-
-// A figure as people read it: up to 3 decimals, no trailing zeros ("812.5").
-std::string NumberText(const Ratio& value) {
-    std::string text = DecimalText(value, 3);
-    while (text.back() == '0') {
-        text.pop_back();
-    }
-    if (text.back() == '.') {
-        text.pop_back();
-    }
-    return text;
-}
 
 // Clock periods of the given clock per bit: one bit lasts periods_per_bit / clock_hz.
 Int128 PeriodsPerBit(const ControllerLimits& controller, const QuantaTiming& timing) {
@@ -251,11 +238,7 @@ BusReport CheckBus(const Bus& bus) {
             out.tolerance_percent = *state.df * Ratio(100);
         } else {
             report.failures.push_back(
-                node.name + ": the " + NumberText(out.round_trip_ns) + " ns round trip to " +
-                bus.nodes[*out.farthest].name + " needs " + QuantaText(out.prop_seg_tq) +
-                ", and time segment 1 has " + QuantaText(node.timing.tseg1_tq) + " (" +
-                NumberText(out.figures.tq_ns * Ratio(node.timing.tseg1_tq)) +
-                " ns): no quantum is left for phase segment 1.");
+                {.kind = FindingKind::PropagationFails, .node = i, .other = *out.farthest});
         }
     }
 
@@ -273,12 +256,11 @@ BusReport CheckBus(const Bus& bus) {
                     *pair.oscillator_budget_ppm - Ratio(bus.nodes[a].ppm + bus.nodes[b].ppm);
                 pair.ok = pair.slack_ppm->num() >= 0;
                 if (!pair.ok) {
-                    report.failures.push_back(
-                        bus.nodes[a].name + " and " + bus.nodes[b].name +
-                        ": the oscillator budget of " + NumberText(*pair.oscillator_budget_ppm) +
-                        " ppm does not cover their oscillators' " +
-                        std::to_string(bus.nodes[a].ppm + bus.nodes[b].ppm) + " ppm (slack " +
-                        NumberText(*pair.slack_ppm) + " ppm).");
+                    report.failures.push_back({.kind = FindingKind::OscillatorsUncovered,
+                                               .node = a,
+                                               .other = b,
+                                               .budget_ppm = *pair.oscillator_budget_ppm,
+                                               .slack_ppm = *pair.slack_ppm});
                 }
             }
             report.pairs.push_back(pair);
@@ -299,17 +281,12 @@ BusReport CheckBus(const Bus& bus) {
         report.sample_point_spread_points =
             highest->figures.sample_point_percent - lowest->figures.sample_point_percent;
         if (report.sample_point_spread_points > Ratio(kSampleSpreadWarnedAbovePoints)) {
-            const auto nameOf = [&](auto it) {
-                return bus.nodes[static_cast<std::size_t>(it - report.nodes.begin())].name;
+            const auto indexOf = [&](auto it) {
+                return static_cast<std::size_t>(it - report.nodes.begin());
             };
-            report.warnings.push_back(
-                "The sample points spread over " + NumberText(report.sample_point_spread_points) +
-                " points, from " + NumberText(lowest->figures.sample_point_percent) + " % (" +
-                nameOf(lowest) + ") to " + NumberText(highest->figures.sample_point_percent) +
-                " % (" + nameOf(highest) + "); by a rule of thumb, more than " +
-                std::to_string(kSampleSpreadWarnedAbovePoints) +
-                " points apart is a common cause of trouble, whether or not the bus passes its "
-                "timing conditions.");
+            report.warnings.push_back({.kind = FindingKind::SamplePointsSpread,
+                                       .node = indexOf(lowest),
+                                       .other = indexOf(highest)});
         }
     }
 

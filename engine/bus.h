@@ -112,13 +112,34 @@ struct PairReport {
     bool ok = false;
 };
 
+// What the check found beyond the figures: a failure or a warning, by kind, with the nodes it is
+// about and the figures its words need that the report does not keep (engine/bus_texts.h words
+// it).
+enum class FindingKind {
+    // `node`'s time segment 1 cannot hold its round trip to `other` (its NodeReport's figures).
+    PropagationFails,
+    // The pair (`node`, `other`): `budget_ppm` does not cover their oscillators (`slack_ppm`).
+    OscillatorsUncovered,
+    // The sample points spread more than kSampleSpreadWarnedAbovePoints, from `node`'s (the
+    // lowest) to `other`'s (the highest).
+    SamplePointsSpread,
+};
+
+struct BusFinding {
+    FindingKind kind = FindingKind::PropagationFails;
+    std::size_t node = 0;
+    std::size_t other = 0;
+    Ratio budget_ppm{}; // OscillatorsUncovered only
+    Ratio slack_ppm{};  // OscillatorsUncovered only
+};
+
 struct BusReport {
     std::vector<NodeReport> nodes;    // in file order
     std::vector<PairReport> pairs;    // by slack, smallest first; none first; ties in file order
     Ratio sample_point_spread_points; // largest minus smallest sample point; 0 for one node
-    std::vector<std::string> warnings;
-    std::vector<std::string> failures;
-    bool ok = false; // every node and every pair works
+    std::vector<BusFinding> warnings; // SamplePointsSpread
+    std::vector<BusFinding> failures; // in file order: the nodes', then the pairs'
+    bool ok = false;                  // every node and every pair works
 };
 
 // Checks `bus`. Throws InvalidArgument for a bus outside the bounds above, a node without a

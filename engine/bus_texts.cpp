@@ -1,5 +1,6 @@
 #include "engine/bus_texts.h"
 
+#include "engine/details_texts.h"
 #include "engine/result_texts.h"
 
 namespace vq::engine {
@@ -11,7 +12,53 @@ std::string Ppm(const std::optional<Ratio>& value) {
     return value ? DecimalText(*value, 0) + " ppm" : "none";
 }
 
+// A figure as people read it: up to 3 decimals, no trailing zeros ("812.5").
+std::string NumberText(const Ratio& value) {
+    return TrimmedDecimalText(value, 3);
+}
+
 } // namespace
+
+std::string FindingText(const Bus& bus, const BusReport& report, const BusFinding& finding) {
+    const BusNode& node = bus.nodes[finding.node];
+    const BusNode& other = bus.nodes[finding.other];
+    const NodeReport& figures = report.nodes[finding.node];
+    switch (finding.kind) {
+    case FindingKind::PropagationFails:
+        return node.name + ": the " + NumberText(figures.round_trip_ns) + " ns round trip to " +
+               other.name + " needs " + QuantaText(figures.prop_seg_tq) +
+               ", and time segment 1 has " + QuantaText(node.timing.tseg1_tq) + " (" +
+               NumberText(figures.figures.tq_ns * Ratio(node.timing.tseg1_tq)) +
+               " ns): no quantum is left for phase segment 1.";
+    case FindingKind::OscillatorsUncovered:
+        return node.name + " and " + other.name + ": the oscillator budget of " +
+               NumberText(finding.budget_ppm) + " ppm does not cover their oscillators' " +
+               std::to_string(node.ppm + other.ppm) + " ppm (slack " +
+               NumberText(finding.slack_ppm) + " ppm).";
+    case FindingKind::SamplePointsSpread:
+        return "The sample points spread over " + NumberText(report.sample_point_spread_points) +
+               " points, from " + NumberText(figures.figures.sample_point_percent) + " % (" +
+               node.name + ") to " +
+               NumberText(report.nodes[finding.other].figures.sample_point_percent) + " % (" +
+               other.name + "); by a rule of thumb, more than " +
+               std::to_string(kSampleSpreadWarnedAbovePoints) +
+               " points apart is a common cause of trouble, whether or not the bus passes its "
+               "timing conditions.";
+    }
+    return {};
+}
+
+std::string_view FindingKindName(FindingKind kind) {
+    switch (kind) {
+    case FindingKind::PropagationFails:
+        return "propagation";
+    case FindingKind::OscillatorsUncovered:
+        return "oscillator_budget";
+    case FindingKind::SamplePointsSpread:
+        return "sample_point_spread";
+    }
+    return {};
+}
 
 std::string NodeTimingText(const BusNode& node) {
     return node.name + " (" + std::string(node.controller->name) + " at " +

@@ -5,6 +5,7 @@
 #include "engine/bus.h"
 
 #include <string>
+#include <string_view>
 
 namespace vq::engine {
 
@@ -20,6 +21,15 @@ std::string BestSettingText(const BestSetting& best);
 
 // "gateway - PC adapter: rate difference 0 ppm, oscillator budget 6250 ppm, slack 6150 ppm: ok"
 std::string PairText(const Bus& bus, const PairReport& pair);
+
+// A finding of `report` on `bus` in one sentence: "gateway: the 400 ns round trip to PC adapter
+// needs 4 quanta, and time segment 1 has 3 quanta (375 ns): no quantum is left for phase
+// segment 1."
+std::string FindingText(const Bus& bus, const BusReport& report, const BusFinding& finding);
+
+// A finding's kind as a machine reads it: "propagation", "oscillator_budget",
+// "sample_point_spread".
+std::string_view FindingKindName(FindingKind kind);
 
 // "Sample-point spread: 0.00 points"
 std::string SpreadText(const BusReport& report);

@@ -52,12 +52,23 @@ std::optional<LimitBreach> OutsideLimits(const QuantaTiming& timing,
     return std::nullopt;
 }
 
+std::string LimitRangeText(const LimitBreach& breach, std::string_view owner) {
+    return "of " + std::to_string(breach.value) + " is outside the " + std::string(owner) + "'s " +
+           std::to_string(breach.smallest) + " to " + std::to_string(breach.largest);
+}
+
+std::string LimitBreachText(const LimitBreach& breach, std::string_view owner) {
+    return std::string(breach.quantity) + " " + LimitRangeText(breach, owner);
+}
+
+LimitFault::LimitFault(const LimitBreach& breach, std::string_view controller)
+    : InvalidArgument(LimitBreachText(breach, controller) + ".")
+    , breach_(breach)
+    , controller_(controller) {}
+
 void RequireWithinLimits(const QuantaTiming& timing, const ControllerLimits& controller) {
     if (const auto breach = OutsideLimits(timing, controller)) {
-        throw InvalidArgument(
-            std::string(breach->quantity) + " of " + std::to_string(breach->value) +
-            " is outside the " + std::string(controller.name) + "'s " +
-            std::to_string(breach->smallest) + " to " + std::to_string(breach->largest) + ".");
+        throw LimitFault(*breach, controller.name);
     }
 }
 

@@ -14,11 +14,13 @@
 
 #include "engine/controllers.h"
 #include "engine/timing.h"
+#include "runtime/errors.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace vq::engine {
@@ -83,8 +85,27 @@ struct LimitBreach {
 std::optional<LimitBreach> OutsideLimits(const QuantaTiming& timing,
                                          const ControllerLimits& controller);
 
-// Throws InvalidArgument naming the first quantity of `timing` outside the limits of
-// `controller`: "tseg1 of 17 is outside the sja1000's 1 to 16."
+// The one wording of a breach: "tseg1 of 17 is outside the sja1000's 1 to 16", the range
+// being `owner`'s ("sja1000", "device"). Without the quantity's name, for a place that names
+// it already (a bus file's key): "of 17 is outside the sja1000's 1 to 16".
+std::string LimitBreachText(const LimitBreach& breach, std::string_view owner);
+std::string LimitRangeText(const LimitBreach& breach, std::string_view owner);
+
+// A timing outside its controller's limits, with the breach and the controller's name;
+// what() is LimitBreachText and a full stop.
+class LimitFault : public InvalidArgument {
+public:
+    LimitFault(const LimitBreach& breach, std::string_view controller);
+
+    const LimitBreach& breach() const noexcept { return breach_; }
+    const std::string& controller() const noexcept { return controller_; }
+
+private:
+    LimitBreach breach_;
+    std::string controller_;
+};
+
+// Throws LimitFault for the first quantity of `timing` outside the limits of `controller`.
 void RequireWithinLimits(const QuantaTiming& timing, const ControllerLimits& controller);
 
 } // namespace vq::engine

@@ -74,6 +74,18 @@ std::string_view KeyOfQuantity(const TimingForm& form, std::string_view quantity
     return form.keys.front();
 }
 
+// The words after `key` for a breach of `owner`'s limits: the quantity is named unless the key
+// names it ("tseg1", "bittiming.tseg1").
+std::string BreachWords(std::string_view key, const engine::LimitBreach& breach,
+                        std::string_view owner) {
+    const bool key_names_it =
+        key.ends_with(breach.quantity) && (key.size() == breach.quantity.size() ||
+                                           key[key.size() - breach.quantity.size() - 1] == '.');
+    return (key_names_it ? engine::LimitRangeText(breach, owner)
+                         : engine::LimitBreachText(breach, owner)) +
+           ".";
+}
+
 // The most characters of toml++'s own words on a fault that a message shows: they may quote a
 // key of the file whole.
 constexpr std::size_t kLongestParserWords = 160;
@@ -370,9 +382,8 @@ void ReadIpDetails(const std::string& json_text, const std::string& json_name,
             engine::codecs::PrescalerOfTqNs(tq_ns, node.clock_hz, brp_inc), 1 << 20));
     }
     if (const auto breach = engine::OutsideLimits(node.timing, *node.controller)) {
-        fail(bt + std::string(breach->quantity),
-             "of " + std::to_string(breach->value) + " is outside the device's " +
-                 std::to_string(breach->smallest) + " to " + std::to_string(breach->largest) + ".");
+        const std::string key = bt + std::string(breach->quantity);
+        fail(key, BreachWords(key, *breach, "device"));
     }
 }
 
@@ -453,11 +464,8 @@ void ReadTiming(const NodeReader& reader, const TimingForm& form, engine::BusNod
             static_cast<int>(reader.Whole("sjw", 1, 1 << 10))};
     }
     if (const auto breach = engine::OutsideLimits(node.timing, controller)) {
-        reader.Fail(KeyOfQuantity(form, breach->quantity),
-                    std::string(breach->quantity) + " of " + std::to_string(breach->value) +
-                        " is outside the " + std::string(controller.name) + "'s " +
-                        std::to_string(breach->smallest) + " to " +
-                        std::to_string(breach->largest) + ".");
+        const std::string_view key = KeyOfQuantity(form, breach->quantity);
+        reader.Fail(key, BreachWords(key, *breach, controller.name));
     }
 }
 
@@ -757,10 +765,8 @@ engine::BusNode WithTableController(engine::BusNode node, const std::string& sho
     }
     node.controller = row;
     if (const auto breach = engine::OutsideLimits(node.timing, *row)) {
-        throw BusFileError(shown_as, 0, "bittiming." + std::string(breach->quantity),
-                           "of " + std::to_string(breach->value) + " is outside the " +
-                               std::string(row->name) + "'s " + std::to_string(breach->smallest) +
-                               " to " + std::to_string(breach->largest) + ".");
+        const std::string key = "bittiming." + std::string(breach->quantity);
+        throw BusFileError(shown_as, 0, key, BreachWords(key, *breach, row->name));
     }
     return node;
 }

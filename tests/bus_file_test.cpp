@@ -405,6 +405,15 @@ TEST(BusFile, SaysWhyInTheKeysOwnUnit) {
          "bus.toml:7: clock_mhz: " + otherRange},
         {"delay", sja1000 + "clock_mhz = 8\ndelay_ns = 1000000.001\n",
          "bus.toml:8: delay_ns: must be a number of ns from 0 to 1000000, to whole ps."},
+        // A limit's quantity is named once: by the key where the key is the quantity.
+        {"a limit of the brp form",
+         kNodeHead + "controller = \"vq824t\"\nclock_mhz = 16\nbrp = 1\n"
+                     "tseg1 = 17\ntseg2 = 2\nsjw = 1\n",
+         "bus.toml:7: tseg1: of 17 is outside the VQ824T's 2 to 16."},
+        {"a limit of the tq_ns form",
+         kNodeHead + "controller = \"sja1000\"\nclock_mhz = 8\ntq_ns = 125\nprop_seg = 6\n"
+                     "phase_seg1 = 7\nphase_seg2 = 9\nsjw = 1\n",
+         "bus.toml:9: phase_seg2: tseg2 of 9 is outside the sja1000's 1 to 8."},
         {"length", "bitrate = 1\nlength_m = -1\n",
          "bus.toml:2: length_m: must be a number of m from 0 to 100000, to whole mm."},
         {"a name with control bytes twice",

@@ -1,6 +1,7 @@
 // The controller table, the register codecs of other controllers, the bus check and the host
 // match, against cases worked out by hand.
 #include "engine/bus.h"
+#include "engine/bus_texts.h"
 #include "engine/codecs/ip_link.h"
 #include "engine/codecs/mcp251x_cnf.h"
 #include "engine/codecs/register_codec.h"
@@ -24,6 +25,17 @@ using codecs::kMcp251xCnfCodec;
 using codecs::kSja1000BtrCodec;
 using codecs::RegisterValues;
 using vq::InvalidArgument;
+
+// Each of `findings` as its kind's name and its sentence: "propagation: gateway: the ...".
+std::vector<std::string> Texts(const Bus& bus, const BusReport& report,
+                               const std::vector<BusFinding>& findings) {
+    std::vector<std::string> texts;
+    for (const BusFinding& finding : findings) {
+        texts.push_back(std::string(FindingKindName(finding.kind)) + ": " +
+                        FindingText(bus, report, finding));
+    }
+    return texts;
+}
 
 const ControllerLimits& Row(const char* name) {
     const ControllerLimits* row = FindController(name);
@@ -323,10 +335,11 @@ TEST(CheckBus, NodeFiguresAndThePropagationFailure) {
     EXPECT_TRUE(pc.ok);
     EXPECT_EQ(pc.ps1_tq, 1);
     EXPECT_EQ(pc.tolerance_percent, Ratio(100, 204));
-    ASSERT_EQ(report.failures.size(), 1u);
-    EXPECT_EQ(report.failures[0],
-              "gateway: the 400 ns round trip to PC adapter needs 4 quanta, and time segment 1 "
-              "has 3 quanta (375 ns): no quantum is left for phase segment 1.");
+    EXPECT_EQ(
+        Texts(bus, report, report.failures),
+        std::vector<std::string>{"propagation: gateway: the 400 ns round trip to PC adapter needs "
+                                 "4 quanta, and time segment 1 "
+                                 "has 3 quanta (375 ns): no quantum is left for phase segment 1."});
 }
 
 // The spread warning is a rule of thumb beside pass and fail, so it reads the same either way.
@@ -356,7 +369,8 @@ TEST(CheckBus, TheSpreadWarningReadsRightWhetherTheBusPassesOrFails) {
         SCOPED_TRACE(c.name);
         const BusReport report = CheckBus(c.bus);
         EXPECT_EQ(report.ok, c.ok);
-        EXPECT_EQ(report.warnings, std::vector<std::string>{c.warning});
+        EXPECT_EQ(Texts(c.bus, report, report.warnings),
+                  std::vector<std::string>{"sample_point_spread: " + std::string(c.warning)});
     }
 }
 
@@ -381,13 +395,15 @@ TEST(CheckBus, WarnsOfASpreadAboveFivePoints) {
         {"68 % and 62.5 %",
          {500000, 0, {sja1000("a", 12500000, {1, 16, 8, 1}), sja1000("b", 8000000, {1, 9, 6, 1})}},
          Ratio(11, 2),
-         {"The sample points spread over 5.5 points, from 62.5 % (b) to 68 % (a); by a rule of "
+         {"sample_point_spread: The sample points spread over 5.5 points, from 62.5 % (b) to 68 % "
+          "(a); by a rule of "
           "thumb, more than 5 points apart is a common cause of trouble, whether or not the bus "
           "passes its timing conditions."}},
         {"87.5 % and 81.25 % of 16 quanta",
          {500000, 0, {sja1000("a", 8000000, {1, 13, 2, 1}), sja1000("b", 8000000, {1, 12, 3, 1})}},
          Ratio(25, 4),
-         {"The sample points spread over 6.25 points, from 81.25 % (b) to 87.5 % (a); by a rule "
+         {"sample_point_spread: The sample points spread over 6.25 points, from 81.25 % (b) to "
+          "87.5 % (a); by a rule "
           "of thumb, more than 5 points apart is a common cause of trouble, whether or not the "
           "bus passes its timing conditions."}},
     };
@@ -395,7 +411,7 @@ TEST(CheckBus, WarnsOfASpreadAboveFivePoints) {
         SCOPED_TRACE(c.name);
         const BusReport report = CheckBus(c.bus);
         EXPECT_EQ(report.sample_point_spread_points, c.spread_points);
-        EXPECT_EQ(report.warnings, c.warnings);
+        EXPECT_EQ(Texts(c.bus, report, report.warnings), c.warnings);
     }
 }
 

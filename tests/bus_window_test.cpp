@@ -179,7 +179,7 @@ void BusWindowTest::refusesABadEditWithItsReason_data() {
            "sja1000, not of the VQ824T.";
     QTest::newRow("timing outside the limits")
         << int(BusNodesModel::Timing) << "brp=1 tseg1=17 tseg2=2 sjw=1"
-        << "Not taken: the timing of node \"gateway\" is refused: tseg1 tseg1 of 17 is outside "
+        << "Not taken: the timing of node \"gateway\" is refused: tseg1 of 17 is outside "
            "the VQ824T's 2 to 16.";
     QTest::newRow("negative ppm")
         << int(BusNodesModel::Ppm) << "-5"
@@ -451,7 +451,8 @@ void BusWindowTest::aFailedSaveLeavesTheFileOnDiskAsItWas() {
 }
 
 // A refusal about a node whose name has 2,000 characters quotes its start and stays within the
-// window's width; the window keeps its size. The image lands in the folder VQ_SCREENSHOTS names, when it is set.
+// window's width; the window keeps its size. The image lands in the folder VQ_SCREENSHOTS names,
+// when it is set.
 void BusWindowTest::aRefusalQuotingALongNameKeepsTheWindowsWidth() {
     BusWindow window;
     QCOMPARE(OpenIn(window, kBusFiles + QStringLiteral("/bus.toml")), kOpened);
@@ -550,7 +551,7 @@ void BusWindowTest::aControllerTheTableLacksKeepsItsFilesLimits() {
                            QStringLiteral("brp=1 tseg1=21 tseg2=2 sjw=1")));
     QCOMPARE(refused.count(), 2);
     QCOMPARE(refused.at(0).at(0).toString(),
-             QStringLiteral("Not taken: the timing of node \"a\" is refused: tseg1 tseg1 of 17 "
+             QStringLiteral("Not taken: the timing of node \"a\" is refused: tseg1 of 17 "
                             "is outside the acme_can's 1 to 16."));
     QVERIFY(model.setData(model.index(0, BusNodesModel::Controller), QStringLiteral("acme_can")));
     QCOMPARE(Contents(model), opened);

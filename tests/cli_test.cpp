@@ -1320,4 +1320,25 @@ TEST(CliBus, JsonReportHasEveryNodeAndPair) {
     EXPECT_EQ(pair["ok"], true);
 }
 
+// Each warning and failure in json is its kind, for a program, beside its sentence.
+TEST(CliBus, JsonFindingsCarryTheirKind) {
+    const CliRun run =
+        RunArguments({"--bus", "-", "--format", "json"},
+                     "bitrate = 1000000\nlength_m = 40\n[[node]]\nname = \"gateway\"\n"
+                     "controller = \"vq824t\"\nclock_mhz = 16\nbtr = \"3200\"\n"
+                     "[[node]]\nname = \"PC\"\ncontroller = \"sja1000\"\n"
+                     "clock_mhz = 8\nbtr0 = 0\nbtr1 = 0x14\n");
+    ASSERT_EQ(run.status, vq::cli::kStatusBusFails);
+    const auto report = nlohmann::ordered_json::parse(run.out);
+    EXPECT_EQ(
+        report["failures"],
+        nlohmann::json::parse(R"([{"kind": "propagation", "text": "gateway: the 400 ns round )"
+                              R"(trip to PC needs 4 quanta, and time segment 1 has 3 quanta )"
+                              R"((375 ns): no quantum is left for phase segment 1."}])"));
+    ASSERT_EQ(report["warnings"].size(), 1u);
+    EXPECT_EQ(report["warnings"][0]["kind"], "sample_point_spread");
+    EXPECT_TRUE(report["warnings"][0]["text"].get<std::string>().starts_with(
+        "The sample points spread over 25 points"));
+}
+
 } // namespace

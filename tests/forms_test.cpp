@@ -1,5 +1,6 @@
 // The window layer on its own, with a small form made for the test.
 #include "runtime/forms/controls.h"
+#include "runtime/forms/fault_regime.h"
 #include "runtime/forms/form.h"
 
 #include <QApplication>
@@ -79,6 +80,7 @@ class FormsTest : public QObject {
 
 private slots:
     void aFaultInAHandlerIsReportedAndTheWindowGoesOn();
+    void aCommandOfAnyWindowHasItsFaultReported();
     void aHandlerMayUnloadItsOwnWindowAndTheNextShowLoadsAnew();
     void modalShowReturnsWhenTheDialogIsUnloaded();
     void onlyADialogIsShownModally();
@@ -96,6 +98,28 @@ void FormsTest::aFaultInAHandlerIsReportedAndTheWindowGoesOn() {
     form.Window()->findChild<QPushButton*>(QStringLiteral("Fail"))->click();
     QCOMPARE(messages, QStringList{QStringLiteral("the command failed")});
     QVERIFY(form.IsLoaded());
+}
+
+// The regime that windows other than forms run their slots under: any fault becomes one message.
+void FormsTest::aCommandOfAnyWindowHasItsFaultReported() {
+    const struct {
+        const char* name;
+        std::function<void()> command;
+        QStringList messages;
+    } cases[] = {
+        {"no fault", [] {}, {}},
+        {"a standard fault",
+         [] { throw std::runtime_error("the command failed"); },
+         {QStringLiteral("the command failed")}},
+        {"a fault of no standard type",
+         [] { throw 3; },
+         {QStringLiteral("An unexpected fault stopped the last command.")}},
+    };
+    for (const auto& c : cases) {
+        QStringList messages;
+        vq::forms::RunCommand(c.command, [&](const QString& message) { messages << message; });
+        QVERIFY2(messages == c.messages, c.name);
+    }
 }
 
 void FormsTest::aHandlerMayUnloadItsOwnWindowAndTheNextShowLoadsAnew() {

@@ -91,6 +91,15 @@ QFont SansSerifFont(double points, bool italic, bool underline) {
     return font;
 }
 
+QPushButton* AddButton(QWidget& parent, const char* name, const QString& caption,
+                       const QString& accessibleName) {
+    auto* button = new QPushButton(caption, &parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setAccessibleName(accessibleName);
+    button->setAutoDefault(true);
+    return button;
+}
+
 QString ToQString(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }

@@ -141,6 +141,12 @@ QPushButton* CreateCommandButton(QWidget& window, const char* name, std::string_
                                  QRect geometry, std::uint32_t backColour,
                                  const QString& accessibleDescription);
 
+// A push button of a laid-out window (no geometry of its own) named `name` inside `parent`,
+// with the name screen readers say. Enter on it while it has the focus presses it, as Space
+// does, as on a form's command button.
+QPushButton* AddButton(QWidget& parent, const char* name, const QString& caption,
+                       const QString& accessibleName);
+
 QString ToQString(std::string_view text);
 
 } // namespace vq::forms

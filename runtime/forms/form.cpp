@@ -1,12 +1,13 @@
 #include "runtime/forms/form.h"
 
+#include "runtime/forms/accessible_widgets.h"
 #include "runtime/forms/controls.h"
+#include "runtime/forms/fault_regime.h"
 #include "runtime/forms/placement.h"
 #include "runtime/forms/printing.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
-#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDialog>
@@ -56,35 +57,6 @@ protected:
         QDialog::keyPressEvent(event);
     }
 };
-
-// A picture as screen readers see it: an image with a short description.
-class AccessiblePicture : public QAccessibleWidget, public QAccessibleImageInterface {
-public:
-    explicit AccessiblePicture(QWidget* picture)
-        : QAccessibleWidget(picture, QAccessible::Graphic) {}
-
-    void* interface_cast(QAccessible::InterfaceType type) override {
-        if (type == QAccessible::ImageInterface) {
-            return static_cast<QAccessibleImageInterface*>(this);
-        }
-        return QAccessibleWidget::interface_cast(type);
-    }
-    QString imageDescription() const override { return text(QAccessible::Name); }
-    QSize imageSize() const override { return widget()->size(); }
-    QPoint imagePosition() const override { return rect().topLeft(); }
-};
-
-// Qt reports a plain top-level widget and a painted widget as mere containers ("filler"); a
-// main window is a window (a frame) and a picture an image.
-QAccessibleInterface* AccessibleFormsWidget(const QString& className, QObject* object) {
-    if (className == QLatin1String("vq::forms::FormWindow")) {
-        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
-    }
-    if (className == QLatin1String("vq::forms::Picture")) {
-        return new AccessiblePicture(static_cast<QWidget*>(object));
-    }
-    return nullptr;
-}
 
 void SetUpFrame(QWidget& window, const WindowFrame& frame) {
     window.setObjectName(ToQString(frame.name));
@@ -285,11 +257,8 @@ private:
             handler.run(KeyAscii);
         } catch (const PrintError& fault) {
             form_.ReportError(window_.windowTitle(), fault);
-        } catch (const std::exception& fault) {
-            form_.ReportError(window_.windowTitle(), QString::fromUtf8(fault.what()));
         } catch (...) {
-            form_.ReportError(window_.windowTitle(),
-                              QStringLiteral("An unexpected fault stopped the last command."));
+            form_.ReportError(window_.windowTitle(), CurrentFaultText());
         }
     }
 
@@ -320,7 +289,7 @@ void Form::ReportError(const QString& caption, const QString& message) {
     }
     // The message carries the caption of the window whose command failed (the window itself may
     // be unloaded by then).
-    QMessageBox::critical(window_, caption, message);
+    ShowFaultBox(window_, caption, message);
 }
 
 void Form::SetPdfFileChooser(PdfFileChooser chooser) {
@@ -336,7 +305,8 @@ void Form::ReportError(const QString& caption, const PrintError& fault) {
 }
 
 void Form::Load() {
-    QAccessible::installFactory(AccessibleFormsWidget); // a factory already installed stays once
+    Announce(FormWindow::staticMetaObject, AnnouncedAs::Window);
+    Announce(Picture::staticMetaObject, AnnouncedAs::Image);
     // A window whose controls or wiring cannot be set up is dropped whole, not left half loaded.
     std::unique_ptr<QWidget> window;
     if (frame_.kind == WindowFrame::Kind::Dialog) {

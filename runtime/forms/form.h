@@ -8,6 +8,7 @@
 #pragma once
 
 #include "runtime/errors.h"
+#include "runtime/forms/fault_regime.h"
 
 #include <QObject>
 #include <QPointer>
@@ -91,11 +92,9 @@ public:
     bool IsLoaded() const { return window_ != nullptr; }
     QWidget* Window() const { return window_; }
 
-    // Where faults that escape a handler are reported; a message box over the window unless
-    // replaced (tests replace it to read the message without a blocking dialog). The box of a
-    // failed print also offers to save the window as a PDF file; a replaced reporter gets only
+    // Where faults that escape a handler are reported (runtime/forms/fault_regime.h). The box of
+    // a failed print also offers to save the window as a PDF file; a replaced reporter gets only
     // the message.
-    using ErrorReporter = std::function<void(const QString& message)>;
     void SetErrorReporter(ErrorReporter reporter);
     // Asks where to save that PDF file; the file dialog unless replaced.
     void SetPdfFileChooser(PdfFileChooser chooser);

@@ -188,10 +188,8 @@ bool BusNodesModel::setData(const QModelIndex& index, const QVariant& value, int
         }
         if (const auto breach = engine::OutsideLimits(current.node.timing, *controller)) {
             return refuse("cannot be the " + std::string(controller->name) + ": its " +
-                          std::string(breach->quantity) + " of " + std::to_string(breach->value) +
-                          " is outside the " + std::string(controller->name) + "'s " +
-                          std::to_string(breach->smallest) + " to " +
-                          std::to_string(breach->largest) + "; change the timing first.");
+                          engine::LimitBreachText(*breach, controller->name) +
+                          "; change the timing first.");
         }
         if (current.node.clock_hz > files::HighestClockHz(*controller)) {
             return refuse("cannot be the " + std::string(controller->name) + ": its clock " +
@@ -419,11 +417,11 @@ void BusNodesModel::Recheck() {
 
 std::vector<std::string> VerdictTexts(const engine::Bus& bus, const engine::BusReport& report) {
     std::vector<std::string> texts{engine::VerdictText(report)};
-    for (const std::string& failure : report.failures) {
-        texts.push_back("Fails: " + failure);
+    for (const engine::BusFinding& failure : report.failures) {
+        texts.push_back("Fails: " + engine::FindingText(bus, report, failure));
     }
-    for (const std::string& warning : report.warnings) {
-        texts.push_back("Warning: " + warning);
+    for (const engine::BusFinding& warning : report.warnings) {
+        texts.push_back("Warning: " + engine::FindingText(bus, report, warning));
     }
     if (bus.nodes.size() < 2) {
         texts.push_back("A bus needs a second node for a pair to check.");

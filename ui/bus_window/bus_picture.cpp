@@ -1,7 +1,7 @@
 #include "ui/bus_window/bus_picture.h"
 
 #include "engine/ratio.h"
-#include "ui/pictures/announced_as_image.h"
+#include "runtime/forms/accessible_widgets.h"
 #include "ui/pictures/segment_colours.h"
 
 #include <QPainter>
@@ -78,7 +78,7 @@ QString BusPictureDescription(const engine::Bus& bus, const engine::BusReport& r
 
 BusPicture::BusPicture(QWidget* parent)
     : QWidget(parent) {
-    AnnounceAsImage<BusPicture>();
+    forms::Announce(staticMetaObject, forms::AnnouncedAs::Image);
     setAccessibleName(QStringLiteral("Picture of one bit per node"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }

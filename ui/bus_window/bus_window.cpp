@@ -3,10 +3,10 @@
 #include "engine/bus_texts.h"
 #include "engine/controller_table.h"
 #include "files/bus_file.h"
+#include "runtime/forms/accessible_widgets.h"
+#include "runtime/forms/controls.h"
 #include "runtime/forms/whole_file.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -15,7 +15,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QStyledItemDelegate>
@@ -63,34 +62,19 @@ public:
     }
 };
 
-QPushButton* AddButton(QWidget& window, const char* name, const QString& caption,
-                       const QString& accessibleName) {
-    auto* button = new QPushButton(caption, &window);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setAccessibleName(accessibleName);
-    return button;
-}
-
-// Screen readers announce the window as a frame, as they do the other windows (a plain widget
-// would be a "filler").
-QAccessibleInterface* AccessibleWindow(const QString& className, QObject* object) {
-    if (className == QLatin1String(BusWindow::staticMetaObject.className()) &&
-        object->isWidgetType()) {
-        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
-    }
-    return nullptr;
-}
-
 // Runs `work` on a thread of its own and hands its result to `done` on the GUI thread, unless
-// `context` is gone by then; the thread deletes itself when it ends.
+// `context` is gone by then, under the windows' fault regime with `context`'s `report`; the
+// thread deletes itself when it ends. `work` catches its own faults.
 template <typename Result>
-void OffGuiThread(QObject* context, std::function<Result()> work,
-                  std::function<void(Result&)> done) {
+void OffGuiThread(QObject* context, const forms::ErrorReporter& report,
+                  std::function<Result()> work, std::function<void(Result&)> done) {
     const auto result = std::make_shared<Result>();
     QThread* thread = QThread::create([work = std::move(work), result] { *result = work(); });
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     QObject::connect(thread, &QThread::finished, context,
-                     [done = std::move(done), result] { done(*result); });
+                     [done = std::move(done), result, report = &report] {
+                         forms::RunCommand([&] { done(*result); }, *report);
+                     });
     thread->start();
 }
 
@@ -160,13 +144,10 @@ constexpr const char* kJsonFileFilter = "ip -details -json output (*.json);;All 
 
 BusWindow::BusWindow(QWidget* parent)
     : QWidget(parent, Qt::Window) {
-    [[maybe_unused]] static const bool accessibleAsWindow = [] {
-        QAccessible::installFactory(AccessibleWindow);
-        return true;
-    }();
+    forms::Announce(staticMetaObject, forms::AnnouncedAs::Window);
     setObjectName(QStringLiteral("BusWindow"));
     reportError_ = [this](const QString& message) {
-        QMessageBox::warning(this, windowTitle(), message);
+        forms::ShowFaultBox(this, windowTitle(), message);
     };
     CreateControls();
     ConnectControls();
@@ -207,18 +188,18 @@ void BusWindow::CreateControls() {
     BusLength->setAccessibleName(QStringLiteral("Bus length in metres"));
     BusLength->setKeyboardTracking(false);
 
-    AddNode = AddButton(*this, "AddNode", QStringLiteral("&Add node"),
-                        QStringLiteral("Add a node like the selected one"));
-    RemoveNode = AddButton(*this, "RemoveNode", QStringLiteral("&Remove node"),
-                           QStringLiteral("Remove the selected nodes"));
-    OpenBus =
-        AddButton(*this, "OpenBus", QStringLiteral("&Open…"), QStringLiteral("Open a bus file"));
-    SaveBus =
-        AddButton(*this, "SaveBus", QStringLiteral("&Save…"), QStringLiteral("Save the bus file"));
-    PasteIp = AddButton(*this, "PasteIp", QStringLiteral("&Paste ip -details -json…"),
-                        QStringLiteral("Add a node from pasted ip -details -json output"));
-    OpenIp = AddButton(*this, "OpenIp", QStringLiteral("Open ip -details -&json…"),
-                       QStringLiteral("Add a node from an ip -details -json file"));
+    AddNode = forms::AddButton(*this, "AddNode", QStringLiteral("&Add node"),
+                               QStringLiteral("Add a node like the selected one"));
+    RemoveNode = forms::AddButton(*this, "RemoveNode", QStringLiteral("&Remove node"),
+                                  QStringLiteral("Remove the selected nodes"));
+    OpenBus = forms::AddButton(*this, "OpenBus", QStringLiteral("&Open…"),
+                               QStringLiteral("Open a bus file"));
+    SaveBus = forms::AddButton(*this, "SaveBus", QStringLiteral("&Save…"),
+                               QStringLiteral("Save the bus file"));
+    PasteIp = forms::AddButton(*this, "PasteIp", QStringLiteral("&Paste ip -details -json…"),
+                               QStringLiteral("Add a node from pasted ip -details -json output"));
+    OpenIp = forms::AddButton(*this, "OpenIp", QStringLiteral("Open ip -details -&json…"),
+                              QStringLiteral("Add a node from an ip -details -json file"));
 
     Nodes = new QTableView(this);
     Nodes->setObjectName(QStringLiteral("Nodes"));
@@ -250,33 +231,34 @@ void BusWindow::CreateControls() {
     BestSettings->setObjectName(QStringLiteral("BestSettings"));
     BestSettings->setAccessibleName(QStringLiteral("Best setting of each VQ824T node"));
     BestSettings->setWordWrap(true);
-    UseBest = AddButton(*this, "UseBest", QStringLiteral("&Use best setting"),
-                        QStringLiteral("Use the selected node's best setting"));
+    UseBest = forms::AddButton(*this, "UseBest", QStringLiteral("&Use best setting"),
+                               QStringLiteral("Use the selected node's best setting"));
 
     Picture = new BusPicture(this);
     Picture->setObjectName(QStringLiteral("Picture"));
 }
 
 void BusWindow::ConnectControls() {
-    connect(&model_, &BusNodesModel::ReportChanged, this, &BusWindow::ShowReport);
+    connect(&model_, &BusNodesModel::ReportChanged, this, Guarded(&BusWindow::ShowReport));
     connect(&model_, &BusNodesModel::EditRefused, this,
             [this](const QString& message) { Message->setText(message); });
     connect(&model_, &BusNodesModel::dataChanged, this, [this] { Message->clear(); });
     connect(NominalRate, &QSpinBox::valueChanged, this,
-            [this](int rate) { model_.SetNominalRate(rate); });
+            Guarded([this] { model_.SetNominalRate(NominalRate->value()); }));
     connect(BusLength, &QDoubleSpinBox::valueChanged, this,
-            [this](double metres) { model_.SetLength(std::llround(metres * kMmPerM)); });
-    connect(AddNode, &QPushButton::clicked, this, [this] {
-        model_.AddRowLike(Nodes->currentIndex().isValid() ? Nodes->currentIndex().row() : -1);
-        Nodes->setCurrentIndex(model_.index(model_.rowCount() - 1, BusNodesModel::Name));
-    });
-    connect(RemoveNode, &QPushButton::clicked, this, &BusWindow::RemoveSelected);
-    connect(OpenBus, &QPushButton::clicked, this, &BusWindow::Open);
-    connect(SaveBus, &QPushButton::clicked, this, &BusWindow::Save);
-    connect(PasteIp, &QPushButton::clicked, this, &BusWindow::PasteIpDetails);
-    connect(OpenIp, &QPushButton::clicked, this, &BusWindow::OpenIpDetails);
-    connect(UseBest, &QPushButton::clicked, this, &BusWindow::UseBestSetting);
-    connect(BestSettings, &QListWidget::itemActivated, this, &BusWindow::UseBestSetting);
+            Guarded([this] { model_.SetLength(std::llround(BusLength->value() * kMmPerM)); }));
+    connect(AddNode, &QPushButton::clicked, this, Guarded([this] {
+                model_.AddRowLike(Nodes->currentIndex().isValid() ? Nodes->currentIndex().row()
+                                                                  : -1);
+                Nodes->setCurrentIndex(model_.index(model_.rowCount() - 1, BusNodesModel::Name));
+            }));
+    connect(RemoveNode, &QPushButton::clicked, this, Guarded(&BusWindow::RemoveSelected));
+    connect(OpenBus, &QPushButton::clicked, this, Guarded(&BusWindow::Open));
+    connect(SaveBus, &QPushButton::clicked, this, Guarded(&BusWindow::Save));
+    connect(PasteIp, &QPushButton::clicked, this, Guarded(&BusWindow::PasteIpDetails));
+    connect(OpenIp, &QPushButton::clicked, this, Guarded(&BusWindow::OpenIpDetails));
+    connect(UseBest, &QPushButton::clicked, this, Guarded(&BusWindow::UseBestSetting));
+    connect(BestSettings, &QListWidget::itemActivated, this, Guarded(&BusWindow::UseBestSetting));
 }
 
 void BusWindow::LayOutControls() {
@@ -417,7 +399,7 @@ void BusWindow::OpenFile(const QString& path) {
     const int open = ++opens_;
     Message->setText(QStringLiteral("Reading %1…").arg(QFileInfo(path).fileName()));
     OffGuiThread<OpenedBus>(
-        this, [path] { return ReadAndCheckBusFile(path); },
+        this, reportError_, [path] { return ReadAndCheckBusFile(path); },
         [this, path, open](OpenedBus& opened) {
             if (open != opens_) {
                 return;
@@ -455,7 +437,7 @@ bool BusWindow::SaveFile(const QString& path) {
 
 void BusWindow::OpenIpDetailsFile(const QString& path) {
     OffGuiThread<OpenedNode>(
-        this, [path] { return ReadIpDetailsFile(path); },
+        this, reportError_, [path] { return ReadIpDetailsFile(path); },
         [this](OpenedNode& opened) {
             if (!opened.row) {
                 Report(opened.fault);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "engine/bit_analysis.h"
+#include "runtime/forms/fault_regime.h"
 #include "ui/bus_window/bus_nodes_model.h"
 #include "ui/bus_window/bus_picture.h"
 
@@ -50,9 +51,9 @@ public:
     // the text in messages. A fault is reported. True when added.
     bool AddIpDetails(const QByteArray& json, const QString& shown_as);
 
-    // Where faults of files are reported: a message box unless replaced (tests read them).
-    using ErrorReporter = std::function<void(const QString& message)>;
-    void SetErrorReporter(ErrorReporter reporter) { reportError_ = std::move(reporter); }
+    // Where faults are reported (runtime/forms/fault_regime.h): those of files, and any that
+    // escapes a command of the window.
+    void SetErrorReporter(forms::ErrorReporter reporter) { reportError_ = std::move(reporter); }
 
     BusNodesModel& Model() { return model_; }
 
@@ -76,7 +77,18 @@ private:
     void Report(const QString& message);
 
     BusNodesModel model_;
-    ErrorReporter reportError_;
+    // `command` as a slot that runs under the windows' fault regime; the signal's arguments
+    // are not passed on (the command reads what it needs from the controls).
+    template <typename Command> auto Guarded(Command command) {
+        return [this, command = std::move(command)](auto&&...) {
+            forms::RunCommand(command, reportError_);
+        };
+    }
+    auto Guarded(void (BusWindow::*method)()) {
+        return Guarded([this, method] { (this->*method)(); });
+    }
+
+    forms::ErrorReporter reportError_;
     QString lastFolder_;
     // Counts the opens asked for: only the latest one's result is shown.
     int opens_ = 0;

@@ -1,7 +1,7 @@
 #include "ui/details_window/bit_picture.h"
 
 #include "runtime/conversions.h"
-#include "ui/pictures/announced_as_image.h"
+#include "runtime/forms/accessible_widgets.h"
 #include "ui/pictures/segment_colours.h"
 
 #include <QPainter>
@@ -58,7 +58,7 @@ QString Description(const engine::ProposalDetails& details) {
 
 BitPicture::BitPicture(QWidget* parent)
     : QWidget(parent) {
-    AnnounceAsImage<BitPicture>();
+    forms::Announce(staticMetaObject, forms::AnnouncedAs::Image);
     setAccessibleName(QStringLiteral("Picture of one bit"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }

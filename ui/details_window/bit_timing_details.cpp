@@ -39,15 +39,6 @@ QSpinBox* AddNumberBox(QWidget& window, const char* name, int maximum, const QSt
     return box;
 }
 
-QPushButton* AddButton(QWidget& window, const char* name, const QString& caption,
-                       const QString& accessibleName) {
-    auto* button = new QPushButton(caption, &window);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setAccessibleName(accessibleName);
-    button->setAutoDefault(true);
-    return button;
-}
-
 // A word-wrapped sentence that keeps the height of `lines` lines whatever its length, so that
 // the rows below do not move as it changes.
 QLabel* AddSentence(QWidget& window, const char* name, const QString& accessibleName,
@@ -138,12 +129,12 @@ void BitTimingDetails::CreateControls(QWidget& window) {
     QFont registerFont = MonospaceFont(Register->font());
     registerFont.setBold(true);
     Register->setFont(registerFont);
-    Copy =
-        AddButton(page, "Copy", QStringLiteral("Copy"), QStringLiteral("Copy the register value"));
-    CopyAsC = AddButton(page, "CopyAsC", QStringLiteral("Copy as C"),
-                        QStringLiteral("Copy the register value as C"));
-    CheckBus = AddButton(page, "CheckBus", QStringLiteral("Check a bus…"),
-                         QStringLiteral("Check a bus with this setting as its first node"));
+    Copy = forms::AddButton(page, "Copy", QStringLiteral("Copy"),
+                            QStringLiteral("Copy the register value"));
+    CopyAsC = forms::AddButton(page, "CopyAsC", QStringLiteral("Copy as C"),
+                               QStringLiteral("Copy the register value as C"));
+    CheckBus = forms::AddButton(page, "CheckBus", QStringLiteral("Check a bus…"),
+                                QStringLiteral("Check a bus with this setting as its first node"));
 
     auto* adapter = new QGroupBox(QStringLiteral("Match a PC adapter"), &page);
     adapter->setObjectName(QStringLiteral("HostMatch"));
@@ -178,13 +169,13 @@ void BitTimingDetails::CreateControls(QWidget& window) {
     // it would copy those, so the command is copied by its button only.
     IpLink->setTextInteractionFlags(Qt::NoTextInteraction);
     IpLink->setMinimumHeight(QFontMetrics(IpLink->font()).lineSpacing() * 2);
-    CopyIpLink = AddButton(*adapter, "CopyIpLink", QStringLiteral("Copy"),
-                           QStringLiteral("Copy the ip link command"));
+    CopyIpLink = forms::AddButton(*adapter, "CopyIpLink", QStringLiteral("Copy"),
+                                  QStringLiteral("Copy the ip link command"));
     HostRegisters =
         AddSentence(*adapter, "HostRegisters", QStringLiteral("Adapter's registers"), 1);
     HostRegisters->setFont(MonospaceFont(HostRegisters->font()));
-    CopyHostRegisters = AddButton(*adapter, "CopyHostRegisters", QStringLiteral("Copy"),
-                                  QStringLiteral("Copy the adapter's register values"));
+    CopyHostRegisters = forms::AddButton(*adapter, "CopyHostRegisters", QStringLiteral("Copy"),
+                                         QStringLiteral("Copy the adapter's register values"));
     HostBudget =
         AddSentence(*adapter, "HostBudget", QStringLiteral("Oscillator budget of the pair"));
 
