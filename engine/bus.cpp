@@ -17,18 +17,6 @@ constexpr Int128 kPsPerNs = 1000;
 constexpr Int128 kPerMillion = 1000000;
 constexpr Int128 kSignalPsPerMm = kSignalDelayNsPerM; // 1 ns/m is 1 ps/mm
 
-// A figure as people read it: up to 3 decimals, no trailing zeros ("812.5").
-std::string NumberText(const Ratio& value) {
-    std::string text = DecimalText(value, 3);
-    while (text.back() == '0') {
-        text.pop_back();
-    }
-    if (text.back() == '.') {
-        text.pop_back();
-    }
-    return text;
-}
-
 // Clock periods of the given clock per bit: one bit lasts periods_per_bit / clock_hz.
 Int128 PeriodsPerBit(const ControllerLimits& controller, const QuantaTiming& timing) {
     return static_cast<Int128>(PeriodsPerQuantum(controller, timing.brp)) * timing.nb_tq();
@@ -252,10 +240,11 @@ BusReport CheckBus(const Bus& bus) {
             out.tolerance_percent = *state.df * Ratio(100);
         } else {
             report.failures.push_back(
-                node.name + ": the " + NumberText(out.round_trip_ns) + " ns round trip to " +
-                bus.nodes[*out.farthest].name + " needs " + QuantaText(out.prop_seg_tq) +
-                ", and time segment 1 has " + QuantaText(node.timing.tseg1_tq) + " (" +
-                NumberText(out.figures.tq_ns * Ratio(node.timing.tseg1_tq)) +
+                node.name + ": the " + TrimmedDecimalText(out.round_trip_ns, 3) +
+                " ns round trip to " + bus.nodes[*out.farthest].name + " needs " +
+                QuantaText(out.prop_seg_tq) + ", and time segment 1 has " +
+                QuantaText(node.timing.tseg1_tq) + " (" +
+                TrimmedDecimalText(out.figures.tq_ns * Ratio(node.timing.tseg1_tq), 3) +
                 " ns): no quantum is left for phase segment 1.");
         }
     }
@@ -274,12 +263,13 @@ BusReport CheckBus(const Bus& bus) {
                     *pair.oscillator_budget_ppm - Ratio(bus.nodes[a].ppm + bus.nodes[b].ppm);
                 pair.ok = pair.slack_ppm->num() >= 0;
                 if (!pair.ok) {
-                    report.failures.push_back(
-                        bus.nodes[a].name + " and " + bus.nodes[b].name +
-                        ": the oscillator budget of " + NumberText(*pair.oscillator_budget_ppm) +
-                        " ppm does not cover their oscillators' " +
-                        std::to_string(bus.nodes[a].ppm + bus.nodes[b].ppm) + " ppm (slack " +
-                        NumberText(*pair.slack_ppm) + " ppm).");
+                    report.failures.push_back(bus.nodes[a].name + " and " + bus.nodes[b].name +
+                                              ": the oscillator budget of " +
+                                              TrimmedDecimalText(*pair.oscillator_budget_ppm, 3) +
+                                              " ppm does not cover their oscillators' " +
+                                              std::to_string(bus.nodes[a].ppm + bus.nodes[b].ppm) +
+                                              " ppm (slack " +
+                                              TrimmedDecimalText(*pair.slack_ppm, 3) + " ppm).");
                 }
             }
             report.pairs.push_back(pair);
@@ -304,10 +294,12 @@ BusReport CheckBus(const Bus& bus) {
                 return bus.nodes[static_cast<std::size_t>(it - report.nodes.begin())].name;
             };
             report.warnings.push_back(
-                "The sample points spread over " + NumberText(report.sample_point_spread_points) +
-                " points, from " + NumberText(lowest->figures.sample_point_percent) + " % (" +
-                nameOf(lowest) + ") to " + NumberText(highest->figures.sample_point_percent) +
-                " % (" + nameOf(highest) + "); by a rule of thumb, more than " +
+                "The sample points spread over " +
+                TrimmedDecimalText(report.sample_point_spread_points, 3) + " points, from " +
+                TrimmedDecimalText(lowest->figures.sample_point_percent, 3) + " % (" +
+                nameOf(lowest) + ") to " +
+                TrimmedDecimalText(highest->figures.sample_point_percent, 3) + " % (" +
+                nameOf(highest) + "); by a rule of thumb, more than " +
                 std::to_string(kSampleSpreadWarnedAbovePoints) +
                 " points apart is a common cause of trouble, whether or not the bus passes its "
                 "timing conditions.");

@@ -392,6 +392,16 @@ std::string FixedDecimalText(double value, int decimals) {
     return std::string(text.data(), WriteFixedDecimalText(text.data(), value, decimals));
 }
 
+std::string WithoutTrailingZeros(std::string decimal) {
+    if (decimal.find('.') != std::string::npos) {
+        decimal.erase(decimal.find_last_not_of('0') + 1);
+        if (decimal.back() == '.') {
+            decimal.pop_back();
+        }
+    }
+    return decimal;
+}
+
 std::string FixedDecimalText(double value, std::string_view pattern) {
     return FixedDecimalText(value, decimalsOfPattern(pattern));
 }

@@ -44,6 +44,10 @@ inline constexpr std::size_t kFixedDecimalTextMaxLength = 326;
 // in one buffer without a string per number.
 char* WriteFixedDecimalText(char* destination, double value, int decimals);
 
+// `decimal` without the zeros that end its fraction, nor its point when nothing follows it:
+// "137.500" gives "137.5", "16.00" gives "16"; a text without a point stays as it is.
+std::string WithoutTrailingZeros(std::string decimal);
+
 // Decimal digits, a "-" for negative values, no leading blank.
 std::string IntegerText(std::int32_t value);
 

@@ -2,6 +2,7 @@
 
 #include "cli/records/value_texts.h"
 #include "engine/result_texts.h"
+#include "runtime/conversions.h"
 #include "runtime/remembered_texts.h"
 
 #include <algorithm>
@@ -55,17 +56,7 @@ public:
         });
     }
 
-    // Counts of quanta and register fields are mostly below 100: those without a call.
-    static char* Write(char* first, int value) {
-        if (value >= 0 && value < 100) {
-            if (value >= 10) {
-                *first++ = static_cast<char>('0' + value / 10);
-            }
-            *first++ = static_cast<char>('0' + value % 10);
-            return first;
-        }
-        return std::to_chars(first, first + 12, value).ptr;
-    }
+    static char* Write(char* first, int value) { return WriteIntegerText(first, value); }
 
     static char* Write(char* first, std::int64_t value) {
         return std::to_chars(first, first + 24, value).ptr;
