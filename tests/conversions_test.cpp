@@ -7,6 +7,7 @@
 #include <clocale>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
 #include <utility>
@@ -250,6 +251,17 @@ TEST(WithoutTrailingZeros, DropsTheFractionsEndingZerosAndABarePoint) {
     };
     for (const auto& [decimal, trimmed] : cases) {
         EXPECT_EQ(vq::WithoutTrailingZeros(decimal), trimmed) << decimal;
+    }
+}
+
+TEST(RegisterHexValue, ReadsOneToFourDigitsWithOrWithoutThePrefix) {
+    const std::pair<std::string_view, std::optional<std::uint16_t>> cases[] = {
+        {"1C", 0x1C},         {"0x1c40", 0x1C40},   {"0XFFFF", 0xFFFF},      {"0", 0},
+        {"", std::nullopt},   {"0x", std::nullopt}, {"10000", std::nullopt}, {"+1C", std::nullopt},
+        {"-1", std::nullopt}, {"1G", std::nullopt}, {" 1C", std::nullopt},
+    };
+    for (const auto& [text, value] : cases) {
+        EXPECT_EQ(vq::RegisterHexValue(text), value) << text;
     }
 }
 
