@@ -10,6 +10,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <type_traits>
+#include <variant>
 #include <vector>
 
 namespace vq::cli {
@@ -129,15 +130,7 @@ private:
     std::string scratch_;
 };
 
-template <class T> constexpr bool kIsText = false;
-template <> constexpr bool kIsText<std::string_view> = true;
-template <> constexpr bool kIsText<std::optional<std::string_view>> = true;
-
-template <Field Of>
-using MemberTypeOf = std::remove_cvref_t<decltype(
-    Record{}.*
-    (std::remove_cvref_t<decltype(std::get<static_cast<std::size_t>(Of)>(kRowList))>::kMember))>;
-
+// The member of Record that holds the field's value.
 template <Field Of> const auto& ValueOf(const Record& record) {
     using FieldRowType =
         std::remove_cvref_t<decltype(std::get<static_cast<std::size_t>(Of)>(kRowList))>;
@@ -197,17 +190,18 @@ constexpr auto kKindWriters = []<std::size_t... Index>(std::index_sequence<Index
 } // namespace
 
 struct RecordWriter::State {
-    RecordSyntax syntax = RecordSyntax::Csv;
     std::vector<const KindWriters*> kinds;
     std::size_t fields = 0;
     std::string bytes;
-    ValueWriter<RecordSyntax::Csv> csv;
-    ValueWriter<RecordSyntax::Json> json;
+    // The writer of the values of `syntax`, with its remembered texts.
+    std::variant<ValueWriter<RecordSyntax::Csv>, ValueWriter<RecordSyntax::Json>> values;
 };
 
 RecordWriter::RecordWriter(RecordSyntax syntax, std::initializer_list<const RecordKind*> kinds)
     : state_(std::make_unique<State>()) {
-    state_->syntax = syntax;
+    if (syntax == RecordSyntax::Json) {
+        state_->values.emplace<ValueWriter<RecordSyntax::Json>>();
+    }
     for (const RecordKind* kind : kinds) {
         const auto* writers =
             std::find_if(kKindWriters.begin(), kKindWriters.end(),
@@ -242,18 +236,22 @@ std::string_view RecordWriter::Of(const Record& record) {
     if (state.bytes.size() < needed) {
         state.bytes.resize(std::max(needed, 2 * state.bytes.size()));
     }
+    // Every field's lead opens with a comma: the first one is skipped in CSV, a brace in JSON.
     char* const start = state.bytes.data();
     char* at = start;
-    const bool json = state.syntax == RecordSyntax::Json;
+    if (auto* csv = std::get_if<ValueWriter<RecordSyntax::Csv>>(&state.values)) {
+        for (const KindWriters* writers : state.kinds) {
+            at = writers->csv(*csv, at, record);
+        }
+        return {start + 1, static_cast<std::size_t>(at - start - 1)};
+    }
+    auto& json = std::get<ValueWriter<RecordSyntax::Json>>(state.values);
     for (const KindWriters* writers : state.kinds) {
-        at = json ? writers->json(state.json, at, record) : writers->csv(state.csv, at, record);
+        at = writers->json(json, at, record);
     }
-    if (json) {
-        *start = '{';
-        *at++ = '}';
-        return {start, static_cast<std::size_t>(at - start)};
-    }
-    return {start + 1, static_cast<std::size_t>(at - start - 1)};
+    *start = '{';
+    *at++ = '}';
+    return {start, static_cast<std::size_t>(at - start)};
 }
 
 } // namespace vq::cli
