@@ -6,7 +6,6 @@
 #include "runtime/conversions.h"
 
 #include <array>
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -14,12 +13,6 @@
 
 namespace vq::cli {
 namespace {
-
-// `value` with two decimals, never "-0.00".
-std::string TwoDecimals(double value) {
-    std::string text = FixedDecimalText(value, 2);
-    return text == "-0.00" ? "0.00" : text;
-}
 
 // `cell` right-aligned in `width` characters after `gap` blanks; a longer cell pushes on.
 void AppendCell(std::string& text, std::string_view cell, std::size_t width, std::size_t gap = 2) {
@@ -128,26 +121,17 @@ std::string AssumedDelayText(const engine::ChoiceOptions& options, bool delayGiv
 }
 
 std::string_view TableCellTexts::Of(double value, Form form) {
-    const auto bits = std::bit_cast<std::uint64_t>(value);
-    Slot& slot =
-        slots_[((bits + static_cast<std::uint64_t>(form)) * 0x9E3779B97F4A7C15ULL) >> (64 - 10)];
-    if (!slot.used || slot.bits != bits || slot.form != form) {
-        slot.used = true;
-        slot.bits = bits;
-        slot.form = form;
+    return texts_.Of(value, static_cast<std::uint8_t>(form), [form](double of) {
         switch (form) {
         case Form::Whole:
-            slot.text = FixedDecimalText(value, 0);
-            break;
+            return FixedDecimalText(of, 0);
         case Form::TwoDecimals:
-            slot.text = TwoDecimals(value);
-            break;
+            return FixedDecimalText(of, 2);
         case Form::Trimmed:
-            slot.text = engine::TrimmedDecimalText(value);
             break;
         }
-    }
-    return slot.text;
+        return engine::TrimmedDecimalText(of);
+    });
 }
 
 void AppendTable(std::string& text, const PairRecords& records,
@@ -323,12 +307,14 @@ void AppendDecodedFigures(std::string& text, const DecodedRegister& decoded) {
     text.append(", ps1 ").append(IntegerText(timing.phase_seg1_tq));
     text.append(", ps2 ").append(IntegerText(timing.phase_seg2_tq));
     text.append("\nTolerance (%): ")
-        .append(figures.tolerance_percent ? TwoDecimals(*figures.tolerance_percent)
+        .append(figures.tolerance_percent ? FixedDecimalText(*figures.tolerance_percent, 2)
                                           : "none (phase segment 1 below 1 quantum)") += '\n';
     if (figures.rate_error_percent) {
-        text.append("Baudrate error (%): ").append(TwoDecimals(*figures.rate_error_percent));
+        text.append("Baudrate error (%): ")
+            .append(FixedDecimalText(*figures.rate_error_percent, 2));
         text.append("\nMargin (%): ")
-            .append(figures.margin_percent ? TwoDecimals(*figures.margin_percent) : "none") += '\n';
+            .append(figures.margin_percent ? FixedDecimalText(*figures.margin_percent, 2)
+                                           : "none") += '\n';
     }
 }
 

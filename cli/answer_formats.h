@@ -9,6 +9,7 @@
 
 #include "cli/result_writers.h"
 #include "engine/clock_finder.h"
+#include "runtime/remembered_texts.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -51,13 +52,7 @@ public:
     std::string_view Of(double value, Form form);
 
 private:
-    struct Slot {
-        std::uint64_t bits = 0;
-        Form form = Form::Whole;
-        bool used = false;
-        std::string text;
-    };
-    std::vector<Slot> slots_ = std::vector<Slot>(1024);
+    runtime::RememberedTexts texts_;
 };
 
 // Paste-ready C (engine::CDefinitionText) for the recommended record, or with `all` for every

@@ -8,6 +8,7 @@
 #include "engine/clock_finder.h"
 #include "engine/controllers.h"
 #include "engine/input_fields.h"
+#include "runtime/conversions.h"
 #include "runtime/errors.h"
 #include "runtime/shown_text.h"
 
@@ -205,23 +206,6 @@ std::optional<double> BaudRateInRange(std::string_view text) {
 constexpr std::string_view kRateWhat =
     "RATE must be a baud rate in ]0;1000000] (such as 500000 or 500k)";
 
-// A BTR value written as 1 to 4 hexadecimal digits, with or without "0x".
-std::optional<std::uint16_t> ParseBtrHex(std::string_view text) {
-    if (text.starts_with("0x") || text.starts_with("0X")) {
-        text.remove_prefix(2);
-    }
-    if (text.empty() || text.size() > 4) {
-        return std::nullopt;
-    }
-    std::uint16_t value = 0;
-    const char* const last = text.data() + text.size();
-    const std::from_chars_result read = std::from_chars(text.data(), last, value, 16);
-    if (read.ec != std::errc() || read.ptr != last) {
-        return std::nullopt;
-    }
-    return value;
-}
-
 // An option whose value `read` gives (a text it refuses is a usage error saying `what`), handed
 // to `store` once read.
 CLI::Option* AddNumberOption(CLI::App& app, const std::string& name, const std::string& placeholder,
@@ -337,10 +321,10 @@ void CommandLineParser::Describe() {
             ->option_text("BTR_HEX CPU_MHZ")
             ->check(CLI::Validator(
                         [](std::string& text) {
-                            return ParseBtrHex(text) ? std::string()
-                                                     : "BTR_HEX must be 1 to 4 hexadecimal "
-                                                       "digits, with or without 0x: " +
-                                                           ShownText(text);
+                            return RegisterHexValue(text) ? std::string()
+                                                          : "BTR_HEX must be 1 to 4 hexadecimal "
+                                                            "digits, with or without 0x: " +
+                                                                ShownText(text);
                         },
                         "")
                         .application_index(0));
@@ -533,7 +517,7 @@ void CommandLineParser::CheckRun() {
     }
     line_.run = form->run;
     if (!decodeTexts_.empty()) {
-        line_.BTR = *ParseBtrHex(decodeTexts_[0]);
+        line_.BTR = *RegisterHexValue(decodeTexts_[0]);
         line_.cpuText = decodeTexts_[1];
     }
     if (form->run == Run::Clocks) {

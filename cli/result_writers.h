@@ -1,10 +1,10 @@
 // The formats in which the command line writes what the search finds for a pair: the window's
 // texts, CSV with one line per proposal, a JSON array of one object per proposal (the fields of
-// kProposalRecord, cli/record_table.h), an aligned table of the same records, or paste-ready C. A
-// writer appends to a text that the caller writes out once per pair.
+// kProposalRecord, cli/records/field_table.h), an aligned table of the same records, or paste-ready
+// C. A writer appends to a text that the caller writes out once per pair.
 #pragma once
 
-#include "cli/record_table.h"
+#include "cli/records/record_writer.h"
 #include "engine/clock_finder.h"
 #include "runtime/errors.h"
 

@@ -1,7 +1,8 @@
 #include "cli/run_bus.h"
 
 #include "cli/exit_status.h"
-#include "cli/record_table.h"
+#include "cli/records/record_writer.h"
+#include "cli/records/value_texts.h"
 #include "engine/bus.h"
 #include "engine/bus_texts.h"
 #include "engine/ratio.h"

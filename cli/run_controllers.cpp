@@ -1,7 +1,7 @@
 #include "cli/run_controllers.h"
 
 #include "cli/exit_status.h"
-#include "cli/record_table.h"
+#include "cli/records/record_writer.h"
 #include "engine/controller_table.h"
 
 #include <algorithm>

@@ -2,7 +2,8 @@
 
 #include "cli/exit_status.h"
 #include "cli/pair_input.h"
-#include "cli/record_table.h"
+#include "cli/records/record_writer.h"
+#include "cli/records/value_texts.h"
 #include "cli/strict_number.h"
 #include "engine/bus.h"
 #include "engine/choice.h"

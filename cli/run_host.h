@@ -2,7 +2,7 @@
 // that match the VQ824T's recommended setting (engine/host_match.h), one record per host.
 //
 // Each record is the VQ824T's record as --format csv or json writes it, followed by the host's
-// fields (kHostRecord, cli/record_table.h). Text gives the same in lines:
+// fields (kHostRecord, cli/records/field_table.h). Text gives the same in lines:
 //   VQ824T at 16 MHz for 500000 Bd: BTR=1C40 (SJW 2), rate 500000 Bd, sample point 87.50 %
 //   sja1000 at 8 MHz: tq 125 ns (brp 1), prop-seg 6, phase-seg1 7, phase-seg2 2, sjw 2
 //     rate 500000 Bd (+0 ppm), sample point 87.50 % (+0.00 points), oscillator budget 9709 ppm

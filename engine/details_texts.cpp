@@ -11,14 +11,7 @@
 namespace vq::engine {
 
 std::string TrimmedDecimalText(double value) {
-    std::string text = FixedDecimalText(value, 2);
-    while (text.back() == '0') {
-        text.pop_back();
-    }
-    if (text.back() == '.') {
-        text.pop_back();
-    }
-    return text == "-0" ? "0" : text;
+    return WithoutTrailingZeros(FixedDecimalText(value, 2));
 }
 
 std::string RegisterHexText(std::uint16_t BTR) {
@@ -137,8 +130,7 @@ std::string GroupedWholeText(const Ratio& value) {
 } // namespace
 
 std::string PercentText(double percent) {
-    const std::string text = FixedDecimalText(percent, 2);
-    return (text == "-0.00" ? "0.00" : text) + kNbsp + "%";
+    return FixedDecimalText(percent, 2) + kNbsp + "%";
 }
 
 DetailsSentences DetailsSentencesOf(const ProposalDetails& details) {

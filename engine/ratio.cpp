@@ -1,5 +1,6 @@
 #include "engine/ratio.h"
 
+#include "runtime/conversions.h"
 #include "runtime/errors.h"
 
 #include <algorithm>
@@ -165,14 +166,7 @@ std::string DecimalText(const Ratio& value, int decimals) {
 }
 
 std::string TrimmedDecimalText(const Ratio& value, int decimals) {
-    std::string text = DecimalText(value, decimals);
-    if (text.find('.') != std::string::npos) {
-        text.erase(text.find_last_not_of('0') + 1);
-        if (text.back() == '.') {
-            text.pop_back();
-        }
-    }
-    return text;
+    return WithoutTrailingZeros(DecimalText(value, decimals));
 }
 
 } // namespace vq::engine

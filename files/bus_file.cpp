@@ -6,6 +6,7 @@
 #include "engine/input_fields.h"
 #include "engine/result_texts.h"
 #include "files/toml_guard.h"
+#include "runtime/conversions.h"
 #include "runtime/shown_text.h"
 
 #include <nlohmann/json.hpp>
@@ -177,16 +178,11 @@ public:
         if (!text) {
             Fail(key, "must be a register value such as \"1C\" or \"0x1C\".");
         }
-        std::string_view digits = *text;
-        if (digits.starts_with("0x") || digits.starts_with("0X")) {
-            digits.remove_prefix(2);
-        }
-        if (digits.empty() || digits.size() > 4 ||
-            digits.find_first_not_of("0123456789abcdefABCDEF") != std::string_view::npos) {
+        const std::optional<std::uint16_t> value = RegisterHexValue(*text);
+        if (!value) {
             Fail(key, "must be a register value in hexadecimal such as \"1C\" or \"0x1C\".");
         }
-        return static_cast<int>(
-            InRange(key, std::stol(std::string(digits), nullptr, 16), 0, largest));
+        return static_cast<int>(InRange(key, *value, 0, largest));
     }
 
 private:

@@ -392,6 +392,32 @@ std::string FixedDecimalText(double value, int decimals) {
     return std::string(text.data(), WriteFixedDecimalText(text.data(), value, decimals));
 }
 
+std::string WithoutTrailingZeros(std::string decimal) {
+    if (decimal.find('.') != std::string::npos) {
+        decimal.erase(decimal.find_last_not_of('0') + 1);
+        if (decimal.back() == '.') {
+            decimal.pop_back();
+        }
+    }
+    return decimal;
+}
+
+std::optional<std::uint16_t> RegisterHexValue(std::string_view text) {
+    if (text.starts_with("0x") || text.starts_with("0X")) {
+        text.remove_prefix(2);
+    }
+    if (text.empty() || text.size() > 4) {
+        return std::nullopt;
+    }
+    std::uint16_t value = 0;
+    const char* const last = text.data() + text.size();
+    const std::from_chars_result read = std::from_chars(text.data(), last, value, 16);
+    if (read.ec != std::errc() || read.ptr != last) {
+        return std::nullopt;
+    }
+    return value;
+}
+
 std::string FixedDecimalText(double value, std::string_view pattern) {
     return FixedDecimalText(value, decimalsOfPattern(pattern));
 }

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -44,6 +45,10 @@ inline constexpr std::size_t kFixedDecimalTextMaxLength = 326;
 // in one buffer without a string per number.
 char* WriteFixedDecimalText(char* destination, double value, int decimals);
 
+// `decimal` without the zeros that end its fraction, nor its point when nothing follows it:
+// "137.500" gives "137.5", "16.00" gives "16"; a text without a point stays as it is.
+std::string WithoutTrailingZeros(std::string decimal);
+
 // Decimal digits, a "-" for negative values, no leading blank.
 std::string IntegerText(std::int32_t value);
 
@@ -65,6 +70,10 @@ inline char* WriteIntegerText(char* destination, std::int32_t value) {
 // Upper-case hexadecimal digits, no prefix, no leading zeros ("0" for zero). A negative
 // value is written as its 32-bit two's complement.
 std::string HexText(std::int32_t value);
+
+// A register value written as 1 to 4 hexadecimal digits, either case, with or without "0x"
+// ("1C", "0x1c40"); nothing for any other text.
+std::optional<std::uint16_t> RegisterHexValue(std::string_view text);
 
 // Nearest integer, exact halves to the even neighbour (2.5 gives 2, -0.5 gives 0). Throws
 // ArithmeticFault, Overflow when the result lies outside the signed 16-bit range and

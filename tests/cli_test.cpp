@@ -3,7 +3,7 @@
 // few checks of the CSV and JSON records' structure.
 #include "cli/answer_formats.h"
 #include "cli/cli_app.h"
-#include "cli/record_table.h"
+#include "cli/records/field_table.h"
 #include "cli/result_writers.h"
 #include "cli/run_host.h"
 #include "cli/strict_number.h"

@@ -7,8 +7,10 @@
 #include <clocale>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -151,7 +153,9 @@ INSTANTIATE_TEST_SUITE_P(
         FixedCase{50, "0.00", "50.00"}, FixedCase{31.578947368421051, "0.00", "31.58"},
         FixedCase{1055555.5555555555, "0", "1055556"}, FixedCase{384615.38461538462, "0", "384615"},
         FixedCase{0, "0.00", "0.00"}, FixedCase{0.004, "0.00", "0.00"},
-        FixedCase{-0.004, "0.00", "0.00"}, FixedCase{0.005, "0.00", "0.01"},
+        // No "-0.00": the texts write a negative value that rounds to zero without its sign.
+        FixedCase{-0.004, "0.00", "0.00"}, FixedCase{-0.0, "0.00", "0.00"},
+        FixedCase{-0.5, "0", "-1"}, FixedCase{-0.4, "0", "0"}, FixedCase{0.005, "0.00", "0.01"},
         FixedCase{0.4, "0", "0"}, FixedCase{0.5, "0", "1"}, FixedCase{9.9995, "0.000", "10.000"},
         FixedCase{999999.5, "0", "1000000"}, FixedCase{1e20, "0", "100000000000000000000"},
         FixedCase{123456789.123456789, "0.000", "123456789.123"},
@@ -238,6 +242,27 @@ TEST(IntegerAndHexText, WriteDigitsWithoutPaddingOrPrefix) {
     EXPECT_EQ(vq::HexText(10), "A");
     EXPECT_EQ(vq::HexText(0), "0");
     EXPECT_EQ(vq::HexText(-1), "FFFFFFFF");
+}
+
+TEST(WithoutTrailingZeros, DropsTheFractionsEndingZerosAndABarePoint) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"137.500", "137.5"}, {"16.00", "16"}, {"-0.10", "-0.1"},
+        {"100", "100"},       {"0.000", "0"},  {"7.3728", "7.3728"},
+    };
+    for (const auto& [decimal, trimmed] : cases) {
+        EXPECT_EQ(vq::WithoutTrailingZeros(decimal), trimmed) << decimal;
+    }
+}
+
+TEST(RegisterHexValue, ReadsOneToFourDigitsWithOrWithoutThePrefix) {
+    const std::pair<std::string_view, std::optional<std::uint16_t>> cases[] = {
+        {"1C", 0x1C},         {"0x1c40", 0x1C40},   {"0XFFFF", 0xFFFF},      {"0", 0},
+        {"", std::nullopt},   {"0x", std::nullopt}, {"10000", std::nullopt}, {"+1C", std::nullopt},
+        {"-1", std::nullopt}, {"1G", std::nullopt}, {" 1C", std::nullopt},
+    };
+    for (const auto& [text, value] : cases) {
+        EXPECT_EQ(vq::RegisterHexValue(text), value) << text;
+    }
 }
 
 TEST(BoolTexts, RoundTrip) {

@@ -1,6 +1,6 @@
-// Prints the README's table of record fields (cli/record_table.h) in Markdown, for
+// Prints the README's table of record fields (cli/records/field_table.h) in Markdown, for
 // tests/readme_fields.sh to compare with the README or write into it.
-#include "cli/record_table.h"
+#include "cli/records/field_markdown.h"
 
 #include <cstdio>
 

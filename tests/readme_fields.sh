@@ -6,7 +6,7 @@
 set -euo pipefail
 generator=$1
 readme=$2
-begin='<!-- record fields: made from cli/record_table.cpp by tests/readme_fields.sh -->'
+begin='<!-- record fields: made from cli/records/field_table.h by tests/readme_fields.sh -->'
 end='<!-- end of record fields -->'
 for marker in "$begin" "$end"; do
     if [[ $(grep -cxF -- "$marker" "$readme") != 1 ]]; then

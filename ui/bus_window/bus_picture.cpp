@@ -2,6 +2,7 @@
 
 #include "engine/ratio.h"
 #include "runtime/forms/accessible_widgets.h"
+#include "ui/pictures/legend.h"
 #include "ui/pictures/segment_colours.h"
 
 #include <QPainter>
@@ -233,30 +234,20 @@ void BusPicture::paintEvent(QPaintEvent*) {
         Qt::AlignCenter, nominalText);
 
     // The legend.
-    double legendX = margin;
-    const double legendTop = axisY + kAxisLines * line;
-    const double swatch = line * 0.8;
-    const auto legendEntry = [&](const QColor& fill, const QString& text) {
-        painter.setPen(outline);
-        painter.setBrush(fill);
-        painter.drawRect(QRectF(legendX, legendTop + (line - swatch) / 2, swatch, swatch));
-        legendX += swatch + line * 0.3;
-        painter.setPen(ink);
-        const double textWidth = metrics.horizontalAdvance(text);
-        painter.drawText(QRectF(legendX, legendTop, textWidth + 1, line), Qt::AlignVCenter, text);
-        legendX += textWidth + line;
-    };
-    legendEntry(kSyncFill, QStringLiteral("Sync"));
-    legendEntry(kPropagationFill, QStringLiteral("Propagation"));
-    legendEntry(kPhase1Fill, QStringLiteral("Phase 1"));
-    legendEntry(kPhase2Fill, QStringLiteral("Phase 2"));
-    legendEntry(spread, QStringLiteral("Spread of the sample points"));
+    Legend legend(painter, metrics, outline, ink, margin, axisY + kAxisLines * line, line);
+    legend.Add(kSyncFill, QStringLiteral("Sync"));
+    legend.Add(kPropagationFill, QStringLiteral("Propagation"));
+    legend.Add(kPhase1Fill, QStringLiteral("Phase 1"));
+    legend.Add(kPhase2Fill, QStringLiteral("Phase 2"));
+    legend.Add(spread, QStringLiteral("Spread of the sample points"));
+    // The sample point's mark, a line where the others have a swatch.
+    const double markX = legend.x() + legend.swatch() / 2;
     painter.setPen(QPen(ink, 3.0));
-    painter.drawLine(QPointF(legendX + swatch / 2, legendTop),
-                     QPointF(legendX + swatch / 2, legendTop + line));
+    painter.drawLine(QPointF(markX, legend.top()), QPointF(markX, legend.top() + line));
     painter.setPen(ink);
-    painter.drawText(QRectF(legendX + swatch + line * 0.3, legendTop, line * 10, line),
-                     Qt::AlignVCenter, QStringLiteral("Sample point"));
+    painter.drawText(
+        QRectF(legend.x() + legend.swatch() + line * 0.3, legend.top(), line * 10, line),
+        Qt::AlignVCenter, QStringLiteral("Sample point"));
 }
 
 } // namespace vq::ui

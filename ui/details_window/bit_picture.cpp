@@ -2,6 +2,7 @@
 
 #include "runtime/conversions.h"
 #include "runtime/forms/accessible_widgets.h"
+#include "ui/pictures/legend.h"
 #include "ui/pictures/segment_colours.h"
 
 #include <QPainter>
@@ -170,29 +171,13 @@ void BitPicture::paintEvent(QPaintEvent*) {
 
     // The legend: one swatch per colour and the hatching, on a second line where the first is
     // full.
-    double legendX = margin;
-    double legendTop = bandBottom + line * 2.7;
-    const double swatch = line * 0.8;
-    auto legendEntry = [&](const QBrush& brush, const QString& text) {
-        const double entryWidth = swatch + line * 0.3 + metrics.horizontalAdvance(text);
-        if (legendX > margin && legendX + entryWidth > width() - margin) {
-            legendX = margin;
-            legendTop += line * 1.2;
-        }
-        painter.setPen(outline);
-        painter.setBrush(brush);
-        painter.drawRect(QRectF(legendX, legendTop + (line - swatch) / 2, swatch, swatch));
-        legendX += swatch + line * 0.3;
-        painter.setPen(ink);
-        const double textWidth = metrics.horizontalAdvance(text);
-        painter.drawText(QRectF(legendX, legendTop, textWidth + 1, line), Qt::AlignVCenter, text);
-        legendX += textWidth + line;
-    };
+    Legend legend(painter, metrics, outline, ink, margin, bandBottom + line * 2.7, line,
+                  width() - margin);
     for (const Segment& segment : segments) {
-        legendEntry(segment.fill, QString::fromLatin1(segment.name));
+        legend.Add(segment.fill, QString::fromLatin1(segment.name));
     }
     if (sjw > 0) {
-        legendEntry(QBrush(ink, Qt::BDiagPattern), QStringLiteral("SJW range"));
+        legend.Add(QBrush(ink, Qt::BDiagPattern), QStringLiteral("SJW range"));
     }
 }
 
