@@ -4,8 +4,8 @@
 //
 // RunCli reads the command line (cli/options.h), hands it to the run it asks for (one file each,
 // cli/run_*.h), and is the one place where a fault becomes a message and an exit status: the
-// runs throw, and cli/exit_status.h gives each fault type its status. Every message on standard error starts with the program's name
-// (cli/messages.h).
+// runs throw, and cli/exit_status.h gives each fault type its status. Every message on standard
+// error starts with the program's name (cli/messages.h).
 #pragma once
 
 #include "cli/exit_status.h"
