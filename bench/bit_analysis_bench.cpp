@@ -1,7 +1,7 @@
 // The details of one listed proposal (goal: within 50 ns), without and with a propagation delay,
 // and the choice among the 24 lines of the longest list of the worked examples.
-#include "engine/bit_analysis.h"
-#include "engine/choice.h"
+#include "engine/analysis/bit_analysis.h"
+#include "engine/analysis/choice.h"
 
 #include <benchmark/benchmark.h>
 

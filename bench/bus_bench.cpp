@@ -2,10 +2,10 @@
 // runs for each (goal: within 50 ms). The nodes run at 16 to 19.96 MHz with their list's first
 // setting, 500000 Bd, on a 10 m bus, with oscillators of 0 to 99 ppm. Beside it, the host match
 // over the widest prescaler range of the table (bxcan, 1 to 1024) at 48 MHz.
-#include "engine/bit_analysis.h"
-#include "engine/bus.h"
-#include "engine/controller_table.h"
-#include "engine/host_match.h"
+#include "engine/analysis/bit_analysis.h"
+#include "engine/analysis/bus.h"
+#include "engine/controllers/controller_table.h"
+#include "engine/analysis/host_match.h"
 
 #include <benchmark/benchmark.h>
 

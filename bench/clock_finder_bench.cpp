@@ -1,6 +1,6 @@
 // The clock finder's sweep: 20,000 clocks (0.001 to 20 MHz in steps of 0.001 MHz) by the nine
 // standard rates, ranked (goal: within 2 s).
-#include "engine/clock_finder.h"
+#include "engine/analysis/clock_finder.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,8 +2,8 @@
 // the window's list does, and the bare search arithmetic.
 #pragma once
 
-#include "engine/bit_timing.h"
-#include "engine/calculate_it.h"
+#include "engine/search/bit_timing.h"
+#include "engine/search/calculate_it.h"
 
 #include <cstddef>
 #include <string>

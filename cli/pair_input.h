@@ -4,7 +4,7 @@
 #pragma once
 
 #include "cli/result_writers.h"
-#include "engine/input_fields.h"
+#include "engine/search/input_fields.h"
 
 #include <optional>
 #include <string>

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "cli/records/record_writer.h"
-#include "engine/clock_finder.h"
+#include "engine/analysis/clock_finder.h"
 #include "runtime/errors.h"
 
 #include <memory>

@@ -1,9 +1,9 @@
 // `vq824t-btr --bus FILE`: every node of a bus file (files/bus_file.h) and every pair checked
-// (engine/bus.h), as text or JSON.
+// (engine/analysis/bus.h), as text or JSON.
 //
 // JSON: {"nodes": [...], "pairs": [...], "sample_point_spread_points": ..., "warnings": [...],
 // "failures": [...], "ok": true|false}, each node and pair with the fields of kBusNodeFields and
-// kBusPairFields, each warning and failure {"kind": ..., "text": ...} (engine/bus_texts.h). Text: a
+// kBusPairFields, each warning and failure {"kind": ..., "text": ...} (engine/words/bus_texts.h). Text: a
 // line per node, a line per pair (smallest slack first), the spread, the warnings and failures, and
 // whether the bus passes.
 #pragma once

@@ -1,5 +1,5 @@
 // `vq824t-btr --clocks RATE...`: which clock to fit. The clock finder ranks the clocks
-// (engine/clock_finder.h) and the ranking is written as lines, CSV or JSON
+// (engine/analysis/clock_finder.h) and the ranking is written as lines, CSV or JSON
 // (cli/answer_formats.h), in pieces of about kWriteSize bytes, so that the text never holds it
 // whole.
 #pragma once

@@ -2,7 +2,7 @@
 
 #include "cli/exit_status.h"
 #include "cli/records/record_writer.h"
-#include "engine/controller_table.h"
+#include "engine/controllers/controller_table.h"
 
 #include <algorithm>
 #include <cstddef>

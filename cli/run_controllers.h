@@ -1,4 +1,4 @@
-// `vq824t-btr --controllers`: the controller table (engine/controller_table.h) as aligned text,
+// `vq824t-btr --controllers`: the controller table (engine/controllers/controller_table.h) as aligned text,
 // CSV or JSON.
 #pragma once
 

@@ -5,13 +5,13 @@
 #include "cli/records/record_writer.h"
 #include "cli/records/value_texts.h"
 #include "cli/strict_number.h"
-#include "engine/bus.h"
-#include "engine/choice.h"
+#include "engine/analysis/bus.h"
+#include "engine/analysis/choice.h"
 #include "engine/codecs/vq824t_btr.h"
-#include "engine/controller_table.h"
-#include "engine/details_texts.h"
-#include "engine/host_match.h"
-#include "engine/result_texts.h"
+#include "engine/controllers/controller_table.h"
+#include "engine/words/details_texts.h"
+#include "engine/analysis/host_match.h"
+#include "engine/search/result_texts.h"
 #include "runtime/conversions.h"
 #include "runtime/errors.h"
 #include "runtime/shown_text.h"
@@ -190,7 +190,7 @@ int WriteMatches(const std::vector<HostSpec>& specs, const Vq824tSide& vq824t, d
                                                 vq824t.nominal_rate_bd, prop_delay_ps));
         }
     } catch (const InvalidArgument& invalid) {
-        // A clock or a delay beyond what a bus takes (engine/bus.h), said of the option.
+        // A clock or a delay beyond what a bus takes (engine/analysis/bus.h), said of the option.
         throw InvalidArgument("--host: " + std::string(invalid.what()));
     }
     bool first = true;

@@ -1,5 +1,5 @@
 // `vq824t-btr --host CONTROLLER@CLOCK_MHZ[,...] CPU BAUD`: the Linux host adapters' settings
-// that match the VQ824T's recommended setting (engine/host_match.h), one record per host.
+// that match the VQ824T's recommended setting (engine/analysis/host_match.h), one record per host.
 //
 // Each record is the VQ824T's record as --format csv or json writes it, followed by the host's
 // fields (kHostRecord, cli/records/field_table.h). Text gives the same in lines:
@@ -30,7 +30,7 @@ struct HostRun {
 };
 
 // Writes the records in `format` (text, csv or json); kStatusOk whatever the match. A host
-// given as anything but CONTROLLER@CLOCK_MHZ (a row of engine/controller_table.h by its name or
+// given as anything but CONTROLLER@CLOCK_MHZ (a row of engine/controllers/controller_table.h by its name or
 // kernel name, a clock in MHz read to whole Hz), or a clock or delay beyond a bus's, throws
 // InvalidArgument before anything is written.
 int RunHost(const HostRun& run, Format format, Output& out, Output& err);

@@ -3,7 +3,7 @@
 #include "cli/answer_formats.h"
 #include "cli/exit_status.h"
 #include "cli/pair_input.h"
-#include "engine/clock_finder.h"
+#include "engine/analysis/clock_finder.h"
 #include "runtime/conversions.h"
 
 #include <memory>

@@ -1,6 +1,6 @@
 #include "cli/strict_number.h"
 
-#include "engine/input_fields.h"
+#include "engine/search/input_fields.h"
 #include "runtime/conversions.h"
 
 #include <algorithm>

@@ -2,9 +2,9 @@
 
 #include "engine/codecs/ip_link.h"
 #include "engine/codecs/register_codec.h"
-#include "engine/controller_table.h"
-#include "engine/input_fields.h"
-#include "engine/result_texts.h"
+#include "engine/controllers/controller_table.h"
+#include "engine/search/input_fields.h"
+#include "engine/search/result_texts.h"
 #include "files/toml_guard.h"
 #include "runtime/conversions.h"
 #include "runtime/shown_text.h"

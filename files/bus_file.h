@@ -1,11 +1,11 @@
-// A bus described in a file, read into the engine's nodes (engine/bus.h).
+// A bus described in a file, read into the engine's nodes (engine/analysis/bus.h).
 //
 // The bus file is TOML:
 //   bitrate = 500000        # nominal, Bd (required)
 //   length_m = 40           # default 0
 //   [[node]]
 //   name = "gateway"        # required, unique
-//   controller = "vq824t"   # a row of engine/controller_table.h; not with ip_details_json
+//   controller = "vq824t"   # a row of engine/controllers/controller_table.h; not with ip_details_json
 //   clock_mhz = 16          # the VQ824T: its CPU clock; others: the CAN clock Linux reports
 //   btr = "1C40"            # one timing form, see below
 //   ppm = 100               # oscillator tolerance, default 0
@@ -19,8 +19,8 @@
 // whole numbers.
 #pragma once
 
-#include "engine/bus.h"
-#include "engine/controllers.h"
+#include "engine/analysis/bus.h"
+#include "engine/model/controllers.h"
 #include "runtime/errors.h"
 
 #include <cstddef>

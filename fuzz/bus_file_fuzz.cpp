@@ -3,7 +3,7 @@
 // its controller's limits). A bus it gives, written again, reads back into the bytes written (the
 // bus window's Save and Open). The first byte chooses what the rest is: a bus file, or the
 // `ip -details -json` file of a bus file's one node.
-#include "engine/bus.h"
+#include "engine/analysis/bus.h"
 #include "files/bus_file.h"
 #include "fuzz/fuzz_check.h"
 

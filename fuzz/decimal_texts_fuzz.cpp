@@ -1,7 +1,7 @@
 // The decimal and hexadecimal texts against routes through printf and strtod: the shortest
 // text reads back, the fixed texts round in two decimal stages, whole numbers round half to
 // even, and hexadecimal texts pad or give up as documented.
-#include "engine/result_texts.h"
+#include "engine/search/result_texts.h"
 #include "fuzz/fuzz_check.h"
 #include "runtime/conversions.h"
 #include "runtime/errors.h"

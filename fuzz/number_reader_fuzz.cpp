@@ -1,7 +1,7 @@
 // The number reader of the input boxes and the command line against glibc's strtod, which
 // rounds correctly for any number of digits, and the boxes' range check against the number
 // read that way.
-#include "engine/input_fields.h"
+#include "engine/search/input_fields.h"
 #include "fuzz/fuzz_check.h"
 #include "runtime/conversions.h"
 

@@ -2,9 +2,9 @@
 // line says what its proposal holds, the lines come in the documented order, each register
 // value realises a baud rate near the wanted one, and only inputs too small to compute with
 // fail.
-#include "engine/bit_timing.h"
-#include "engine/calculate_it.h"
-#include "engine/input_fields.h"
+#include "engine/search/bit_timing.h"
+#include "engine/search/calculate_it.h"
+#include "engine/search/input_fields.h"
 #include "fuzz/fuzz_check.h"
 #include "runtime/errors.h"
 

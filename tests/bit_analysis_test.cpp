@@ -3,10 +3,10 @@
 // point as (1 + NTseg1) of Nb quanta, the quanta of the bit (sync + propagation + phase 1 +
 // phase 2), the largest SJW, and the tolerance as the fraction that wins in
 // min(min(ps1, ps2) / (2 * (13 * Nb - ps2)), SJW / (20 * Nb)).
-#include "engine/bit_analysis.h"
-#include "engine/choice.h"
-#include "engine/controller_table.h"
-#include "engine/details_texts.h"
+#include "engine/analysis/bit_analysis.h"
+#include "engine/analysis/choice.h"
+#include "engine/controllers/controller_table.h"
+#include "engine/words/details_texts.h"
 
 #include <gtest/gtest.h>
 

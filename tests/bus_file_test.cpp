@@ -1,7 +1,7 @@
 // Bus files read into nodes, and every fault named by file, line and key.
 #include "files/bus_file.h"
 
-#include "engine/controller_table.h"
+#include "engine/controllers/controller_table.h"
 
 #include <gtest/gtest.h>
 

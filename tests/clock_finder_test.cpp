@@ -1,5 +1,5 @@
 // The clock finder: which clock serves a set of rates best, and the clocks of a range.
-#include "engine/clock_finder.h"
+#include "engine/analysis/clock_finder.h"
 
 #include "runtime/errors.h"
 

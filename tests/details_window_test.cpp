@@ -1,10 +1,10 @@
 // The "Bit timing details" window, opened from the main window's list as a user does: double
 // click or Enter on a line, then the bus inputs, the SJW and the copy buttons.
 #include "app/application.h"
-#include "engine/bit_analysis.h"
-#include "engine/controller_table.h"
-#include "engine/details_texts.h"
-#include "engine/host_match.h"
+#include "engine/analysis/bit_analysis.h"
+#include "engine/controllers/controller_table.h"
+#include "engine/words/details_texts.h"
+#include "engine/analysis/host_match.h"
 
 #include <QAccessible>
 #include <QApplication>

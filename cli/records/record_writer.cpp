@@ -1,7 +1,7 @@
 #include "cli/records/record_writer.h"
 
 #include "cli/records/value_texts.h"
-#include "engine/result_texts.h"
+#include "engine/search/result_texts.h"
 #include "runtime/conversions.h"
 #include "runtime/remembered_texts.h"
 

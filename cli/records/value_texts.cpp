@@ -1,6 +1,6 @@
 #include "cli/records/value_texts.h"
 
-#include "engine/result_texts.h"
+#include "engine/search/result_texts.h"
 
 #include <algorithm>
 #include <charconv>

@@ -7,7 +7,7 @@
 // good when that gives the prescaler meant.
 #pragma once
 
-#include "engine/quanta_timing.h"
+#include "engine/model/quanta_timing.h"
 
 #include <cstdint>
 #include <optional>

@@ -4,7 +4,7 @@
 //   CNF2 = BTLMODE << 7 | SAM << 6 | (phase_seg1 - 1) << 3 | (prop_seg - 1)
 //   CNF3 = phase_seg2 - 1                  (bits 0-2; bits 6-7, wake-up and clock-out, ignored)
 //
-// Time segment 1 is written in the kernel's split (engine/quanta_timing.h), with BTLMODE 1
+// Time segment 1 is written in the kernel's split (engine/model/quanta_timing.h), with BTLMODE 1
 // (phase segment 2 from CNF3) and SAM 0; read, it is CNF2's two segments together, whatever their
 // split and SAM. Without BTLMODE the chip takes phase segment 2 from phase segment 1 and
 // information processing time, not from CNF3, so such a CNF2 is refused, as is a CNF3 with a bit

@@ -1,6 +1,6 @@
 #include "engine/codecs/register_codec.h"
 
-#include "engine/result_texts.h"
+#include "engine/search/result_texts.h"
 
 namespace vq::engine::codecs {
 

@@ -1,14 +1,14 @@
 // A register form of a controller as a value: the registers' names, the bus-file keys that hold
 // them, and the setting in quanta written into them and read back. A controller row
-// (engine/controllers.h) carries the codec of its registers, and several rows may carry the
+// (engine/model/controllers.h) carries the codec of its registers, and several rows may carry the
 // same one; every place that needs a register form asks the row for it.
 //
 // A codec knows the bits of its registers; the ranges a setting must keep to are the row's, so
 // encode and decode take the row whose limits apply.
 #pragma once
 
-#include "engine/controllers.h"
-#include "engine/quanta_timing.h"
+#include "engine/model/controllers.h"
+#include "engine/model/quanta_timing.h"
 #include "runtime/errors.h"
 
 #include <array>

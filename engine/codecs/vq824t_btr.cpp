@@ -1,6 +1,6 @@
 #include "engine/codecs/vq824t_btr.h"
 
-#include "engine/btr_register.h"
+#include "engine/model/btr_register.h"
 #include "runtime/errors.h"
 
 namespace vq::engine::codecs {

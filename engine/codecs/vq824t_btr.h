@@ -1,10 +1,10 @@
-// The VQ824T's bit timing register BTR (engine/btr_register.h) as a setting and back: as a
+// The VQ824T's bit timing register BTR (engine/model/btr_register.h) as a setting and back: as a
 // register codec over a timing in quanta, and over the bit-timing value that the list and the
 // details window use. One file per register form lives in this folder.
 #pragma once
 
 #include "engine/codecs/register_codec.h"
-#include "engine/timing.h"
+#include "engine/model/timing.h"
 
 #include <cstdint>
 

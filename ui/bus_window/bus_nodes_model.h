@@ -1,5 +1,5 @@
 // BusNodesModel, the nodes of a bus as the bus window's table shows and edits them, with the bus
-// check's report (engine/bus.h) worked out again after every change.
+// check's report (engine/analysis/bus.h) worked out again after every change.
 //
 // Each row is one engine node and the form its timing is written in (files/bus_file.h: "btr",
 // "btr0", "cnf1", "brp" or "tq_ns"). A node from an ip -details file whose controller is no row
@@ -9,7 +9,7 @@
 // reported by EditRefused with the reason, never dropped in silence.
 #pragma once
 
-#include "engine/bus.h"
+#include "engine/analysis/bus.h"
 
 #include <QAbstractTableModel>
 

@@ -1,6 +1,6 @@
 #include "ui/bus_window/bus_picture.h"
 
-#include "engine/ratio.h"
+#include "engine/model/ratio.h"
 #include "runtime/forms/accessible_widgets.h"
 #include "ui/pictures/legend.h"
 #include "ui/pictures/segment_colours.h"

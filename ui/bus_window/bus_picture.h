@@ -8,7 +8,7 @@
 // the same in words.
 #pragma once
 
-#include "engine/bus.h"
+#include "engine/analysis/bus.h"
 
 #include <QWidget>
 

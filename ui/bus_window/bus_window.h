@@ -8,7 +8,7 @@
 // writer); a save replaces a file whole or not at all (runtime/forms/whole_file.h).
 #pragma once
 
-#include "engine/bit_analysis.h"
+#include "engine/analysis/bit_analysis.h"
 #include "runtime/forms/fault_regime.h"
 #include "ui/bus_window/bus_nodes_model.h"
 #include "ui/bus_window/bus_picture.h"

@@ -7,7 +7,7 @@
 // palette's text colour, so it reads under a dark palette too.
 #pragma once
 
-#include "engine/bit_analysis.h"
+#include "engine/analysis/bit_analysis.h"
 
 #include <QWidget>
 

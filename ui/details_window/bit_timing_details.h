@@ -4,7 +4,7 @@
 // Tq, the oscillator tolerance at the chosen SJW and the margin the rate's error leaves), and
 // offers the register value with the chosen SJW for pasting. Below, a Linux PC adapter's
 // matching setting: a controller and its CAN clock chosen, the `ip link` command and the
-// register values that set the adapter to match this line (engine/host_match.h), and the pair's
+// register values that set the adapter to match this line (engine/analysis/host_match.h), and the pair's
 // room for its oscillators in words.
 //
 // Data flow: bus length and node delay give the round-trip propagation delay; with it the
@@ -13,7 +13,7 @@
 // adapter's match follow the details and the SJW at once. Escape closes the window.
 #pragma once
 
-#include "engine/bit_analysis.h"
+#include "engine/analysis/bit_analysis.h"
 #include "runtime/forms/form.h"
 #include "ui/details_window/bit_picture.h"
 

@@ -1,7 +1,7 @@
 #include "ui/main_window/form1.h"
 
-#include "engine/calculate_it.h"
-#include "engine/result_texts.h"
+#include "engine/search/calculate_it.h"
+#include "engine/search/result_texts.h"
 #include "runtime/conversions.h"
 
 #include <QClipboard>

@@ -7,8 +7,8 @@
 // and List1 through the controls sink.
 #pragma once
 
-#include "engine/bit_analysis.h"
-#include "engine/input_fields.h"
+#include "engine/analysis/bit_analysis.h"
+#include "engine/search/input_fields.h"
 #include "runtime/forms/controls.h"
 #include "runtime/forms/form.h"
 #include "ui/details_window/bit_timing_details.h"

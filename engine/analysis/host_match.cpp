@@ -1,0 +1,141 @@
+#include "engine/analysis/host_match.h"
+
+#include "engine/analysis/bus.h"
+#include "engine/codecs/ip_link.h"
+#include "runtime/errors.h"
+
+#include <algorithm>
+
+namespace vq::engine {
+namespace {
+
+constexpr Int128 kPerMillion = 1000000;
+
+// A candidate's place in the order of the choice.
+struct Candidate {
+    QuantaTiming timing;
+    Ratio rate_difference; // |host - VQ824T| / VQ824T real rate
+    Ratio sample_point_distance;
+    std::optional<Ratio> budget;
+};
+
+// Whether `x` comes before `y` in the choice (criteria 2 to 6; the rate difference is equal).
+bool Before(const Candidate& x, const Candidate& y) {
+    if (const int c = Compare(x.sample_point_distance, y.sample_point_distance); c != 0) {
+        return c < 0;
+    }
+    if (x.budget.has_value() != y.budget.has_value()) {
+        return x.budget.has_value();
+    }
+    if (x.budget && *x.budget != *y.budget) {
+        return *x.budget > *y.budget;
+    }
+    if (x.timing.nb_tq() != y.timing.nb_tq()) {
+        return x.timing.nb_tq() > y.timing.nb_tq();
+    }
+    if (x.timing.brp != y.timing.brp) {
+        return x.timing.brp < y.timing.brp;
+    }
+    return x.timing.tseg1_tq < y.timing.tseg1_tq;
+}
+
+} // namespace
+
+HostMatch MatchHost(const ControllerLimits& host, std::int64_t host_clock_hz,
+                    const Vq824tSetting& vq824t, std::int64_t nominal_rate_bd,
+                    std::int64_t prop_delay_ps) {
+    if (host_clock_hz < 1 || host_clock_hz > kBusClockHzMax || vq824t.cpu_clock_hz < 1 ||
+        vq824t.cpu_clock_hz > kBusClockHzMax) {
+        throw InvalidArgument("A clock must be from 1 Hz to 1 GHz.");
+    }
+    if (nominal_rate_bd < 1 || nominal_rate_bd > kBusNominalRateBdMax) {
+        throw InvalidArgument("The nominal rate must be from 1 to 1000000 Bd.");
+    }
+    if (prop_delay_ps < 0 || prop_delay_ps > kBusDelayPsMax) {
+        throw InvalidArgument("The propagation delay must be from 0 to 1 ms.");
+    }
+    RequireWithinLimits(vq824t.timing, kVq824tLimits);
+
+    const NodeFigures vq = NodeFiguresOf(kVq824tLimits, vq824t.cpu_clock_hz, vq824t.timing);
+    const int vq_ps1 =
+        vq824t.timing.tseg1_tq -
+        PropagationQuanta(kVq824tLimits, vq824t.cpu_clock_hz, vq824t.timing.brp, prop_delay_ps);
+    const std::optional<Ratio> vq_df =
+        ToleranceOf(vq.nb_tq, vq_ps1, vq824t.timing.tseg2_tq, vq824t.timing.sjw_tq);
+    const Ratio nominal(nominal_rate_bd);
+
+    std::optional<Candidate> best;
+    for (int brp = host.brp_min; brp <= host.brp_max; brp += host.brp_inc) {
+        const int prop = PropagationQuanta(host, host_clock_hz, brp, prop_delay_ps);
+        const Int128 periods_per_quantum = PeriodsPerQuantum(host, brp);
+        for (int nb = 1 + host.tseg1_min_tq + host.tseg2_min_tq;
+             nb <= 1 + host.tseg1_max_tq + host.tseg2_max_tq; ++nb) {
+            const Ratio rate(host_clock_hz, periods_per_quantum * nb);
+            const Ratio difference = Abs(rate - vq.rate_bd) / vq.rate_bd;
+            if (best && difference > best->rate_difference) {
+                continue;
+            }
+            for (int tseg1 = host.tseg1_min_tq; tseg1 <= host.tseg1_max_tq; ++tseg1) {
+                const int tseg2 = nb - 1 - tseg1;
+                if (tseg2 < host.tseg2_min_tq || tseg2 > host.tseg2_max_tq) {
+                    continue;
+                }
+                Candidate candidate;
+                candidate.timing = {.brp = brp, .tseg1_tq = tseg1, .tseg2_tq = tseg2};
+                const int ps1 = tseg1 - prop;
+                candidate.timing.sjw_tq =
+                    std::max(1, std::min({host.sjw_max_tq, tseg2, KernelPhaseSeg1Tq(tseg1), ps1}));
+                candidate.rate_difference = difference;
+                candidate.sample_point_distance =
+                    Abs(SamplePointPercentOf<Ratio>(tseg1, nb) - vq.sample_point_percent);
+                const auto df = ToleranceOf(nb, ps1, tseg2, candidate.timing.sjw_tq);
+                if (df && vq_df) {
+                    candidate.budget =
+                        Ratio(2) * Min(*df, *vq_df) - Abs(rate - vq.rate_bd) / nominal;
+                }
+                if (!best || difference < best->rate_difference || Before(candidate, *best)) {
+                    best = candidate;
+                }
+            }
+        }
+    }
+    if (!best) {
+        throw InvalidArgument("The host controller's limits leave no setting.");
+    }
+
+    HostMatch match;
+    match.host = &host;
+    match.host_clock_hz = host_clock_hz;
+    match.timing = best->timing;
+    match.tq_ns = codecs::TqNsOfPrescaler(best->timing.brp, host_clock_hz);
+    match.prop_seg_tq = KernelPropSegTq(best->timing.tseg1_tq);
+    match.phase_seg1_tq = KernelPhaseSeg1Tq(best->timing.tseg1_tq);
+    match.phase_seg2_tq = best->timing.tseg2_tq;
+    const NodeFigures figures = NodeFiguresOf(host, host_clock_hz, best->timing);
+    match.rate_bd = figures.rate_bd;
+    match.rate_difference_ppm = (figures.rate_bd - vq.rate_bd) / vq.rate_bd * Ratio(kPerMillion);
+    match.sample_point_percent = figures.sample_point_percent;
+    match.sample_point_difference_points = figures.sample_point_percent - vq.sample_point_percent;
+    if (best->budget) {
+        match.oscillator_budget_ppm = *best->budget * Ratio(kPerMillion);
+    }
+    if (best->rate_difference > kHostRateDifferenceMax) {
+        match.warnings.push_back(std::string(host.name) + " cannot come within " +
+                                 std::to_string(kHostRateDifferenceMaxPercent) +
+                                 " % of the VQ824T's real rate at this clock, so no ip link "
+                                 "command is given.");
+    } else {
+        match.ip_link = codecs::IpLinkCommand(best->timing, host_clock_hz);
+        if (!match.ip_link) {
+            match.warnings.push_back(
+                "The time quantum in whole ns does not give the prescaler back at this clock, "
+                "so no ip link command is given.");
+        }
+    }
+    if (host.codec != nullptr) {
+        match.registers = host.codec->encode(best->timing, host);
+    }
+    return match;
+}
+
+} // namespace vq::engine

@@ -1,0 +1,104 @@
+#include "engine/words/bus_texts.h"
+
+#include "engine/words/details_texts.h"
+#include "engine/search/result_texts.h"
+
+namespace vq::engine {
+namespace {
+
+// A whole figure of ppm for people: "6250 ppm", "-350 ppm"; "none" when there is none (a node of
+// the pair has no phase segment 1 left).
+std::string Ppm(const std::optional<Ratio>& value) {
+    return value ? DecimalText(*value, 0) + " ppm" : "none";
+}
+
+// A figure as people read it: up to 3 decimals, no trailing zeros ("812.5").
+std::string NumberText(const Ratio& value) {
+    return TrimmedDecimalText(value, 3);
+}
+
+} // namespace
+
+std::string FindingText(const Bus& bus, const BusReport& report, const BusFinding& finding) {
+    const BusNode& node = bus.nodes[finding.node];
+    const BusNode& other = bus.nodes[finding.other];
+    const NodeReport& figures = report.nodes[finding.node];
+    switch (finding.kind) {
+    case FindingKind::PropagationFails:
+        return node.name + ": the " + NumberText(figures.round_trip_ns) + " ns round trip to " +
+               other.name + " needs " + QuantaText(figures.prop_seg_tq) +
+               ", and time segment 1 has " + QuantaText(node.timing.tseg1_tq) + " (" +
+               NumberText(figures.figures.tq_ns * Ratio(node.timing.tseg1_tq)) +
+               " ns): no quantum is left for phase segment 1.";
+    case FindingKind::OscillatorsUncovered:
+        return node.name + " and " + other.name + ": the oscillator budget of " +
+               NumberText(finding.budget_ppm) + " ppm does not cover their oscillators' " +
+               std::to_string(node.ppm + other.ppm) + " ppm (slack " +
+               NumberText(finding.slack_ppm) + " ppm).";
+    case FindingKind::SamplePointsSpread:
+        return "The sample points spread over " + NumberText(report.sample_point_spread_points) +
+               " points, from " + NumberText(figures.figures.sample_point_percent) + " % (" +
+               node.name + ") to " +
+               NumberText(report.nodes[finding.other].figures.sample_point_percent) + " % (" +
+               other.name + "); by a rule of thumb, more than " +
+               std::to_string(kSampleSpreadWarnedAbovePoints) +
+               " points apart is a common cause of trouble, whether or not the bus passes its "
+               "timing conditions.";
+    }
+    return {};
+}
+
+std::string_view FindingKindName(FindingKind kind) {
+    switch (kind) {
+    case FindingKind::PropagationFails:
+        return "propagation";
+    case FindingKind::OscillatorsUncovered:
+        return "oscillator_budget";
+    case FindingKind::SamplePointsSpread:
+        return "sample_point_spread";
+    }
+    return {};
+}
+
+std::string NodeTimingText(const BusNode& node) {
+    return node.name + " (" + std::string(node.controller->name) + " at " +
+           TrimmedDecimalText(Ratio(node.clock_hz, 1000000), 6) + " MHz): brp " +
+           std::to_string(node.timing.brp) + ", tseg1 " + std::to_string(node.timing.tseg1_tq) +
+           ", tseg2 " + std::to_string(node.timing.tseg2_tq) + ", sjw " +
+           std::to_string(node.timing.sjw_tq);
+}
+
+std::string NodeFiguresText(const NodeReport& report) {
+    return "tq " + TrimmedDecimalText(report.figures.tq_ns, 3) + " ns, " +
+           TrimmedDecimalText(report.figures.rate_bd, 3) + " Bd (" +
+           DecimalText(report.error_ppm, 0) + " ppm), sample point " +
+           DecimalText(report.figures.sample_point_percent, 2) + " %, round trip " +
+           TrimmedDecimalText(report.round_trip_ns, 3) + " ns: prop " +
+           std::to_string(report.prop_seg_tq) + ", ps1 " + std::to_string(report.ps1_tq) +
+           ", ps2 " + std::to_string(report.ps2_tq) + ", tolerance " +
+           (report.tolerance_percent ? DecimalText(*report.tolerance_percent, 4) + " %"
+                                     : std::string("none")) +
+           (report.ok ? ": ok" : ": FAILS");
+}
+
+std::string BestSettingText(const BestSetting& best) {
+    return "best setting: BTR=" + HexFormat(best.BTR, 4) + ", smallest slack " +
+           Ppm(best.smallest_slack_ppm) + ", gain " + Ppm(best.gain_ppm);
+}
+
+std::string PairText(const Bus& bus, const PairReport& pair) {
+    return bus.nodes[pair.a].name + " - " + bus.nodes[pair.b].name + ": rate difference " +
+           DecimalText(pair.rate_difference_ppm, 0) + " ppm, oscillator budget " +
+           Ppm(pair.oscillator_budget_ppm) + ", slack " + Ppm(pair.slack_ppm) +
+           (pair.ok ? ": ok" : ": FAILS");
+}
+
+std::string SpreadText(const BusReport& report) {
+    return "Sample-point spread: " + DecimalText(report.sample_point_spread_points, 2) + " points";
+}
+
+std::string VerdictText(const BusReport& report) {
+    return report.ok ? "The bus passes." : "The bus fails.";
+}
+
+} // namespace vq::engine

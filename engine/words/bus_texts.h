@@ -1,0 +1,40 @@
+// The bus check's figures in words (engine/analysis/bus.h), one sentence per fact, so that the command
+// line's text report and the bus window say the same things in the same words.
+#pragma once
+
+#include "engine/analysis/bus.h"
+
+#include <string>
+#include <string_view>
+
+namespace vq::engine {
+
+// "gateway (VQ824T at 16 MHz): brp 1, tseg1 13, tseg2 2, sjw 2"
+std::string NodeTimingText(const BusNode& node);
+
+// "tq 125 ns, 500000 Bd (0 ppm), sample point 87.50 %, round trip 550 ns: prop 5, ps1 8, ps2 2,
+// tolerance 0.4854 %: ok" (": FAILS" for a node whose time segment 1 cannot hold the round trip)
+std::string NodeFiguresText(const NodeReport& report);
+
+// "best setting: BTR=7600, smallest slack 6150 ppm, gain 0 ppm"
+std::string BestSettingText(const BestSetting& best);
+
+// "gateway - PC adapter: rate difference 0 ppm, oscillator budget 6250 ppm, slack 6150 ppm: ok"
+std::string PairText(const Bus& bus, const PairReport& pair);
+
+// A finding of `report` on `bus` in one sentence: "gateway: the 400 ns round trip to PC adapter
+// needs 4 quanta, and time segment 1 has 3 quanta (375 ns): no quantum is left for phase
+// segment 1."
+std::string FindingText(const Bus& bus, const BusReport& report, const BusFinding& finding);
+
+// A finding's kind as a machine reads it: "propagation", "oscillator_budget",
+// "sample_point_spread".
+std::string_view FindingKindName(FindingKind kind);
+
+// "Sample-point spread: 0.00 points"
+std::string SpreadText(const BusReport& report);
+
+// "The bus passes." or "The bus fails."
+std::string VerdictText(const BusReport& report);
+
+} // namespace vq::engine
