@@ -5,11 +5,11 @@
 //   length_m = 40           # default 0
 //   [[node]]
 //   name = "gateway"        # required, unique
-//   controller = "vq824t"   # a row of engine/controllers/controller_table.h; not with ip_details_json
-//   clock_mhz = 16          # the VQ824T: its CPU clock; others: the CAN clock Linux reports
-//   btr = "1C40"            # one timing form, see below
-//   ppm = 100               # oscillator tolerance, default 0
-//   delay_ns = 150          # transceiver loop plus controller, default 0
+//   controller = "vq824t"   # a row of engine/controllers/controller_table.h; not with
+//   ip_details_json clock_mhz = 16          # the VQ824T: its CPU clock; others: the CAN clock
+//   Linux reports btr = "1C40"            # one timing form, see below ppm = 100               #
+//   oscillator tolerance, default 0 delay_ns = 150          # transceiver loop plus controller,
+//   default 0
 // A node's timing is exactly one of: btr (vq824t); btr0 + btr1 (sja1000); cnf1 + cnf2 + cnf3
 // (mcp251x); brp + tseg1 + tseg2 + sjw (any); tq_ns + prop_seg + phase_seg1 + phase_seg2 + sjw
 // (the prescaler by the kernel's rounding); ip_details_json, the output of
