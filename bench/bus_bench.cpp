@@ -4,8 +4,8 @@
 // over the widest prescaler range of the table (bxcan, 1 to 1024) at 48 MHz.
 #include "engine/analysis/bit_analysis.h"
 #include "engine/analysis/bus.h"
-#include "engine/controllers/controller_table.h"
 #include "engine/analysis/host_match.h"
+#include "engine/controllers/controller_table.h"
 
 #include <benchmark/benchmark.h>
 

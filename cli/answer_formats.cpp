@@ -1,8 +1,8 @@
 #include "cli/answer_formats.h"
 
 #include "engine/codecs/vq824t_btr.h"
-#include "engine/words/details_texts.h"
 #include "engine/search/result_texts.h"
+#include "engine/words/details_texts.h"
 #include "runtime/conversions.h"
 
 #include <array>

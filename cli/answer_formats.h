@@ -3,8 +3,9 @@
 // finder's ranking (as lines, CSV or JSON). Each function appends to a text that the caller
 // writes out once.
 //
-// A pair's records are the proposals of its search with their details (engine/analysis/bit_analysis.h),
-// after the largest-error filter, and the one recommended among them.
+// A pair's records are the proposals of its search with their details
+// (engine/analysis/bit_analysis.h), after the largest-error filter, and the one recommended among
+// them.
 #pragma once
 
 #include "cli/result_writers.h"

@@ -1,9 +1,9 @@
 #include "cli/result_writers.h"
 
 #include "cli/answer_formats.h"
+#include "engine/codecs/vq824t_btr.h"
 #include "engine/search/bit_timing.h"
 #include "engine/search/calculate_it.h"
-#include "engine/codecs/vq824t_btr.h"
 #include "engine/search/result_texts.h"
 
 #include <algorithm>

@@ -3,9 +3,9 @@
 //
 // JSON: {"nodes": [...], "pairs": [...], "sample_point_spread_points": ..., "warnings": [...],
 // "failures": [...], "ok": true|false}, each node and pair with the fields of kBusNodeFields and
-// kBusPairFields, each warning and failure {"kind": ..., "text": ...} (engine/words/bus_texts.h). Text: a
-// line per node, a line per pair (smallest slack first), the spread, the warnings and failures, and
-// whether the bus passes.
+// kBusPairFields, each warning and failure {"kind": ..., "text": ...} (engine/words/bus_texts.h).
+// Text: a line per node, a line per pair (smallest slack first), the spread, the warnings and
+// failures, and whether the bus passes.
 #pragma once
 
 #include "cli/result_writers.h"

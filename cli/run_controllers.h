@@ -1,5 +1,5 @@
-// `vq824t-btr --controllers`: the controller table (engine/controllers/controller_table.h) as aligned text,
-// CSV or JSON.
+// `vq824t-btr --controllers`: the controller table (engine/controllers/controller_table.h) as
+// aligned text, CSV or JSON.
 #pragma once
 
 #include "cli/result_writers.h"

@@ -2,11 +2,11 @@
 
 #include "cli/exit_status.h"
 #include "cli/pair_input.h"
-#include "engine/search/bit_timing.h"
-#include "engine/model/btr_register.h"
 #include "engine/codecs/vq824t_btr.h"
-#include "engine/search/result_texts.h"
+#include "engine/model/btr_register.h"
 #include "engine/model/timing.h"
+#include "engine/search/bit_timing.h"
+#include "engine/search/result_texts.h"
 #include "runtime/conversions.h"
 
 #include <vector>

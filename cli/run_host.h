@@ -30,8 +30,8 @@ struct HostRun {
 };
 
 // Writes the records in `format` (text, csv or json); kStatusOk whatever the match. A host
-// given as anything but CONTROLLER@CLOCK_MHZ (a row of engine/controllers/controller_table.h by its name or
-// kernel name, a clock in MHz read to whole Hz), or a clock or delay beyond a bus's, throws
+// given as anything but CONTROLLER@CLOCK_MHZ (a row of engine/controllers/controller_table.h by its
+// name or kernel name, a clock in MHz read to whole Hz), or a clock or delay beyond a bus's, throws
 // InvalidArgument before anything is written.
 int RunHost(const HostRun& run, Format format, Output& out, Output& err);
 

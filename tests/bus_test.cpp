@@ -1,15 +1,15 @@
 // The controller table, the register codecs of other controllers, the bus check and the host
 // match, against cases worked out by hand.
 #include "engine/analysis/bus.h"
-#include "engine/words/bus_texts.h"
+#include "engine/analysis/host_match.h"
 #include "engine/codecs/ip_link.h"
 #include "engine/codecs/mcp251x_cnf.h"
 #include "engine/codecs/register_codec.h"
 #include "engine/codecs/sja1000_btr.h"
 #include "engine/codecs/vq824t_btr.h"
 #include "engine/controllers/controller_table.h"
-#include "engine/analysis/host_match.h"
 #include "engine/model/ratio.h"
+#include "engine/words/bus_texts.h"
 #include "runtime/errors.h"
 
 #include <gtest/gtest.h>

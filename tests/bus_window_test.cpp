@@ -5,10 +5,10 @@
 // best setting taken, and the window opened from the details
 // window with that setting as its first node.
 #include "app/application.h"
-#include "engine/search/bit_timing.h"
-#include "engine/words/bus_texts.h"
 #include "engine/controllers/controller_table.h"
+#include "engine/search/bit_timing.h"
 #include "engine/search/result_texts.h"
+#include "engine/words/bus_texts.h"
 #include "files/bus_file.h"
 #include "ui/bus_window/bus_window.h"
 

@@ -7,11 +7,11 @@
 #include "cli/result_writers.h"
 #include "cli/run_host.h"
 #include "cli/strict_number.h"
-#include "engine/search/bit_timing.h"
 #include "engine/analysis/bus.h"
 #include "engine/analysis/choice.h"
 #include "engine/analysis/host_match.h"
 #include "engine/model/timing.h"
+#include "engine/search/bit_timing.h"
 #include "runtime/conversions.h"
 
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 // click or Enter on a line, then the bus inputs, the SJW and the copy buttons.
 #include "app/application.h"
 #include "engine/analysis/bit_analysis.h"
+#include "engine/analysis/host_match.h"
 #include "engine/controllers/controller_table.h"
 #include "engine/words/details_texts.h"
-#include "engine/analysis/host_match.h"
 
 #include <QAccessible>
 #include <QApplication>

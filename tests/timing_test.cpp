@@ -1,7 +1,7 @@
 // The controllers' limits, the bit-timing value's figures and the register codec, against the
 // register layout and figures worked out by hand.
-#include "engine/model/btr_register.h"
 #include "engine/codecs/vq824t_btr.h"
+#include "engine/model/btr_register.h"
 #include "engine/model/controllers.h"
 #include "engine/model/timing.h"
 #include "runtime/errors.h"

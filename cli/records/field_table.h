@@ -9,9 +9,9 @@
 // table is a constant of this header so that a writer of a kind is made for its fields' types.
 #pragma once
 
+#include "engine/analysis/host_match.h"
 #include "engine/model/btr_register.h"
 #include "engine/model/controllers.h"
-#include "engine/analysis/host_match.h"
 
 #include <array>
 #include <cstddef>

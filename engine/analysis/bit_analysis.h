@@ -8,9 +8,9 @@
 // length that the list's SP= uses), the oscillator tolerance and the margin.
 #pragma once
 
-#include "engine/search/bit_timing.h"
 #include "engine/model/quanta_timing.h"
 #include "engine/model/timing.h"
+#include "engine/search/bit_timing.h"
 
 #include <vector>
 

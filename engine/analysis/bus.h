@@ -2,9 +2,9 @@
 // other, with how much room left for their oscillators, and which VQ824T setting would leave the
 // most?
 //
-// A node is a controller (engine/controllers/controller_table.h) at a clock in whole Hz with a timing in
-// quanta, its oscillator tolerance and its own delay (transceiver loop plus controller). For
-// each node: tq = brp * clock_divider / clock, nb = 1 + tseg1 + tseg2, rate = 1 / (nb * tq),
+// A node is a controller (engine/controllers/controller_table.h) at a clock in whole Hz with a
+// timing in quanta, its oscillator tolerance and its own delay (transceiver loop plus controller).
+// For each node: tq = brp * clock_divider / clock, nb = 1 + tseg1 + tseg2, rate = 1 / (nb * tq),
 // sample point = 100 * (1 + tseg1) / nb. The bus is L long and every pair is taken L apart (the
 // worst case): the round trip between nodes i and j is 2 * L * 5 ns/m + delay_i + delay_j, node i
 // must hold its longest in whole quanta at the start of time segment 1 (prop_i), the rest is its
@@ -76,10 +76,10 @@ NodeFigures NodeFiguresOf(const ControllerLimits& controller, std::int64_t clock
 std::optional<Ratio> ToleranceOf(int nb_tq, int ps1_tq, int ps2_tq, int sjw_tq);
 
 // The best setting of a VQ824T node: among its list's settings at its clock and the nominal rate
-// (engine/search/bit_timing.h), with every SJW from 1 to 4, the one that leaves the largest smallest
-// slack over its pairs, the other nodes as they are; ties go to the earlier in list order, then
-// the smaller SJW. Pairs with a node whose own propagation fails are left out (no setting of this
-// node changes them); a setting whose propagation fails ranks below every other.
+// (engine/search/bit_timing.h), with every SJW from 1 to 4, the one that leaves the largest
+// smallest slack over its pairs, the other nodes as they are; ties go to the earlier in list order,
+// then the smaller SJW. Pairs with a node whose own propagation fails are left out (no setting of
+// this node changes them); a setting whose propagation fails ranks below every other.
 struct BestSetting {
     std::uint16_t BTR = 0; // SJW bits included
     QuantaTiming timing;
@@ -113,8 +113,8 @@ struct PairReport {
 };
 
 // What the check found beyond the figures: a failure or a warning, by kind, with the nodes it is
-// about and the figures its words need that the report does not keep (engine/words/bus_texts.h words
-// it).
+// about and the figures its words need that the report does not keep (engine/words/bus_texts.h
+// words it).
 enum class FindingKind {
     // `node`'s time segment 1 cannot hold its round trip to `other` (its NodeReport's figures).
     PropagationFails,

@@ -1,6 +1,6 @@
 // Which setting to take: for one CPU frequency and wanted baud rate, the search's proposals with
-// their details (engine/analysis/bit_analysis.h), those within an optional largest error shown, and the
-// one recommended among them. The records, the table and the C output of a pair, the standard
+// their details (engine/analysis/bit_analysis.h), those within an optional largest error shown, and
+// the one recommended among them. The records, the table and the C output of a pair, the standard
 // rates and the clock finder's pick for each rate all make their choice here.
 //
 // The rule: among the usable settings shown, those that leave the minimum margin if any (by

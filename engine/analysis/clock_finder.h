@@ -1,9 +1,9 @@
 // Which clock to fit for a set of rates.
 //
-// The clock finder makes the choice of a setting (engine/analysis/choice.h) for every clock of a list and
-// every wanted rate, and ranks the clocks by what an engineer asks of one: those that serve every
-// rate with at least the minimum margin first, then by the smallest margin among the rates,
-// largest first; equal clocks keep list order.
+// The clock finder makes the choice of a setting (engine/analysis/choice.h) for every clock of a
+// list and every wanted rate, and ranks the clocks by what an engineer asks of one: those that
+// serve every rate with at least the minimum margin first, then by the smallest margin among the
+// rates, largest first; equal clocks keep list order.
 #pragma once
 
 #include "engine/analysis/choice.h"

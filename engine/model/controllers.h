@@ -2,9 +2,9 @@
 // quanta, its largest synchronisation jump width, its prescaler's range and step, and how its
 // time quantum follows from the prescaler and the clock it is given. The terms are those of the
 // Linux kernel's struct can_bittiming_const, so that a controller described there is one more
-// row here; the bit-timing value (engine/model/timing.h) and the search (engine/search/bit_timing.h) take
-// their limits from a row, never from a literal. A row with registers of its own carries their
-// codec (engine/codecs/register_codec.h).
+// row here; the bit-timing value (engine/model/timing.h) and the search
+// (engine/search/bit_timing.h) take their limits from a row, never from a literal. A row with
+// registers of its own carries their codec (engine/codecs/register_codec.h).
 #pragma once
 
 #include "engine/model/btr_register.h"

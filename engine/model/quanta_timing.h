@@ -1,14 +1,14 @@
 // A controller's bit timing as whole numbers, as the Linux kernel's struct can_bittiming holds
 // it: the prescaler and the time segments in time quanta. This is the one setting that is passed
-// between the parts of the program: the bus check (engine/analysis/bus.h), the host match, the register
-// codecs, the bus files and the windows' nodes work on it, with the clock kept beside it in whole
-// Hz, so that every figure of a bus is exact.
+// between the parts of the program: the bus check (engine/analysis/bus.h), the host match, the
+// register codecs, the bus files and the windows' nodes work on it, with the clock kept beside it
+// in whole Hz, so that every figure of a bus is exact.
 //
-// The list keeps its proposals (engine/search/bit_timing.h), and the list, the records and the details
-// window the bit-timing value (engine/model/timing.h), with the clock in MHz as typed and figures in
-// double, because the list's digits depend on those doubles. The conversions between the forms
-// are the ones below and ToQuantaTiming of a proposal (engine/analysis/bit_analysis.h); both arithmetics
-// compute their figures by the same formulas (PeriodsPerQuantum, SamplePointPercentOf,
+// The list keeps its proposals (engine/search/bit_timing.h), and the list, the records and the
+// details window the bit-timing value (engine/model/timing.h), with the clock in MHz as typed and
+// figures in double, because the list's digits depend on those doubles. The conversions between the
+// forms are the ones below and ToQuantaTiming of a proposal (engine/analysis/bit_analysis.h); both
+// arithmetics compute their figures by the same formulas (PeriodsPerQuantum, SamplePointPercentOf,
 // ToleranceFractionOf).
 #pragma once
 

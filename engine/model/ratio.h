@@ -5,8 +5,8 @@
 // Numerator and denominator are 128-bit. A sum or product is reduced by the greatest common
 // divisor only when it would leave that range (a gcd on every step would cost the bus check its
 // speed), and one that still would raises ArithmeticFault; the inputs of a bus are bounded
-// (engine/analysis/bus.h) so that this never happens there. Two fractions are compared through their
-// continued fractions, which needs no product of the two denominators.
+// (engine/analysis/bus.h) so that this never happens there. Two fractions are compared through
+// their continued fractions, which needs no product of the two denominators.
 #pragma once
 
 #include <cstdint>

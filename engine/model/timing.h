@@ -8,13 +8,13 @@
 // details window and the choice of a setting all read their figures from here.
 //
 // Every quotient is taken in double in the order the formulas are written, with the search's
-// own steps (engine/model/search_steps.h), and the time quantum and the real rate by the formulas the
-// search's list lines take them from (QuantumNsOf, RateBdOf): they come out bit for bit alike. The
-// tolerance conditions are those of the ISO 11898-1 bit timing requirements.
+// own steps (engine/model/search_steps.h), and the time quantum and the real rate by the formulas
+// the search's list lines take them from (QuantumNsOf, RateBdOf): they come out bit for bit alike.
+// The tolerance conditions are those of the ISO 11898-1 bit timing requirements.
 //
 // The same setting in whole numbers with its clock in whole Hz, for exact figures, is a
-// QuantaTiming (engine/model/quanta_timing.h), which names the conversions between the two. Both take
-// the quantum from PeriodsPerQuantum (engine/model/controllers.h) and the sample point and the
+// QuantaTiming (engine/model/quanta_timing.h), which names the conversions between the two. Both
+// take the quantum from PeriodsPerQuantum (engine/model/controllers.h) and the sample point and the
 // tolerance from the formulas below, in double here and in exact fractions there.
 #pragma once
 
@@ -43,8 +43,8 @@ template <class Number> Number ToleranceFractionOf(int nb_tq, int ps1_tq, int ps
 }
 
 // The time quantum in ns from the periods of the given clock per quantum and that clock's
-// period in ns. The search's list lines (engine/search/bit_timing.h) and FiguresOf both take it from
-// here, so that it comes out bit for bit alike in both.
+// period in ns. The search's list lines (engine/search/bit_timing.h) and FiguresOf both take it
+// from here, so that it comes out bit for bit alike in both.
 inline double QuantumNsOf(std::int16_t periodsPerQuantum, double clockPeriodNs) {
     return Checked(kTqStep, periodsPerQuantum * clockPeriodNs);
 }

@@ -5,9 +5,10 @@
 // number of time quanta the two time segments must fill (TsegTotal) lies in [7, 24], and for
 // each of them every split into NTseg1 (2..16) and NTseg2 (2..8) quanta. The ranges of the
 // prescaler and the segments are those of the VQ824T's row of controller limits
-// (engine/model/controllers.h); the window of TsegTotal is the list's own. Every formula is evaluated in
-// IEEE double in the order written below, every double->integer step rounds half to even, and every
-// step is tested for faults (engine/model/search_steps.h): the printed digits depend on it.
+// (engine/model/controllers.h); the window of TsegTotal is the list's own. Every formula is
+// evaluated in IEEE double in the order written below, every double->integer step rounds half to
+// even, and every step is tested for faults (engine/model/search_steps.h): the printed digits
+// depend on it.
 //
 // The search is a template over a visitor, so that the texts for the window
 // (engine/search/calculate_it.h), the records for the command line and the bare arithmetic for the
@@ -16,9 +17,9 @@
 
 #include "engine/model/btr_register.h"
 #include "engine/model/controllers.h"
-#include "engine/search/input_fields.h"
 #include "engine/model/search_steps.h"
 #include "engine/model/timing.h"
+#include "engine/search/input_fields.h"
 #include "runtime/conversions.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "engine/words/bus_texts.h"
 
-#include "engine/words/details_texts.h"
 #include "engine/search/result_texts.h"
+#include "engine/words/details_texts.h"
 
 namespace vq::engine {
 namespace {

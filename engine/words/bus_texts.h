@@ -1,5 +1,5 @@
-// The bus check's figures in words (engine/analysis/bus.h), one sentence per fact, so that the command
-// line's text report and the bus window say the same things in the same words.
+// The bus check's figures in words (engine/analysis/bus.h), one sentence per fact, so that the
+// command line's text report and the bus window say the same things in the same words.
 #pragma once
 
 #include "engine/analysis/bus.h"

@@ -1,8 +1,8 @@
 #include "ui/bus_window/bus_nodes_model.h"
 
-#include "engine/words/bus_texts.h"
 #include "engine/controllers/controller_table.h"
 #include "engine/model/ratio.h"
+#include "engine/words/bus_texts.h"
 #include "files/bus_file.h"
 #include "runtime/errors.h"
 #include "runtime/shown_text.h"

@@ -1,7 +1,7 @@
 #include "ui/bus_window/bus_window.h"
 
-#include "engine/words/bus_texts.h"
 #include "engine/controllers/controller_table.h"
+#include "engine/words/bus_texts.h"
 #include "files/bus_file.h"
 #include "runtime/forms/accessible_widgets.h"
 #include "runtime/forms/controls.h"

@@ -1,10 +1,10 @@
 #include "ui/details_window/bit_timing_details.h"
 
 #include "engine/analysis/bus.h"
+#include "engine/analysis/host_match.h"
 #include "engine/codecs/vq824t_btr.h"
 #include "engine/controllers/controller_table.h"
 #include "engine/words/details_texts.h"
-#include "engine/analysis/host_match.h"
 #include "runtime/conversions.h"
 #include "runtime/forms/controls.h"
 #include "ui/bus_window/bus_window.h"

@@ -4,8 +4,8 @@
 // Tq, the oscillator tolerance at the chosen SJW and the margin the rate's error leaves), and
 // offers the register value with the chosen SJW for pasting. Below, a Linux PC adapter's
 // matching setting: a controller and its CAN clock chosen, the `ip link` command and the
-// register values that set the adapter to match this line (engine/analysis/host_match.h), and the pair's
-// room for its oscillators in words.
+// register values that set the adapter to match this line (engine/analysis/host_match.h), and the
+// pair's room for its oscillators in words.
 //
 // Data flow: bus length and node delay give the round-trip propagation delay; with it the
 // engine's details of the proposal are worked out again on every change of an input, the SJW
