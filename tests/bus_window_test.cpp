@@ -405,16 +405,12 @@ void BusWindowTest::aFailedSaveLeavesTheFileOnDiskAsItWas() {
     QFETCH(bool, replacing);
     QFETCH(QString, reason);
     QTemporaryDir scratch;
-    const QString folder = scratch.filePath(QStringLiteral("disk"));
-    QVERIFY(QDir().mkdir(folder));
-    std::optional<SmallTmpfs> disk;
-    if (fullDisk) {
-        disk.emplace(folder);
-        if (!disk->Mounted()) {
-            QSKIP(qPrintable(
-                QStringLiteral("no tmpfs could be mounted to fill (%1)").arg(disk->Reason())));
-        }
+    const ScratchDisk disk(scratch, fullDisk);
+    QVERIFY(disk.Made());
+    if (!disk.MountRefused().isEmpty()) {
+        QSKIP(qPrintable(disk.MountRefused()));
     }
+    const QString& folder = disk.Folder();
     const QString path = folder + QStringLiteral("/saved.toml");
     const QByteArray old = "bitrate = 250000\n";
     if (replacing) {

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDir>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -13,6 +15,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 // While it lives, no file of this process may grow past `bytes`.
 class FileSizeLimit {
@@ -79,4 +82,32 @@ private:
     QByteArray folder_;
     bool mounted_ = false;
     QString reason_;
+};
+
+// The folder "disk" in `scratch`, where a test saves a file that must fail to be written; with
+// `full`, a SmallTmpfs mounted on it. MountRefused() holds why the mount was refused (a test
+// skips then), empty when the folder is ready.
+class ScratchDisk {
+public:
+    ScratchDisk(const QTemporaryDir& scratch, bool full)
+        : folder_(scratch.filePath(QStringLiteral("disk"))) {
+        made_ = QDir().mkdir(folder_);
+        if (made_ && full) {
+            tmpfs_.emplace(folder_);
+            if (!tmpfs_->Mounted()) {
+                refused_ =
+                    QStringLiteral("no tmpfs could be mounted to fill (%1)").arg(tmpfs_->Reason());
+            }
+        }
+    }
+
+    bool Made() const { return made_; }
+    const QString& MountRefused() const { return refused_; }
+    const QString& Folder() const { return folder_; }
+
+private:
+    QString folder_;
+    bool made_ = false;
+    std::optional<SmallTmpfs> tmpfs_;
+    QString refused_;
 };

@@ -180,16 +180,12 @@ void PrintingTest::aPdfFileNotWrittenWholeLeavesTheOldOne() {
     QFETCH(bool, fullDisk);
     QFETCH(QString, reason);
     QTemporaryDir scratch;
-    const QString folder = scratch.filePath(QStringLiteral("disk"));
-    QVERIFY(QDir().mkdir(folder));
-    std::optional<SmallTmpfs> disk;
-    if (fullDisk) {
-        disk.emplace(folder);
-        if (!disk->Mounted()) {
-            QSKIP(qPrintable(
-                QStringLiteral("no tmpfs could be mounted to fill (%1)").arg(disk->Reason())));
-        }
+    const ScratchDisk disk(scratch, fullDisk);
+    QVERIFY(disk.Made());
+    if (!disk.MountRefused().isEmpty()) {
+        QSKIP(qPrintable(disk.MountRefused()));
     }
+    const QString& folder = disk.Folder();
     const QString path = folder + QStringLiteral("/window.pdf");
     const QByteArray old = "%PDF-1.4 an older page\n";
     {
