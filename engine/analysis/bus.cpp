@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace vq::engine {
 namespace {
@@ -290,18 +292,23 @@ BusReport CheckBus(const Bus& bus) {
         }
     }
 
+    // Each node's smallest slack over its pairs, in one pass over them: the search below starts
+    // from a VQ824T node's current one.
+    std::vector<std::optional<Ratio>> smallest_slack(count);
+    for (const PairReport& pair : report.pairs) {
+        if (!pair.slack_ppm) {
+            continue;
+        }
+        for (const std::size_t node : {pair.a, pair.b}) {
+            if (!smallest_slack[node] || *pair.slack_ppm < *smallest_slack[node]) {
+                smallest_slack[node] = pair.slack_ppm;
+            }
+        }
+    }
     for (std::size_t i = 0; i < count; ++i) {
         if (bus.nodes[i].controller == &kVq824tLimits) {
-            // The current smallest slack over the same pairs as the search's.
-            std::optional<Ratio> current;
-            if (states[i].df) {
-                for (const PairReport& pair : report.pairs) {
-                    if ((pair.a == i || pair.b == i) && pair.slack_ppm &&
-                        (!current || *pair.slack_ppm < *current)) {
-                        current = pair.slack_ppm;
-                    }
-                }
-            }
+            const std::optional<Ratio> current =
+                states[i].df ? smallest_slack[i] : std::optional<Ratio>();
             report.nodes[i].best = BestVq824tSetting(bus, i, states, current);
         }
     }
