@@ -517,7 +517,7 @@ TEST(DetailsTexts, HostMatchInWords) {
          {20000000, {2, 3, 8, 3}},
          400000,
          0,
-         "BTR0=C0 BTR1=79",
+         "",
          "A sja1000 at 8~MHz comes no nearer than 1.05~% to the VQ824T's rate: more than 1~%, "
          "so no command is offered."},
         {"a delay that leaves no phase segment 1",

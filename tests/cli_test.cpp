@@ -775,7 +775,7 @@ const CliCase kCases[] = {
             "  ip link set can0 type can tq 250 prop-seg 1 phase-seg1 1 phase-seg2 5 sjw 1\n"
             "  registers BTR0=01 BTR1=41\n"},
     // 7.3 MHz / 7 quanta is 4.3 % above 1 MBd, the nearest an SJA1000 comes: its figures, no
-    // command, a warning, and status 0.
+    // command and no register values, a warning, and status 0.
     {.name = "host_beyond_1_percent",
      .arguments = {"--host", "sja1000@7.3", "16", "1M"},
      .out = "VQ824T at 16 MHz for 1000000 Bd: BTR=1440 (SJW 2), rate 1000000 Bd, sample point "
@@ -783,9 +783,8 @@ const CliCase kCases[] = {
             "sja1000 at 7.3 MHz: tq 137 ns (brp 1), prop-seg 2, phase-seg1 2, phase-seg2 2, sjw 2\n"
             "  rate 1042857 Bd (+42857 ppm), sample point 71.43 % (-3.57 points), oscillator "
             "budget -23249 ppm\n"
-            "  registers BTR0=40 BTR1=13\n"
             "  warning: sja1000 cannot come within 1 % of the VQ824T's real rate at this clock, so "
-            "no ip link command is given.\n"},
+            "no ip link command and no register values are given.\n"},
     {.name = "host_no_usable_setting",
      .arguments = {"--host", "sja1000@8", "--format", "json", "16", "1000"},
      .out = "[]\n",
@@ -1246,13 +1245,14 @@ std::vector<std::string> Keys(const nlohmann::ordered_json& record) {
 }
 
 // Each --host record is the recommended record as --format json writes it, then the host's fields
-// in their order; a host beyond 1 % has a null command.
+// in their order; a host beyond 1 % has a null command and null registers.
 TEST(CliHost, JsonRecordIsTheRecommendedRecordThenTheHostFields) {
     const CliRun run =
         RunArguments({"--host", "sja1000@8,mcp251x@8,sja1000@7.3", "--format", "json", "16", "1M"});
     ASSERT_EQ(run.status, kStatusOk);
     EXPECT_EQ(run.err, "vq824t-btr: warning: sja1000 cannot come within 1 % of the VQ824T's real "
-                       "rate at this clock, so no ip link command is given.\n");
+                       "rate at this clock, so no ip link command and no register values are "
+                       "given.\n");
     const auto records = nlohmann::ordered_json::parse(run.out);
     ASSERT_EQ(records.size(), 3u);
     const std::vector<std::string> keys =
@@ -1268,6 +1268,7 @@ TEST(CliHost, JsonRecordIsTheRecommendedRecordThenTheHostFields) {
     EXPECT_EQ(records[1]["registers"],
               (nlohmann::json{{"CNF1", "0x40"}, {"CNF2", "0x91"}, {"CNF3", "0x01"}}));
     EXPECT_TRUE(records[2]["ip_link"].is_null());
+    EXPECT_TRUE(records[2]["registers"].is_null());
     EXPECT_EQ(records[2]["host_clock_mhz"], 7.3);
 }
 

@@ -253,6 +253,12 @@ inline constexpr MeaningText kIpLinkMeaning = [] {
          << engine::kHostRateDifferenceMaxPercent << " %";
     return text;
 }();
+inline constexpr MeaningText kRegistersMeaning = [] {
+    MeaningText text;
+    text << "BTR0/BTR1 or CNF1-CNF3; empty: no codec or none within "
+         << engine::kHostRateDifferenceMaxPercent << " %";
+    return text;
+}();
 
 // Each row reads its member of Record.
 inline constexpr std::tuple kRowList{
@@ -331,8 +337,7 @@ inline constexpr std::tuple kRowList{
         "2 * the smaller tolerance - rate difference: room left for both oscillators; empty: a "
         "phase segment 1 below 1"},
     Row<&Record::ip_link>{Field::ip_link, "ip_link", "", kIpLinkMeaning.view()},
-    Row<&Record::registers>{Field::registers, "registers", "",
-                            "BTR0/BTR1 or CNF1-CNF3; empty: no codec"},
+    Row<&Record::registers>{Field::registers, "registers", "", kRegistersMeaning.view()},
     Row<&Record::name>{Field::node_name, "name", "", "the node's name"},
     Row<&Record::controller>{Field::node_controller, "controller", "",
                              "its controller, as --controllers names it"},

@@ -119,18 +119,22 @@ HostMatch MatchHost(const ControllerLimits& host, std::int64_t host_clock_hz,
     if (best->budget) {
         match.oscillator_budget_ppm = *best->budget * Ratio(kPerMillion);
     }
+    // A host that cannot come near the VQ824T's rate gets its figures and the warning, but
+    // nothing to set it up with: neither a command nor register values.
     if (best->rate_difference > kHostRateDifferenceMax) {
-        match.warnings.push_back(std::string(host.name) + " cannot come within " +
-                                 std::to_string(kHostRateDifferenceMaxPercent) +
-                                 " % of the VQ824T's real rate at this clock, so no ip link "
-                                 "command is given.");
-    } else {
-        match.ip_link = codecs::IpLinkCommand(best->timing, host_clock_hz);
-        if (!match.ip_link) {
-            match.warnings.push_back(
-                "The time quantum in whole ns does not give the prescaler back at this clock, "
-                "so no ip link command is given.");
-        }
+        match.warnings.push_back(
+            std::string(host.name) + " cannot come within " +
+            std::to_string(kHostRateDifferenceMaxPercent) +
+            " % of the VQ824T's real rate at this clock, so no ip link " +
+            (host.codec != nullptr ? "command and no register values are" : "command is") +
+            " given.");
+        return match;
+    }
+    match.ip_link = codecs::IpLinkCommand(best->timing, host_clock_hz);
+    if (!match.ip_link) {
+        match.warnings.push_back(
+            "The time quantum in whole ns does not give the prescaler back at this clock, "
+            "so no ip link command is given.");
     }
     if (host.codec != nullptr) {
         match.registers = host.codec->encode(best->timing, host);
