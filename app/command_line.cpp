@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include "runtime/shown_text.h"
+
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -20,23 +22,6 @@ constexpr std::string_view kUsage =
     "  -V, --version  show the version and exit\n"
     "\n"
     "The same search on the command line: vq824t-btr (vq824t-btr --help).\n";
-
-// An argument as a message quotes it: control bytes as \xHH, so that it cannot drive the
-// terminal.
-std::string Quoted(std::string_view argument) {
-    std::string text = "\"";
-    for (const char byte : argument) {
-        const auto code = static_cast<unsigned char>(byte);
-        if (code < 0x20 || code == 0x7F) {
-            char escaped[5];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", code);
-            text += escaped;
-        } else {
-            text += byte;
-        }
-    }
-    return text + '"';
-}
 
 } // namespace
 
@@ -59,10 +44,11 @@ std::optional<int> RefuseLeftArguments(int argc, const char* const* argv) {
     if (argc <= 1) {
         return std::nullopt;
     }
+    const std::string shown = ShownText(argv[1]);
     std::fprintf(stderr,
-                 "%s: unexpected argument %s: the program takes only Qt's options, --help and "
-                 "--version\n",
-                 kProgramName.data(), Quoted(argv[1]).c_str());
+                 "%s: unexpected argument \"%s\": the program takes only Qt's options, --help "
+                 "and --version\n",
+                 kProgramName.data(), shown.c_str());
     return kUsageErrorStatus;
 }
 
