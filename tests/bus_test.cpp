@@ -92,6 +92,43 @@ TEST(ControllerTable, RowsAreTheDriversLimits) {
     EXPECT_EQ(FindController("sja"), nullptr);
 }
 
+// Only the MCP251x row has data-sheet rules beyond its limits: phase segment 2 above SJW, time
+// segment 1 at least phase segment 2.
+TEST(ControllerTable, TheMcp251xRowKeepsItsDataSheetRules) {
+    struct Case {
+        const char* controller;
+        QuantaTiming timing;
+        const char* breach; // none: keeps the rules
+    };
+    const Case cases[] = {
+        {"mcp251x", {.brp = 1, .tseg1_tq = 13, .tseg2_tq = 2, .sjw_tq = 1}, nullptr},
+        {"mcp251x",
+         {.brp = 1, .tseg1_tq = 13, .tseg2_tq = 2, .sjw_tq = 2},
+         "sjw of 2 is not below the mcp251x's phase segment 2 of 2"},
+        {"mcp251x",
+         {.brp = 1, .tseg1_tq = 4, .tseg2_tq = 2, .sjw_tq = 3},
+         "sjw of 3 is not below the mcp251x's phase segment 2 of 2"},
+        {"mcp251x",
+         {.brp = 1, .tseg1_tq = 3, .tseg2_tq = 4, .sjw_tq = 1},
+         "tseg1 of 3 is below the mcp251x's phase segment 2 of 4"},
+        {"mcp251x", {.brp = 1, .tseg1_tq = 4, .tseg2_tq = 4, .sjw_tq = 3}, nullptr},
+        {"sja1000", {.brp = 1, .tseg1_tq = 1, .tseg2_tq = 2, .sjw_tq = 2}, nullptr},
+        {"vq824t", {.brp = 1, .tseg1_tq = 2, .tseg2_tq = 2, .sjw_tq = 2}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.controller) + " sjw " + std::to_string(c.timing.sjw_tq));
+        const ControllerLimits& row = Row(c.controller);
+        const auto breach = BreaksRules(c.timing, row);
+        ASSERT_EQ(breach.has_value(), c.breach != nullptr);
+        if (breach) {
+            EXPECT_EQ(RuleBreachText(*breach, row.name), c.breach);
+        }
+    }
+    EXPECT_EQ(SjwAllowedByRules(Row("mcp251x"), 2), 1);
+    EXPECT_EQ(SjwAllowedByRules(Row("mcp251x"), 8), 4);
+    EXPECT_EQ(SjwAllowedByRules(Row("sja1000"), 2), 4);
+}
+
 TEST(Sja1000Btr, BothWays) {
     const ControllerLimits& sja1000 = Row("sja1000");
     ASSERT_EQ(sja1000.codec, &kSja1000BtrCodec);

@@ -15,7 +15,8 @@ namespace {
 // own can_bittiming_const; flexcan and xilinx_can in classic CAN mode.
 constexpr ControllerLimits LinuxRow(std::string_view name, int tseg1_min, int tseg1_max,
                                     int tseg2_min, int tseg2_max, int sjw_max, int brp_min,
-                                    int brp_max, const codecs::RegisterCodec* codec = nullptr) {
+                                    int brp_max, const codecs::RegisterCodec* codec = nullptr,
+                                    DataSheetRules rules = {}) {
     return {.name = name,
             .tseg1_min_tq = tseg1_min,
             .tseg1_max_tq = tseg1_max,
@@ -26,12 +27,16 @@ constexpr ControllerLimits LinuxRow(std::string_view name, int tseg1_min, int ts
             .brp_max = brp_max,
             .brp_inc = 1,
             .clock_divider = 1,
-            .codec = codec};
+            .codec = codec,
+            .rules = rules};
 }
 
 constexpr std::array kLinuxRows{
     LinuxRow("sja1000", 1, 16, 1, 8, 4, 1, 64, &codecs::kSja1000BtrCodec),
-    LinuxRow("mcp251x", 3, 16, 2, 8, 4, 1, 64, &codecs::kMcp251xCnfCodec),
+    // MCP2510/MCP2515 data sheets, "Programming Time Segments": PropSeg + PS1 >= PS2 and
+    // PS2 > SJW.
+    LinuxRow("mcp251x", 3, 16, 2, 8, 4, 1, 64, &codecs::kMcp251xCnfCodec,
+             {.ps2_above_sjw = true, .tseg1_at_least_ps2 = true}),
     LinuxRow("bxcan", 1, 16, 1, 8, 4, 1, 1024),
     LinuxRow("c_can", 2, 16, 1, 8, 4, 1, 1024),
     LinuxRow("flexcan", 4, 16, 2, 8, 4, 1, 256),

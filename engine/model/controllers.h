@@ -19,6 +19,14 @@ struct RegisterCodec;
 extern const RegisterCodec kVq824tBtrCodec;
 } // namespace codecs
 
+// Rules of a controller's data sheet beyond the ranges of its fields. The kernel's
+// can_bittiming_const cannot say them and the kernel does not check them, but the chip needs
+// them: a timing that breaks one may fail on the bus.
+struct DataSheetRules {
+    bool ps2_above_sjw = false;      // phase segment 2 greater than SJW
+    bool tseg1_at_least_ps2 = false; // propagation + phase segment 1 at least phase segment 2
+};
+
 struct ControllerLimits {
     std::string_view name;
     int tseg1_min_tq; // time segment 1: propagation + phase segment 1
@@ -35,6 +43,7 @@ struct ControllerLimits {
     int clock_divider;
     // The form of the controller's registers; none for a controller known by its limits only.
     const codecs::RegisterCodec* codec = nullptr;
+    DataSheetRules rules{};
 };
 
 // Periods of the clock given to `controller` per time quantum at prescaler `brp`: one quantum

@@ -3,6 +3,7 @@
 #include "engine/model/ratio.h"
 #include "runtime/errors.h"
 
+#include <algorithm>
 #include <string>
 
 namespace vq::engine {
@@ -70,6 +71,28 @@ void RequireWithinLimits(const QuantaTiming& timing, const ControllerLimits& con
     if (const auto breach = OutsideLimits(timing, controller)) {
         throw LimitFault(*breach, controller.name);
     }
+}
+
+std::optional<RuleBreach> BreaksRules(const QuantaTiming& timing,
+                                      const ControllerLimits& controller) {
+    if (controller.rules.ps2_above_sjw && timing.sjw_tq >= timing.tseg2_tq) {
+        return RuleBreach{"sjw", timing.sjw_tq, timing.tseg2_tq, true};
+    }
+    if (controller.rules.tseg1_at_least_ps2 && timing.tseg1_tq < timing.tseg2_tq) {
+        return RuleBreach{"tseg1", timing.tseg1_tq, timing.tseg2_tq, false};
+    }
+    return std::nullopt;
+}
+
+int SjwAllowedByRules(const ControllerLimits& controller, int ps2_tq) {
+    return controller.rules.ps2_above_sjw ? std::min(controller.sjw_max_tq, ps2_tq - 1)
+                                          : controller.sjw_max_tq;
+}
+
+std::string RuleBreachText(const RuleBreach& breach, std::string_view owner) {
+    return std::string(breach.quantity) + " of " + std::to_string(breach.value) +
+           (breach.must_be_below ? " is not below the " : " is below the ") + std::string(owner) +
+           "'s phase segment 2 of " + std::to_string(breach.ps2);
 }
 
 } // namespace vq::engine

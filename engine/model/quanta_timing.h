@@ -108,4 +108,25 @@ private:
 // Throws LimitFault for the first quantity of `timing` outside the limits of `controller`.
 void RequireWithinLimits(const QuantaTiming& timing, const ControllerLimits& controller);
 
+// A timing within its controller's limits that breaks a rule of its data sheet
+// (DataSheetRules): `quantity` ("sjw" or "tseg1") of `value` against phase segment 2 of `ps2`.
+struct RuleBreach {
+    std::string_view quantity;
+    int value;
+    int ps2;
+    bool must_be_below; // sjw: below ps2; tseg1: at least ps2
+};
+
+// The first rule of `controller`'s data sheet that `timing` breaks, none when it keeps them.
+std::optional<RuleBreach> BreaksRules(const QuantaTiming& timing,
+                                      const ControllerLimits& controller);
+
+// The largest SJW that `controller`'s data-sheet rules allow beside phase segment 2 of `ps2_tq`
+// (its SJW maximum when it has no such rule); the caller keeps the other bounds of SJW.
+int SjwAllowedByRules(const ControllerLimits& controller, int ps2_tq);
+
+// The one wording of a breach: "sjw of 3 is not below the mcp251x's phase segment 2 of 2",
+// "tseg1 of 2 is below the mcp251x's phase segment 2 of 3".
+std::string RuleBreachText(const RuleBreach& breach, std::string_view owner);
+
 } // namespace vq::engine
