@@ -491,16 +491,17 @@ TEST(DetailsTexts, HostMatchInWords) {
          "BTR0=40 BTR1=1C",
          "The two oscillators may together be 9,709~ppm off (the host's rate is exact, its "
          "sample point 87.50~%)."},
-        // 11059200 / (2 * 11): 5382 ppm fast; 2 * 2/412 (the VQ824T's phase condition) less
-        // that leaves 4327 ppm.
+        // 11059200 / (2 * 11): 5382 ppm fast; phase segment 2 of 2 leaves the MCP251x SJW 1
+        // (its data sheet wants phase segment 2 above SJW), so its own SJW condition, 1/220,
+        // decides: 2/220 less 5382 ppm leaves 3709 ppm.
         {"an MCP251x a little fast",
          "mcp251x",
          11059200,
          {16000000, {1, 13, 2, 2}},
          500000,
          0,
-         "CNF1=41 CNF2=9B CNF3=01",
-         "The two oscillators may together be 4,327~ppm off (the host's rate is 5,382~ppm "
+         "CNF1=01 CNF2=9B CNF3=01",
+         "The two oscillators may together be 3,709~ppm off (the host's rate is 5,382~ppm "
          "above, its sample point 81.82~%)."},
         {"no register form",
          "bxcan",

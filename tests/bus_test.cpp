@@ -379,6 +379,38 @@ TEST(CheckBus, NodeFiguresAndThePropagationFailure) {
                                  "has 3 quanta (375 ns): no quantum is left for phase segment 1."});
 }
 
+// A node that breaks its controller's data-sheet rules fails, as one outside its limits would
+// be refused, while its figures and pairs are checked as usual: an MCP251x at 87.5 % with SJW 3
+// and phase segment 2 of 2, and one at 50 % with time segment 1 of 7 before phase segment 2
+// of 8.
+TEST(CheckBus, ANodeThatBreaksItsDataSheetRulesFails) {
+    const auto mcp251x = [](const char* name, QuantaTiming timing) {
+        return BusNode{
+            .name = name, .controller = &Row("mcp251x"), .clock_hz = 8000000, .timing = timing};
+    };
+    const Bus bus{500000,
+                  0,
+                  {Vq824t("gateway", 16000000, 0x1C40), mcp251x("mcp", {1, 13, 2, 3}),
+                   mcp251x("early", {1, 7, 8, 1})}};
+    const BusReport report = CheckBus(bus);
+    EXPECT_FALSE(report.ok);
+    EXPECT_TRUE(report.nodes[0].ok);
+    EXPECT_FALSE(report.nodes[1].ok);
+    EXPECT_FALSE(report.nodes[2].ok);
+    // SJW 3 counts as 2, the phase segment: df 2/412, the pair with the gateway 2/206.
+    EXPECT_EQ(report.nodes[1].tolerance_percent, Ratio(200, 412));
+    EXPECT_TRUE(std::ranges::all_of(report.pairs, [](const PairReport& p) { return p.ok; }));
+    EXPECT_EQ(Texts(bus, report, report.failures),
+              (std::vector<std::string>{
+                  "data_sheet_rule: mcp: sjw of 3 is not below the mcp251x's phase segment 2 of 2: "
+                  "its data sheet forbids that.",
+                  "data_sheet_rule: early: tseg1 of 7 is below the mcp251x's phase segment 2 of 8: "
+                  "its data sheet forbids that."}));
+    EXPECT_EQ(NodeFiguresText(report.nodes[1]),
+              "tq 125 ns, 500000 Bd (0 ppm), sample point 87.50 %, round trip 0 ns: prop 0, ps1 "
+              "13, ps2 2, tolerance 0.4854 %: FAILS");
+}
+
 // The spread warning is a rule of thumb beside pass and fail, so it reads the same either way.
 TEST(CheckBus, TheSpreadWarningReadsRightWhetherTheBusPassesOrFails) {
     const struct {
@@ -453,7 +485,8 @@ TEST(CheckBus, WarnsOfASpreadAboveFivePoints) {
 }
 
 // Whatever the VQ824T's setting and the host, the host's SJW is one the kernel takes: at most
-// the controller's largest and each phase segment of the kernel's split.
+// the controller's largest and each phase segment of the kernel's split; and the host's setting
+// keeps its data sheet's rules.
 TEST(MatchHost, TheHostsSjwIsWithinBothPhaseSegmentsOfTheKernelsSplit) {
     const std::uint16_t settings[] = {0x1C40, 0x4101, 0x7FC0, 0x13C3, 0x2100};
     for (const ControllerLimits* host : ControllerRows()) {
@@ -464,6 +497,7 @@ TEST(MatchHost, TheHostsSjwIsWithinBothPhaseSegmentsOfTheKernelsSplit) {
             EXPECT_LE(match.timing.sjw_tq, host->sjw_max_tq);
             EXPECT_LE(match.timing.sjw_tq, match.phase_seg1_tq);
             EXPECT_LE(match.timing.sjw_tq, match.phase_seg2_tq);
+            EXPECT_EQ(BreaksRules(match.timing, *host), std::nullopt);
         }
     }
 }
@@ -512,6 +546,101 @@ TEST(MatchHost, Sja1000At8MHzFor1C40At16MHz) {
     EXPECT_EQ(match.ip_link,
               "ip link set can0 type can tq 125 prop-seg 6 phase-seg1 7 phase-seg2 2 sjw 2");
     EXPECT_TRUE(match.warnings.empty());
+}
+
+// The choice among the splits of the smallest rate difference: within a point of the nearest
+// sample point the largest budget, then the nearest sample point. Worked by hand:
+// - 1C40 at 16 MHz (87.5 %, df 2/412) on an MCP251x at 8 MHz: tseg1 13, tseg2 2 at 87.5 % can
+//   only have SJW 1 (phase segment 2 above SJW), df 1/320, budget 6250 ppm; tseg1 12, tseg2 3
+//   at SJW 2 would leave 2/206, but 81.25 % is 6.25 points away: the nearest wins.
+// - 1E40 at 3.6864 MHz (102400 Bd, 88.89 %, df 2/464) on an SJA1000 at 8 MHz: the nearest rate
+//   is 8 MHz / 78, 1603 ppm fast (1641 ppm of the nominal 100000 Bd), at brp 6 and 13 quanta.
+//   tseg1 11, tseg2 1 (92.31 %, 3.42 points) has SJW 1 and df 1/336: budget 2/336 less 1641 ppm,
+//   4311 ppm. tseg1 10, tseg2 2 (84.62 %, 4.27 points, within 4.42) has SJW 2 and df 2/334, so
+//   the VQ824T's 2/464 decides: 2/232 less 1641 ppm, 6980 ppm. The budget wins.
+// - 1E00, the same at SJW 1 (df 1/360): both splits leave 2/360 less 1641 ppm, 3915 ppm, and
+//   the nearer sample point wins.
+TEST(MatchHost, WithinAPointOfTheNearestSamplePointTheLargestBudgetWins) {
+    const Ratio fast = Ratio(8, 4875); // (8 MHz / 78 - 102400 Bd) / 100000 Bd
+    const struct {
+        const char* name;
+        const char* host;
+        std::int64_t host_clock_hz;
+        std::int64_t cpu_hz;
+        std::uint16_t BTR;
+        std::int64_t nominal_bd;
+        QuantaTiming timing;
+        Ratio sample_point_difference_points;
+        Ratio budget_ppm;
+        const char* budget_text;
+    } cases[] = {
+        {"mcp251x: the nearest, the larger budget 6.25 points away",
+         "mcp251x",
+         8000000,
+         16000000,
+         0x1C40,
+         500000,
+         {1, 13, 2, 1},
+         Ratio(0),
+         Ppm(2, 320),
+         "6250"},
+        {"sja1000: a larger budget 4.27 points away",
+         "sja1000",
+         8000000,
+         3686400,
+         0x1E40,
+         100000,
+         {6, 10, 2, 2},
+         Ratio(1100, 13) - Ratio(800, 9),
+         Ppm(2, 232) - Ratio(1000000) * fast,
+         "6980"},
+        {"sja1000: equal budgets, the nearest",
+         "sja1000",
+         8000000,
+         3686400,
+         0x1E00,
+         100000,
+         {6, 11, 1, 1},
+         Ratio(1200, 13) - Ratio(800, 9),
+         Ppm(2, 360) - Ratio(1000000) * fast,
+         "3915"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Vq824tSetting setting{
+            c.cpu_hz, ToQuantaTiming(codecs::DecodeVq824tBtr(c.BTR, ClockMhzOf(c.cpu_hz)))};
+        const HostMatch match = MatchHost(Row(c.host), c.host_clock_hz, setting, c.nominal_bd);
+        EXPECT_EQ(match.timing, c.timing);
+        EXPECT_EQ(match.sample_point_difference_points, c.sample_point_difference_points);
+        EXPECT_EQ(match.oscillator_budget_ppm, c.budget_ppm);
+        EXPECT_EQ(DecimalText(*match.oscillator_budget_ppm, 0), c.budget_text);
+    }
+    // The nearest split's budget, which the second case leaves for the larger one.
+    EXPECT_EQ(DecimalText(Ppm(2, 336) - Ratio(1000000) * fast, 0), "4311");
+    // The MCP251x's registers: SJW 1 in CNF1, prop-seg 6 and phase-seg1 7 in CNF2.
+    EXPECT_EQ(MatchHost(Row("mcp251x"), 8000000,
+                        {16000000, ToQuantaTiming(codecs::DecodeVq824tBtr(0x1C40, 16))}, 500000)
+                  .registers,
+              (RegisterValues{{0x00, 0xB5, 0x01}, 3}));
+}
+
+// A split whose propagation fails has no budget and ranks below every split with one, however
+// far that one's sample point. The VQ824T at 20 MHz for 250000 Bd with brp 2, tseg1 14, tseg2 5
+// (75 %, tq 200 ns); an SJA1000 at 8 MHz matches its rate exactly at brp 2 and 16 quanta of
+// 250 ns, brp 4 and 8 quanta, brp 8 and 4 quanta.
+// - 2600 ns: the VQ824T holds 13 quanta and keeps phase segment 1 of 1 (df 1/510). Every split at
+//   75 % (tseg1 11 of 250 ns, 5 of 500 ns, 2 of 1000 ns) is too short; the nearest that holds
+//   it is tseg1 12, tseg2 3 (81.25 %, phase segment 1 of 1, SJW 1, df 1/410): budget 2/510.
+// - 2800 ns: the VQ824T itself keeps no phase segment 1, no split has a budget, and the nearest
+//   sample point with the most quanta wins: tseg1 11, tseg2 4 (75 %).
+TEST(MatchHost, ASplitWithoutABudgetRanksBelowEverySplitWithOne) {
+    const Vq824tSetting setting{20000000, {2, 14, 5, 1}};
+    const HostMatch held = MatchHost(Row("sja1000"), 8000000, setting, 250000, 2600000);
+    EXPECT_EQ(held.timing, (QuantaTiming{2, 12, 3, 1}));
+    EXPECT_EQ(held.oscillator_budget_ppm, Ppm(2, 510));
+    const HostMatch none = MatchHost(Row("sja1000"), 8000000, setting, 250000, 2800000);
+    EXPECT_EQ(none.timing, (QuantaTiming{2, 11, 4, 1}));
+    EXPECT_EQ(none.oscillator_budget_ppm, std::nullopt);
 }
 
 TEST(MatchHost, APropagationDelayBoundsTheHostsSjwAndAFarRateGetsNoCommand) {

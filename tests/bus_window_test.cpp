@@ -81,6 +81,7 @@ private slots:
     void refusesABadEditWithItsReason_data();
     void refusesABadEditWithItsReason();
     void verdictsNameTheFailingNodeAndPutTheWorstPairFirst();
+    void aNodeThatBreaksItsDataSheetRulesFails();
     void openSaveOpenGivesTheSameBusAndSaveAgainTheSameBytes();
     void aBadFileIsReportedWithFileLineAndKeyAndChangesNothing();
     void theFileIsReadOffTheGuiThreadAndTheLatestOpenWins();
@@ -256,6 +257,36 @@ void BusWindowTest::verdictsNameTheFailingNodeAndPutTheWorstPairFirst() {
     auto* picture = window.findChild<vq::ui::BusPicture*>(QStringLiteral("Picture"));
     QVERIFY2(picture != nullptr, "Picture");
     QVERIFY(picture->accessibleDescription().contains(QStringLiteral("fails: time segment 1")));
+}
+
+// A timing within the MCP251x's limits that its data sheet forbids is taken, and the node fails
+// with the rule's words in the table, the verdicts and the picture.
+void BusWindowTest::aNodeThatBreaksItsDataSheetRulesFails() {
+    BusWindow window;
+    QCOMPARE(OpenIn(window, kBusFiles + QStringLiteral("/bus.toml")), kOpened);
+    BusNodesModel& model = window.Model();
+    const int sensor = 4;
+    QCOMPARE(model.index(sensor, BusNodesModel::Controller).data().toString(),
+             QStringLiteral("mcp251x"));
+    QVERIFY(model.Report().ok);
+    QVERIFY(model.setData(model.index(sensor, BusNodesModel::Timing),
+                          QStringLiteral("brp=1 tseg1=13 tseg2=2 sjw=3")));
+    QCOMPARE(model.index(sensor, BusNodesModel::Verdict).data().toString(),
+             QStringLiteral("FAILS"));
+    const std::vector<std::string> texts = vq::ui::VerdictTexts(model.Bus(), model.Report());
+    QCOMPARE(texts[0], std::string("The bus fails."));
+    QCOMPARE(texts[1], std::string("Fails: sensor: sjw of 3 is not below the mcp251x's phase "
+                                   "segment 2 of 2: its data sheet forbids that."));
+    auto* picture = window.findChild<vq::ui::BusPicture*>(QStringLiteral("Picture"));
+    QVERIFY2(picture != nullptr, "Picture");
+    QVERIFY(picture->accessibleDescription().contains(
+        QStringLiteral("(87.50 %), fails: sjw of 3 is not below the mcp251x's phase segment 2 "
+                       "of 2.")));
+    // SJW 1 keeps the rules: the node works again.
+    QVERIFY(model.setData(model.index(sensor, BusNodesModel::Timing),
+                          QStringLiteral("brp=1 tseg1=13 tseg2=2 sjw=1")));
+    QCOMPARE(model.index(sensor, BusNodesModel::Verdict).data().toString(), QStringLiteral("ok"));
+    QVERIFY(model.Report().ok);
 }
 
 void BusWindowTest::openSaveOpenGivesTheSameBusAndSaveAgainTheSameBytes() {

@@ -1265,8 +1265,9 @@ TEST(CliHost, JsonRecordIsTheRecommendedRecordThenTheHostFields) {
     EXPECT_EQ(records[0]["registers"], (nlohmann::json{{"BTR0", "0x40"}, {"BTR1", "0x14"}}));
     EXPECT_EQ(records[0]["ip_link"],
               "ip link set can0 type can tq 125 prop-seg 2 phase-seg1 3 phase-seg2 2 sjw 2");
+    // The MCP251x's SJW stays below its phase segment 2 of 2: SJW 1, CNF1's SJW bits 0.
     EXPECT_EQ(records[1]["registers"],
-              (nlohmann::json{{"CNF1", "0x40"}, {"CNF2", "0x91"}, {"CNF3", "0x01"}}));
+              (nlohmann::json{{"CNF1", "0x00"}, {"CNF2", "0x91"}, {"CNF3", "0x01"}}));
     EXPECT_TRUE(records[2]["ip_link"].is_null());
     EXPECT_TRUE(records[2]["registers"].is_null());
     EXPECT_EQ(records[2]["host_clock_mhz"], 7.3);

@@ -235,7 +235,12 @@ BusReport CheckBus(const Bus& bus) {
         out.ps1_tq = node.timing.tseg1_tq - out.prop_seg_tq;
         out.ps2_tq = node.timing.tseg2_tq;
         state.df = ToleranceOf(out.figures.nb_tq, out.ps1_tq, out.ps2_tq, node.timing.sjw_tq);
-        out.ok = state.df.has_value();
+        const std::optional<RuleBreach> breach = BreaksRules(node.timing, *node.controller);
+        if (breach) {
+            report.failures.push_back(
+                {.kind = FindingKind::RuleBroken, .node = i, .other = i, .rule = *breach});
+        }
+        out.ok = state.df.has_value() && !breach;
         if (state.df) {
             out.tolerance_percent = *state.df * Ratio(100);
         } else {

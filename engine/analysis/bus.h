@@ -97,7 +97,7 @@ struct NodeReport {
     int ps1_tq = 0; // below 1 when the round trip takes all of time segment 1
     int ps2_tq = 0;
     std::optional<Ratio> tolerance_percent; // 100 * df; none when ps1 is below 1
-    bool ok = false;                        // ps1 >= 1
+    bool ok = false; // ps1 >= 1 and the timing keeps its controller's data-sheet rules
     // VQ824T nodes with a list at their clock and the nominal rate and some other node to pair
     // with; none otherwise.
     std::optional<BestSetting> best;
@@ -118,6 +118,8 @@ struct PairReport {
 enum class FindingKind {
     // `node`'s time segment 1 cannot hold its round trip to `other` (its NodeReport's figures).
     PropagationFails,
+    // `node`'s timing breaks `rule` of its controller's data sheet (BreaksRules).
+    RuleBroken,
     // The pair (`node`, `other`): `budget_ppm` does not cover their oscillators (`slack_ppm`).
     OscillatorsUncovered,
     // The sample points spread more than kSampleSpreadWarnedAbovePoints, from `node`'s (the
@@ -131,6 +133,7 @@ struct BusFinding {
     std::size_t other = 0;
     Ratio budget_ppm{}; // OscillatorsUncovered only
     Ratio slack_ppm{};  // OscillatorsUncovered only
+    RuleBreach rule{};  // RuleBroken only
 };
 
 struct BusReport {
@@ -138,8 +141,9 @@ struct BusReport {
     std::vector<PairReport> pairs;    // by slack, smallest first; none first; ties in file order
     Ratio sample_point_spread_points; // largest minus smallest sample point; 0 for one node
     std::vector<BusFinding> warnings; // SamplePointsSpread
-    std::vector<BusFinding> failures; // in file order: the nodes', then the pairs'
-    bool ok = false;                  // every node and every pair works
+    // In file order: the nodes' (a broken rule before a failed propagation), then the pairs'.
+    std::vector<BusFinding> failures;
+    bool ok = false; // every node and every pair works
 };
 
 // Checks `bus`. Throws InvalidArgument for a bus outside the bounds above, a node without a

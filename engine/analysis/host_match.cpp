@@ -11,24 +11,22 @@ namespace {
 
 constexpr Int128 kPerMillion = 1000000;
 
-// A candidate's place in the order of the choice.
+// A split that fits the host's limits and rules, with its SJW, among those of the smallest rate
+// difference.
 struct Candidate {
     QuantaTiming timing;
-    Ratio rate_difference; // |host - VQ824T| / VQ824T real rate
     Ratio sample_point_distance;
     std::optional<Ratio> budget;
 };
 
-// Whether `x` comes before `y` in the choice (criteria 2 to 6; the rate difference is equal).
+// Whether `x` comes before `y` once both are within the sample-point band: the larger budget,
+// then the nearer sample point, more quanta, the smaller prescaler, the smaller time segment 1.
 bool Before(const Candidate& x, const Candidate& y) {
+    if (x.budget && y.budget && *x.budget != *y.budget) {
+        return *x.budget > *y.budget;
+    }
     if (const int c = Compare(x.sample_point_distance, y.sample_point_distance); c != 0) {
         return c < 0;
-    }
-    if (x.budget.has_value() != y.budget.has_value()) {
-        return x.budget.has_value();
-    }
-    if (x.budget && *x.budget != *y.budget) {
-        return *x.budget > *y.budget;
     }
     if (x.timing.nb_tq() != y.timing.nb_tq()) {
         return x.timing.nb_tq() > y.timing.nb_tq();
@@ -37,6 +35,29 @@ bool Before(const Candidate& x, const Candidate& y) {
         return x.timing.brp < y.timing.brp;
     }
     return x.timing.tseg1_tq < y.timing.tseg1_tq;
+}
+
+// The choice among candidates of one rate difference. A candidate without a budget (the
+// propagation leaves a node no phase segment 1) competes only when none has one.
+const Candidate& Choose(const std::vector<Candidate>& candidates) {
+    const bool budgeted =
+        std::ranges::any_of(candidates, [](const Candidate& c) { return c.budget.has_value(); });
+    const auto competes = [&](const Candidate& c) { return c.budget.has_value() == budgeted; };
+    std::optional<Ratio> nearest;
+    for (const Candidate& c : candidates) {
+        if (competes(c) && (!nearest || c.sample_point_distance < *nearest)) {
+            nearest = c.sample_point_distance;
+        }
+    }
+    const Ratio band = *nearest + kHostSamplePointBandPoints;
+    const Candidate* best = nullptr;
+    for (const Candidate& c : candidates) {
+        if (competes(c) && c.sample_point_distance <= band &&
+            (best == nullptr || Before(c, *best))) {
+            best = &c;
+        }
+    }
+    return *best;
 }
 
 } // namespace
@@ -64,7 +85,8 @@ HostMatch MatchHost(const ControllerLimits& host, std::int64_t host_clock_hz,
         ToleranceOf(vq.nb_tq, vq_ps1, vq824t.timing.tseg2_tq, vq824t.timing.sjw_tq);
     const Ratio nominal(nominal_rate_bd);
 
-    std::optional<Candidate> best;
+    std::optional<Ratio> smallest_difference;
+    std::vector<Candidate> candidates; // of the smallest rate difference so far
     for (int brp = host.brp_min; brp <= host.brp_max; brp += host.brp_inc) {
         const int prop = PropagationQuanta(host, host_clock_hz, brp, prop_delay_ps);
         const Int128 periods_per_quantum = PeriodsPerQuantum(host, brp);
@@ -72,7 +94,7 @@ HostMatch MatchHost(const ControllerLimits& host, std::int64_t host_clock_hz,
              nb <= 1 + host.tseg1_max_tq + host.tseg2_max_tq; ++nb) {
             const Ratio rate(host_clock_hz, periods_per_quantum * nb);
             const Ratio difference = Abs(rate - vq.rate_bd) / vq.rate_bd;
-            if (best && difference > best->rate_difference) {
+            if (smallest_difference && difference > *smallest_difference) {
                 continue;
             }
             for (int tseg1 = host.tseg1_min_tq; tseg1 <= host.tseg1_max_tq; ++tseg1) {
@@ -84,8 +106,11 @@ HostMatch MatchHost(const ControllerLimits& host, std::int64_t host_clock_hz,
                 candidate.timing = {.brp = brp, .tseg1_tq = tseg1, .tseg2_tq = tseg2};
                 const int ps1 = tseg1 - prop;
                 candidate.timing.sjw_tq =
-                    std::max(1, std::min({host.sjw_max_tq, tseg2, KernelPhaseSeg1Tq(tseg1), ps1}));
-                candidate.rate_difference = difference;
+                    std::max(1, std::min({host.sjw_max_tq, tseg2, KernelPhaseSeg1Tq(tseg1), ps1,
+                                          SjwAllowedByRules(host, tseg2)}));
+                if (BreaksRules(candidate.timing, host)) {
+                    continue; // no SJW of 1 or more keeps the rules, or time segment 1 breaks one
+                }
                 candidate.sample_point_distance =
                     Abs(SamplePointPercentOf<Ratio>(tseg1, nb) - vq.sample_point_percent);
                 const auto df = ToleranceOf(nb, ps1, tseg2, candidate.timing.sjw_tq);
@@ -93,35 +118,38 @@ HostMatch MatchHost(const ControllerLimits& host, std::int64_t host_clock_hz,
                     candidate.budget =
                         Ratio(2) * Min(*df, *vq_df) - Abs(rate - vq.rate_bd) / nominal;
                 }
-                if (!best || difference < best->rate_difference || Before(candidate, *best)) {
-                    best = candidate;
+                if (!smallest_difference || difference < *smallest_difference) {
+                    smallest_difference = difference;
+                    candidates.clear();
                 }
+                candidates.push_back(candidate);
             }
         }
     }
-    if (!best) {
-        throw InvalidArgument("The host controller's limits leave no setting.");
+    if (candidates.empty()) {
+        throw InvalidArgument("The host controller's limits and rules leave no setting.");
     }
+    const Candidate& chosen = Choose(candidates);
 
     HostMatch match;
     match.host = &host;
     match.host_clock_hz = host_clock_hz;
-    match.timing = best->timing;
-    match.tq_ns = codecs::TqNsOfPrescaler(best->timing.brp, host_clock_hz);
-    match.prop_seg_tq = KernelPropSegTq(best->timing.tseg1_tq);
-    match.phase_seg1_tq = KernelPhaseSeg1Tq(best->timing.tseg1_tq);
-    match.phase_seg2_tq = best->timing.tseg2_tq;
-    const NodeFigures figures = NodeFiguresOf(host, host_clock_hz, best->timing);
+    match.timing = chosen.timing;
+    match.tq_ns = codecs::TqNsOfPrescaler(chosen.timing.brp, host_clock_hz);
+    match.prop_seg_tq = KernelPropSegTq(chosen.timing.tseg1_tq);
+    match.phase_seg1_tq = KernelPhaseSeg1Tq(chosen.timing.tseg1_tq);
+    match.phase_seg2_tq = chosen.timing.tseg2_tq;
+    const NodeFigures figures = NodeFiguresOf(host, host_clock_hz, chosen.timing);
     match.rate_bd = figures.rate_bd;
     match.rate_difference_ppm = (figures.rate_bd - vq.rate_bd) / vq.rate_bd * Ratio(kPerMillion);
     match.sample_point_percent = figures.sample_point_percent;
     match.sample_point_difference_points = figures.sample_point_percent - vq.sample_point_percent;
-    if (best->budget) {
-        match.oscillator_budget_ppm = *best->budget * Ratio(kPerMillion);
+    if (chosen.budget) {
+        match.oscillator_budget_ppm = *chosen.budget * Ratio(kPerMillion);
     }
     // A host that cannot come near the VQ824T's rate gets its figures and the warning, but
     // nothing to set it up with: neither a command nor register values.
-    if (best->rate_difference > kHostRateDifferenceMax) {
+    if (*smallest_difference > kHostRateDifferenceMax) {
         match.warnings.push_back(
             std::string(host.name) + " cannot come within " +
             std::to_string(kHostRateDifferenceMaxPercent) +
@@ -130,14 +158,14 @@ HostMatch MatchHost(const ControllerLimits& host, std::int64_t host_clock_hz,
             " given.");
         return match;
     }
-    match.ip_link = codecs::IpLinkCommand(best->timing, host_clock_hz);
+    match.ip_link = codecs::IpLinkCommand(chosen.timing, host_clock_hz);
     if (!match.ip_link) {
         match.warnings.push_back(
             "The time quantum in whole ns does not give the prescaler back at this clock, "
             "so no ip link command is given.");
     }
     if (host.codec != nullptr) {
-        match.registers = host.codec->encode(best->timing, host);
+        match.registers = host.codec->encode(chosen.timing, host);
     }
     return match;
 }

@@ -1,15 +1,20 @@
-// The Linux host adapter's setting that matches a VQ824T setting: among every prescaler and time
-// segment within the host controller's limits at its CAN clock, the one with
-//   1. the smallest rate difference to the VQ824T's real rate,
+// The Linux host adapter's setting that matches a VQ824T setting. Every prescaler and time
+// segment within the host controller's limits at its CAN clock that also keeps the rules of its
+// data sheet (DataSheetRules) is a candidate, with the largest SJW allowed: at most its
+// controller's largest, phase segment 2, phase segment 1 of the kernel's split (Linux 6.3 and
+// later check SJW against both phase segments), what the rules allow beside phase segment 2 and,
+// with a propagation delay, phase segment 1 after the propagation quanta; at least 1 (a split
+// whose rules then leave no SJW is no candidate). Among the candidates with the smallest rate
+// difference to the VQ824T's real rate, with d_min the smallest distance of a sample point to
+// the VQ824T's, those within d_min + kHostSamplePointBandPoints compete by
+//   1. the larger oscillator budget of the pair (engine/analysis/bus.h),
 //   2. then the real sample point nearest the VQ824T's,
-//   3. then the larger oscillator budget of the pair (engine/analysis/bus.h),
-//   4. then more quanta per bit,
-//   5. then the smaller prescaler,
-//   6. then the smaller time segment 1.
-// The host's SJW is the largest that is at most its controller's largest, phase segment 2, and
-// phase segment 1 of the kernel's split (Linux 6.3 and later check SJW against both phase
-// segments), and, with a propagation delay, phase segment 1 after the propagation quanta; at
-// least 1. Exact throughout, as the bus check is.
+//   3. then more quanta per bit,
+//   4. then the smaller prescaler,
+//   5. then the smaller time segment 1.
+// A candidate without a budget (the propagation leaves either node no phase segment 1) ranks
+// below every candidate with one: such candidates compete, among themselves, only when no
+// candidate has a budget. Exact throughout, as the bus check is.
 #pragma once
 
 #include "engine/codecs/register_codec.h"
@@ -27,6 +32,11 @@ namespace vq::engine {
 // The largest rate difference, over the VQ824T's real rate, for which a match offers its command.
 inline constexpr int kHostRateDifferenceMaxPercent = 1;
 inline constexpr Ratio kHostRateDifferenceMax(kHostRateDifferenceMaxPercent, 100);
+
+// How many percentage points of sample point beyond the nearest a candidate may be and still
+// compete on its oscillator budget: a point of sample point costs little, budget is what a bus
+// runs on.
+inline constexpr Ratio kHostSamplePointBandPoints(1);
 
 // The VQ824T side of a match: its CPU clock and its setting (SJW included).
 struct Vq824tSetting {

@@ -30,6 +30,9 @@ std::string FindingText(const Bus& bus, const BusReport& report, const BusFindin
                ", and time segment 1 has " + QuantaText(node.timing.tseg1_tq) + " (" +
                NumberText(figures.figures.tq_ns * Ratio(node.timing.tseg1_tq)) +
                " ns): no quantum is left for phase segment 1.";
+    case FindingKind::RuleBroken:
+        return node.name + ": " + RuleBreachText(finding.rule, node.controller->name) +
+               ": its data sheet forbids that.";
     case FindingKind::OscillatorsUncovered:
         return node.name + " and " + other.name + ": the oscillator budget of " +
                NumberText(finding.budget_ppm) + " ppm does not cover their oscillators' " +
@@ -52,6 +55,8 @@ std::string_view FindingKindName(FindingKind kind) {
     switch (kind) {
     case FindingKind::PropagationFails:
         return "propagation";
+    case FindingKind::RuleBroken:
+        return "data_sheet_rule";
     case FindingKind::OscillatorsUncovered:
         return "oscillator_budget";
     case FindingKind::SamplePointsSpread:

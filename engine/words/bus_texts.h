@@ -13,7 +13,8 @@ namespace vq::engine {
 std::string NodeTimingText(const BusNode& node);
 
 // "tq 125 ns, 500000 Bd (0 ppm), sample point 87.50 %, round trip 550 ns: prop 5, ps1 8, ps2 2,
-// tolerance 0.4854 %: ok" (": FAILS" for a node whose time segment 1 cannot hold the round trip)
+// tolerance 0.4854 %: ok" (": FAILS" for a node whose time segment 1 cannot hold the round trip
+// or whose timing breaks its controller's data-sheet rules)
 std::string NodeFiguresText(const NodeReport& report);
 
 // "best setting: BTR=7600, smallest slack 6150 ppm, gain 0 ppm"
@@ -24,10 +25,11 @@ std::string PairText(const Bus& bus, const PairReport& pair);
 
 // A finding of `report` on `bus` in one sentence: "gateway: the 400 ns round trip to PC adapter
 // needs 4 quanta, and time segment 1 has 3 quanta (375 ns): no quantum is left for phase
-// segment 1."
+// segment 1."; "mcp: sjw of 3 is not below the mcp251x's phase segment 2 of 2: its data sheet
+// forbids that."
 std::string FindingText(const Bus& bus, const BusReport& report, const BusFinding& finding);
 
-// A finding's kind as a machine reads it: "propagation", "oscillator_budget",
+// A finding's kind as a machine reads it: "propagation", "data_sheet_rule", "oscillator_budget",
 // "sample_point_spread".
 std::string_view FindingKindName(FindingKind kind);
 

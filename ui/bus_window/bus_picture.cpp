@@ -44,6 +44,25 @@ QString Number(const engine::Ratio& value, int decimals) {
     return QString::fromStdString(engine::TrimmedDecimalText(value, decimals));
 }
 
+// Why node `i` fails, for the description: ", fails: " and each reason; empty for a node that
+// works.
+QString FailureWords(const engine::Bus& bus, const engine::BusReport& report, std::size_t i) {
+    if (report.nodes[i].ok) {
+        return {};
+    }
+    QStringList reasons;
+    for (const engine::BusFinding& failure : report.failures) {
+        if (failure.kind == engine::FindingKind::RuleBroken && failure.node == i) {
+            reasons << QString::fromStdString(
+                engine::RuleBreachText(failure.rule, bus.nodes[i].controller->name));
+        }
+    }
+    if (!report.nodes[i].tolerance_percent) {
+        reasons << QStringLiteral("time segment 1 cannot hold the round trip");
+    }
+    return QStringLiteral(", fails: ") + reasons.join(QStringLiteral(" and "));
+}
+
 } // namespace
 
 QString BusPictureDescription(const engine::Bus& bus, const engine::BusReport& report) {
@@ -67,9 +86,7 @@ QString BusPictureDescription(const engine::Bus& bus, const engine::BusReport& r
                     .arg(Number(figures.figures.tq_ns * engine::Ratio(1 + node.timing.tseg1_tq), 3))
                     .arg(QString::fromStdString(
                         engine::DecimalText(figures.figures.sample_point_percent, 2)))
-                    .arg(figures.ok ? QString()
-                                    : QStringLiteral(", fails: time segment 1 cannot hold the "
-                                                     "round trip"));
+                    .arg(FailureWords(bus, report, i));
     }
     text +=
         QStringLiteral(" The sample points spread over %1 points.")
