@@ -284,6 +284,8 @@ Record DecodedRecord(const DecodedRegister& decoded) {
     FillTimingFields(record, decoded.timing, decoded.figures);
     record.btr = RegisterValue{decoded.BTR};
     record.sjw_tq = decoded.timing.sjw_tq;
+    FillLongestBusFields(record, decoded.timing, decoded.figures, engine::SjwAtSplit::AsSet,
+                         decoded.nodeDelayNs);
     return record;
 }
 
@@ -318,14 +320,24 @@ void AppendDecodedFigures(std::string& text, const DecodedRegister& decoded) {
     }
 }
 
+namespace {
+
+// The kinds of --decode's record.
+std::span<const RecordKind* const> DecodeKinds(const DecodedRegister& decoded) {
+    static constexpr const RecordKind* kWithBusLength[] = {&kDecodeRecord, &kBusLengthRecord};
+    return std::span(kWithBusLength).first(decoded.nodeDelayNs ? 2 : 1);
+}
+
+} // namespace
+
 void AppendDecodedCsv(std::string& text, const DecodedRegister& decoded) {
-    RecordWriter writer(RecordSyntax::Csv, {&kDecodeRecord});
+    RecordWriter writer(RecordSyntax::Csv, DecodeKinds(decoded));
     text.append(writer.CsvHeader()) += '\n';
     text.append(writer.Of(DecodedRecord(decoded))) += '\n';
 }
 
 void AppendDecodedJson(std::string& text, const DecodedRegister& decoded) {
-    RecordWriter writer(RecordSyntax::Json, {&kDecodeRecord});
+    RecordWriter writer(RecordSyntax::Json, DecodeKinds(decoded));
     text.append("[\n").append(writer.Of(DecodedRecord(decoded))) += "\n]\n";
 }
 

@@ -93,6 +93,7 @@ struct DecodedRegister {
     engine::BitTiming timing;
     engine::BitTimingFigures figures;
     std::optional<double> wantedRateBd;
+    std::optional<double> nodeDelayNs; // --node-delay: the bus length at that node delay
 };
 
 // --decode's answer in words: the fields, then the figures.
@@ -103,7 +104,8 @@ void AppendDecodedFigures(std::string& text, const DecodedRegister& decoded);
 
 // --decode's answer as a CSV header and record, or as a JSON array of one object, with the
 // fields of kDecodeRecord: those of a proposal's record where the meaning is the same, and sjw_tq
-// for the register's own SJW.
+// for the register's own SJW, which max_round_trip_ns keeps at every split; with a node delay,
+// then those of kBusLengthRecord.
 void AppendDecodedCsv(std::string& text, const DecodedRegister& decoded);
 void AppendDecodedJson(std::string& text, const DecodedRegister& decoded);
 // That record's fields.

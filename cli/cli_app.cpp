@@ -25,7 +25,8 @@ DecodeRequest DecodeRequestOf(const CommandLine& line) {
             .cpuText = line.cpuText,
             .asTyped = line.asTyped,
             .wantedRateBd = line.decodeRateBd,
-            .t_prop_ns = line.options.choice.t_prop_ns};
+            .t_prop_ns = line.options.choice.t_prop_ns,
+            .nodeDelayNs = line.options.nodeDelayNs};
 }
 
 int RunCommand(const CommandLine& line, Input& in, Output& out, Output& err) {

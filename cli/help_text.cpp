@@ -141,10 +141,16 @@ std::string FiguresHelp() {
            "                     SJW / (20 * Nb)), the clock deviation the bus survives\n"
            "  margin             tolerance - |error|: a rule of thumb; at or below 0 it is\n"
            "                     flagged\n"
+           "  longest bus        max_round_trip_ns: the most quanta of NTseg1 that prop\n"
+           "                     may take with the margin above 0 at the largest SJW\n"
+           "                     (|error| 0 without a wanted rate), times Tq;\n"
+           "                     max_bus_length_m: the longest bus whose round trip at\n"
+           "                     --node-delay that holds, rounded down to 0.1 m\n"
            "  A propagation delay of 0 (no --prop-delay) overstates the tolerance of a\n"
            "  real bus: give the round trip, 2 * (length * " +
            std::to_string(engine::kSignalDelayNsPerM) +
-           " ns/m + node delay).\n"
+           " ns/m + node delay),\n"
+           "  or --bus-length and --node-delay.\n"
            "  Recommended: a margin of at least --min-margin (default: above 0) if\n"
            "  any, else every usable setting; then the smallest |error|, the\n"
            "  sample point nearest the target (CiA: " +

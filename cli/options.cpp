@@ -6,6 +6,7 @@
 #include "cli/strict_number.h"
 #include "engine/analysis/clock_finder.h"
 #include "engine/model/controllers.h"
+#include "engine/model/timing.h"
 #include "engine/search/bit_timing.h"
 #include "engine/search/input_fields.h"
 #include "runtime/conversions.h"
@@ -65,6 +66,8 @@ enum OptionId : unsigned {
     kMinMarginOption,
     kSjwOption,
     kAllOption,
+    kBusLengthOption,
+    kNodeDelayOption,
     kOptionCount,
 };
 
@@ -92,9 +95,11 @@ constexpr FormatMask Formats(std::initializer_list<Format> formats) {
     return mask;
 }
 
+// The options that give the round trip of a bus by its length and node delay.
+constexpr OptionMask kBusGeometry = Of({kBusLengthOption, kNodeDelayOption});
 // The options that shape which settings are shown and recommended.
 constexpr OptionMask kShaping =
-    Of({kPropDelayOption, kSamplePointOption, kMaxErrorOption, kMinMarginOption});
+    Of({kPropDelayOption, kSamplePointOption, kMaxErrorOption, kMinMarginOption}) | kBusGeometry;
 // The options of the C output.
 constexpr OptionMask kCOnly = Of({kSjwOption, kAllOption});
 constexpr FormatMask kTextCsvJson = Formats({Format::Text, Format::Csv, Format::Json});
@@ -124,12 +129,14 @@ constexpr RunForm kRunForms[] = {
      Of({kFormatOption, kAsTypedOption}) | kShaping | kCOnly, kEveryFormat, true},
     {Run::HostDecode, "--host with --decode", "[OPTIONS] --host HOSTS --decode BTR_HEX CPU_MHZ",
      Of({kHostOption, kDecodeOption}), 0, "",
-     Of({kFormatOption, kAsTypedOption, kPropDelayOption, kDecodeRateOption}), kTextCsvJson},
+     Of({kFormatOption, kAsTypedOption, kPropDelayOption, kDecodeRateOption}) | kBusGeometry,
+     kTextCsvJson},
     {Run::Host, "--host", "[OPTIONS] --host HOSTS CPU_MHZ BAUD_BD", Of({kHostOption}),
      Of({kCpuArgument, kBaudArgument}), "needs CPU_MHZ and BAUD_BD, or --decode BTR_HEX CPU_MHZ",
      Of({kFormatOption, kAsTypedOption}) | kShaping, kTextCsvJson},
     {Run::Decode, "--decode", "[OPTIONS] --decode BTR_HEX CPU_MHZ", Of({kDecodeOption}), 0, "",
-     Of({kFormatOption, kAsTypedOption, kPropDelayOption, kDecodeRateOption}), kTextCsvJson},
+     Of({kFormatOption, kAsTypedOption, kPropDelayOption, kDecodeRateOption}) | kBusGeometry,
+     kTextCsvJson},
     {Run::Clocks, "--clocks", "[OPTIONS] --clocks RATE...", Of({kClocksOption}), 0, "",
      Of({kFormatOption, kAsTypedOption, kClockRangeOption}) | kShaping, kTextCsvJson},
     {Run::Controllers, "--controllers", "[--format FORMAT] --controllers", Of({kControllersOption}),
@@ -142,6 +149,14 @@ constexpr RunForm kRunForms[] = {
 constexpr std::pair<OptionId, OptionId> kOptionNeeds[] = {
     {kClockRangeOption, kClocksOption},
     {kDecodeRateOption, kDecodeOption},
+    {kBusLengthOption, kNodeDelayOption},
+    {kNodeDelayOption, kBusLengthOption},
+};
+
+// Options that give the same value another way: the round trip is --prop-delay's or the bus's.
+constexpr std::pair<OptionId, OptionId> kOptionExcludes[] = {
+    {kBusLengthOption, kPropDelayOption},
+    {kNodeDelayOption, kPropDelayOption},
 };
 
 // The selectors of the runs, most specific first, so that a command line with two of them
@@ -233,6 +248,7 @@ public:
 
 private:
     void Describe();
+    void DescribeBusGeometry();
     void CheckRun();
     void ReadClockRange();
 
@@ -243,6 +259,8 @@ private:
     std::array<CLI::Option*, kOptionCount> options_{};
     std::vector<std::string> decodeTexts_; // BTR_HEX CPU_MHZ, and any argument beyond them
     std::vector<double> clockRangeMhz_;    // FROM TO STEP
+    std::optional<int> busLengthM_;        // --bus-length
+    std::optional<int> nodeDelayNs_;       // --node-delay
 };
 
 void CommandLineParser::Describe() {
@@ -392,6 +410,7 @@ void CommandLineParser::Describe() {
             choice.t_prop_ns = ns;
             line.options.delayGiven = true;
         });
+    DescribeBusGeometry();
     option(kSamplePointOption) =
         AddNumberOption(app_, "--sample-point", "PCT", SamplePointHelp(),
                         DecimalWhere([](double value) { return value > 0 && value < 100; }),
@@ -427,6 +446,30 @@ void CommandLineParser::Describe() {
     app_.set_version_flag("-V,--version", std::string(kProgramName) + " " + VQ_VERSION_TEXT,
                           "show the version and exit");
     app_.callback([this] { CheckRun(); });
+}
+
+// Whole metres and whole ns from 0, as the details window's boxes take them.
+void CommandLineParser::DescribeBusGeometry() {
+    const auto wholeUpTo = [](int most) {
+        return DecimalWhere([most](double value) {
+            return value >= 0 && value <= most && std::floor(value) == value;
+        });
+    };
+    option(kBusLengthOption) = AddNumberOption(
+        app_, "--bus-length", "M",
+        "bus length, m, with --node-delay: the round\ntrip 2 * (M * " +
+            std::to_string(engine::kSignalDelayNsPerM) + " ns/m + NS) in place of\n--prop-delay",
+        wholeUpTo(engine::kBusLengthMaxM),
+        "M must be a whole number of metres from 0 to " + std::to_string(engine::kBusLengthMaxM),
+        [this](double metres) { busLengthM_ = static_cast<int>(metres); });
+    option(kNodeDelayOption) = AddNumberOption(
+        app_, "--node-delay", "NS",
+        "delay of each node (transceiver and\ncontroller), ns, with --bus-length; the\nrecords "
+        "gain max_bus_length_m, the longest\nbus at this node delay",
+        wholeUpTo(engine::kNodeDelayMaxNs),
+        "NS must be a whole number of nanoseconds from 0 to " +
+            std::to_string(engine::kNodeDelayMaxNs),
+        [this](double ns) { nodeDelayNs_ = static_cast<int>(ns); });
 }
 
 void CommandLineParser::ReadClockRange() {
@@ -466,6 +509,12 @@ void CommandLineParser::CheckRun() {
     for (const auto& [option, needed] : kOptionNeeds) {
         if (Has(given, option) && !Has(given, needed)) {
             throw CLI::ValidationError(name(option), "needs " + name(needed));
+        }
+    }
+    for (const auto& [option, excluded] : kOptionExcludes) {
+        if (Has(given, option) && Has(given, excluded)) {
+            throw CLI::ValidationError(name(option), "does not go with " + name(excluded) +
+                                                         ": give the round trip one way");
         }
     }
     const RunForm* form = nullptr;
@@ -522,6 +571,12 @@ void CommandLineParser::CheckRun() {
     }
     if (form->run == Run::Clocks) {
         ReadClockRange();
+    }
+    // Both given, as kOptionNeeds makes sure.
+    if (busLengthM_ && nodeDelayNs_) {
+        line_.options.choice.t_prop_ns = engine::RoundTripDelayNs(*busLengthM_, *nodeDelayNs_);
+        line_.options.delayGiven = true;
+        line_.options.nodeDelayNs = *nodeDelayNs_;
     }
 }
 

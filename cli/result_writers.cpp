@@ -54,7 +54,8 @@ private:
 template <class RecordFormat> class RecordsWriter final : public ResultWriter {
 public:
     explicit RecordsWriter(const RecordOptions& options)
-        : options_(options) {}
+        : options_(options)
+        , format_(ProposalKinds(options.nodeDelayNs)) {}
 
     void Start(std::string& text) override { format_.Start(text); }
 
@@ -64,7 +65,7 @@ public:
             if (options_.recommendedOnly && records_.recommended != index) {
                 continue;
             }
-            FillProposalRecord(record_, records_, index);
+            FillProposalRecord(record_, records_, index, options_.nodeDelayNs);
             format_.Append(record_, text);
         }
     }
@@ -117,6 +118,9 @@ private:
 // A header line with the field names, then one line per record.
 class CsvFormat {
 public:
+    explicit CsvFormat(std::span<const RecordKind* const> kinds)
+        : fields_(RecordSyntax::Csv, kinds) {}
+
     void Start(std::string& text) { text.append(fields_.CsvHeader()) += '\n'; }
 
     void Append(const Record& record, std::string& text) {
@@ -126,13 +130,16 @@ public:
     void Finish(std::string&) {}
 
 private:
-    RecordWriter fields_{RecordSyntax::Csv, {&kProposalRecord}};
+    RecordWriter fields_;
 };
 
 // A JSON array with one compact object per line, written as the records are found so that a
 // long batch is never held in memory.
 class JsonFormat {
 public:
+    explicit JsonFormat(std::span<const RecordKind* const> kinds)
+        : fields_(RecordSyntax::Json, kinds) {}
+
     void Start(std::string&) {}
 
     void Append(const Record& record, std::string& text) {
@@ -144,7 +151,7 @@ public:
     void Finish(std::string& text) { text += anyRecord_ ? "\n]\n" : "[]\n"; }
 
 private:
-    RecordWriter fields_{RecordSyntax::Json, {&kProposalRecord}};
+    RecordWriter fields_;
     bool anyRecord_ = false;
 };
 
@@ -167,7 +174,24 @@ void FillTimingFields(Record& record, const engine::BitTiming& timing,
     record.margin_percent = figures.margin_percent;
 }
 
-void FillProposalRecord(Record& record, const engine::Choice& choice, std::size_t index) {
+void FillLongestBusFields(Record& record, const engine::BitTiming& timing,
+                          const engine::BitTimingFigures& figures, engine::SjwAtSplit sjw,
+                          std::optional<double> nodeDelayNs) {
+    const std::optional<engine::LongestRoundTrip> longest =
+        engine::LongestRoundTripOf(timing, figures, sjw);
+    record.max_round_trip_ns =
+        longest ? std::optional<double>(longest->round_trip_ns) : std::nullopt;
+    record.max_bus_length_m =
+        longest && nodeDelayNs ? engine::LongestBusM(timing, *longest, *nodeDelayNs) : std::nullopt;
+}
+
+std::span<const RecordKind* const> ProposalKinds(std::optional<double> nodeDelayNs) {
+    static constexpr const RecordKind* kWithBusLength[] = {&kProposalRecord, &kBusLengthRecord};
+    return std::span(kWithBusLength).first(nodeDelayNs ? 2 : 1);
+}
+
+void FillProposalRecord(Record& record, const engine::Choice& choice, std::size_t index,
+                        std::optional<double> nodeDelayNs) {
     const engine::ProposalDetails& details = choice.shown.at(index);
     const engine::BitTiming& timing = details.timing;
     record.cpu_mhz = choice.inputs.CpuFreqValue;
@@ -183,6 +207,7 @@ void FillProposalRecord(Record& record, const engine::Choice& choice, std::size_
                              : std::nullopt;
     record.recommended = choice.recommended == index;
     record.below_min_margin = record.recommended && choice.belowMinMargin;
+    FillLongestBusFields(record, timing, details.figures, engine::SjwAtSplit::Largest, nodeDelayNs);
 }
 
 std::unique_ptr<ResultWriter> MakeResultWriter(Format format, const RecordOptions& options) {

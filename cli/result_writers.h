@@ -6,10 +6,12 @@
 
 #include "cli/records/record_writer.h"
 #include "engine/analysis/clock_finder.h"
+#include "engine/analysis/longest_bus.h"
 #include "runtime/errors.h"
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -24,6 +26,8 @@ struct RecordOptions {
     std::optional<int> sjw;       // --sjw: the SJW of the C output, else each record's largest
     bool all = false;             // --all: C for every record, not only the recommended one
     bool recommendedOnly = false; // write only the recommended record of each pair
+    // --node-delay (with --bus-length), ns: the records gain max_bus_length_m at that delay.
+    std::optional<double> nodeDelayNs;
 };
 
 // A record asked for cannot be written as asked (an SJW above the setting's largest): a usage
@@ -52,8 +56,18 @@ std::unique_ptr<ResultWriter> MakeResultWriter(Format format, const RecordOption
 void FillTimingFields(Record& record, const engine::BitTiming& timing,
                       const engine::BitTimingFigures& figures);
 
+// Fills max_round_trip_ns of `record` for a VQ824T bit-timing value and its figures, the SJW at
+// each split as `sjw` says, and with `nodeDelayNs` max_bus_length_m (kBusLengthRecord).
+void FillLongestBusFields(Record& record, const engine::BitTiming& timing,
+                          const engine::BitTimingFigures& figures, engine::SjwAtSplit sjw,
+                          std::optional<double> nodeDelayNs);
+
 // Fills the proposal fields of `record` (kProposalRecord) with `choice.shown[index]`, its inputs
-// and whether it is the recommended one.
-void FillProposalRecord(Record& record, const engine::Choice& choice, std::size_t index);
+// and whether it is the recommended one, and with `nodeDelayNs` max_bus_length_m.
+void FillProposalRecord(Record& record, const engine::Choice& choice, std::size_t index,
+                        std::optional<double> nodeDelayNs);
+
+// The kinds of a proposal's record: kProposalRecord, then kBusLengthRecord with `nodeDelayNs`.
+std::span<const RecordKind* const> ProposalKinds(std::optional<double> nodeDelayNs);
 
 } // namespace vq::cli

@@ -57,7 +57,8 @@ std::optional<DecodedRegister> CheckedRegister(const DecodeRequest& request, Out
     return DecodedRegister{.BTR = request.BTR,
                            .timing = engine::codecs::DecodeVq824tBtr(request.BTR, *cpu),
                            .figures = {},
-                           .wantedRateBd = request.wantedRateBd};
+                           .wantedRateBd = request.wantedRateBd,
+                           .nodeDelayNs = request.nodeDelayNs};
 }
 
 // Splits time segment 1 for the delay, the register's own SJW kept, and computes the figures.

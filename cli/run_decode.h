@@ -25,6 +25,7 @@ struct DecodeRequest {
     bool asTyped = false;
     std::optional<double> wantedRateBd;
     double t_prop_ns = 0;
+    std::optional<double> nodeDelayNs; // --node-delay: the record gains max_bus_length_m
 };
 
 // The register of `request` at its CPU frequency, split for its propagation delay, with its

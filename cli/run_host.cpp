@@ -167,15 +167,18 @@ engine::Vq824tSetting SettingOf(double cpu_mhz, const engine::BitTiming& timing)
     return {engine::ClockHzOf(cpu_mhz), engine::ToQuantaTiming(timing)};
 }
 
-// Writes a record per host after the VQ824T's side; warnings of the csv and json records go to
+// Writes a record per host after the VQ824T's side (with `nodeDelayNs`, its bus length between
+// them); warnings of the csv and json records go to
 // `err`.
 int WriteMatches(const std::vector<HostSpec>& specs, const Vq824tSide& vq824t, double t_prop_ns,
-                 Format format, Output& out, Output& err) {
+                 std::optional<double> nodeDelayNs, Format format, Output& out, Output& err) {
     const auto prop_delay_ps = static_cast<std::int64_t>(std::llround(t_prop_ns * 1000));
     std::string text;
     std::string warnings;
+    const RecordKind* const withBusLength[] = {vq824t.kind, &kBusLengthRecord, &kHostRecord};
+    const RecordKind* const alone[] = {vq824t.kind, &kHostRecord};
     RecordWriter writer(format == Format::Json ? RecordSyntax::Json : RecordSyntax::Csv,
-                        {vq824t.kind, &kHostRecord});
+                        nodeDelayNs ? std::span<const RecordKind* const>(withBusLength) : alone);
     if (format == Format::Csv) {
         text = writer.CsvHeader() + '\n';
     } else if (format == Format::Json) {
@@ -241,8 +244,9 @@ int RunHost(const HostRun& run, Format format, Output& out, Output& err) {
     if (records.belowMinMargin) {
         vq824t.textLine += "  (its margin is below --min-margin: no setting has that margin)\n";
     }
-    FillProposalRecord(vq824t.record, records, *records.recommended);
-    return WriteMatches(specs, vq824t, run.options.choice.t_prop_ns, format, out, err);
+    FillProposalRecord(vq824t.record, records, *records.recommended, run.options.nodeDelayNs);
+    return WriteMatches(specs, vq824t, run.options.choice.t_prop_ns, run.options.nodeDelayNs,
+                        format, out, err);
 }
 
 int RunHostForPair(const std::string& hosts, std::string_view cpuText, std::string_view baudText,
@@ -294,7 +298,7 @@ int RunHostDecode(const std::string& hosts, const DecodeRequest& request, Format
         warnings.clear();
     }
     err.Write(warnings);
-    return WriteMatches(specs, vq824t, request.t_prop_ns, format, out, err);
+    return WriteMatches(specs, vq824t, request.t_prop_ns, request.nodeDelayNs, format, out, err);
 }
 
 } // namespace vq::cli

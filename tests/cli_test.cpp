@@ -147,7 +147,7 @@ const std::string kTableHeader = "   BTR     Rate (Bd)  Error %  Real SP %  Nb N
 const std::string kCsvHeader =
     "cpu_mhz,baud_bd,tosc_ns,tbit_us,brp,ntseg1,ntseg2,btr,baudrate_real,baudrate_error_percent,"
     "sp,nb,tq_ns,sp_real_percent,prop_seg_tq,ps1_tq,ps2_tq,sjw_max_tq,btr_sjw_max,"
-    "tolerance_percent,margin_percent,recommended,below_min_margin\n";
+    "tolerance_percent,margin_percent,max_round_trip_ns,recommended,below_min_margin\n";
 const std::string kUsage = "Run with --help for more information.\n";
 const std::string kCanClock = "CAN clock as ip -details reports it\n";
 // The VQ824T at 16 MHz with 0x1C40 and an SJA1000 adapter at 8 MHz with 00 1C: both 500000 Bd
@@ -325,6 +325,94 @@ const CliCase kCases[] = {
                   "100\n" +
                   kUsage)},
 
+    // The round trip by the bus's length and node delay: 2 * (40 * 5 + 150) = 700 ns, 6 quanta
+    // of 125 ns (3 of 250 ns). Every rate is exact, so each setting keeps its margin while 1
+    // quantum of phase segment 1 is left: 7600 up to 6 quanta (750 ns), (375 - 150) / 5 = 45 m;
+    // 1C00 up to 12 (1500 ns), 120 m; 4101 up to 1 of 250 ns, less than the nodes' 300 ns.
+    {.name = "bus_length_and_node_delay",
+     .arguments = {"--format", "csv", "--bus-length", "40", "--node-delay", "150", "16", "500k"},
+     .out = kCsvHeader.substr(0, kCsvHeader.size() - 1) + ",max_bus_length_m\n" +
+            "16,500000,62.5,2,0,7,8,0x7600,500000,0,50,16,125,50,6,1,8,1,0x7600,0.25,0.25,750,"
+            "false,false,45\n"
+            "16,500000,62.5,2,0,8,7,0x6700,500000,0,56.25,16,125,56.25,6,2,7,2,0x6740,"
+            "0.4975124378109453,0.4975124378109453,875,false,false,57.5\n"
+            "16,500000,62.5,2,0,9,6,0x5800,500000,0,62.5,16,125,62.5,6,3,6,3,0x5880,"
+            "0.7425742574257426,0.7425742574257426,1000,false,false,70\n"
+            "16,500000,62.5,2,0,10,5,0x4900,500000,0,68.75,16,125,68.75,6,4,5,4,0x49C0,"
+            "0.9852216748768473,0.9852216748768473,1125,false,false,82.5\n"
+            "16,500000,62.5,2,0,11,4,0x3A00,500000,0,75,16,125,75,6,5,4,4,0x3AC0,"
+            "0.9803921568627451,0.9803921568627451,1250,false,false,95\n"
+            "16,500000,62.5,2,0,12,3,0x2B00,500000,0,81.25,16,125,81.25,6,6,3,3,0x2B80,"
+            "0.7317073170731708,0.7317073170731708,1375,false,false,107.5\n"
+            "16,500000,62.5,2,0,13,2,0x1C00,500000,0,87.5,16,125,87.5,6,7,2,2,0x1C40,"
+            "0.48543689320388345,0.48543689320388345,1500,true,false,120\n"
+            "16,500000,62.5,2,1,2,5,0x4101,500000,0,37.5,8,250,37.5,3,-1,5,,,,,250,false,false,\n"
+            "16,500000,62.5,2,1,3,4,0x3201,500000,0,50,8,250,50,3,0,4,,,,,500,false,false,20\n"
+            "16,500000,62.5,2,1,4,3,0x2301,500000,0,62.5,8,250,62.5,3,1,3,1,0x2301,"
+            "0.49504950495049505,0.49504950495049505,750,false,false,45\n"
+            "16,500000,62.5,2,1,5,2,0x1401,500000,0,75,8,250,75,3,2,2,2,0x1441,"
+            "0.9803921568627451,0.9803921568627451,1000,false,false,70\n"},
+    {.name = "bus_length_without_node_delay",
+     .arguments = {"--format", "csv", "--bus-length", "40", "16", "500k"},
+     .status = kStatusRejected,
+     .err = Messages("--bus-length: needs --node-delay\n" + kUsage)},
+    {.name = "node_delay_without_bus_length",
+     .arguments = {"--format", "json", "--node-delay", "150", "16", "500k"},
+     .status = kStatusRejected,
+     .err = Messages("--node-delay: needs --bus-length\n" + kUsage)},
+    {.name = "bus_length_with_prop_delay",
+     .arguments = {"--format", "csv", "--bus-length", "40", "--node-delay", "150", "--prop-delay",
+                   "700", "16", "500k"},
+     .status = kStatusRejected,
+     .err = Messages("--bus-length: does not go with --prop-delay: give the round trip one way\n" +
+                     kUsage)},
+    {.name = "negative_bus_length",
+     .arguments = {"--format", "csv", "--bus-length", "-1", "--node-delay", "150", "16", "500k"},
+     .status = kStatusRejected,
+     .err = Messages("--bus-length: M must be a whole number of metres from 0 to 10000: -1\n" +
+                     kUsage)},
+    {.name = "node_delay_not_a_whole_number",
+     .arguments = {"--format", "csv", "--bus-length", "40", "--node-delay", "1.5", "16", "500k"},
+     .status = kStatusRejected,
+     .err = Messages(
+         "--node-delay: NS must be a whole number of nanoseconds from 0 to 10000: 1.5\n" + kUsage)},
+    {.name = "node_delay_no_number",
+     .arguments = {"--format", "csv", "--bus-length", "40", "--node-delay", "fast", "16", "500k"},
+     .status = kStatusRejected,
+     .err =
+         Messages("--node-delay: NS must be a whole number of nanoseconds from 0 to 10000: fast\n" +
+                  kUsage)},
+    {.name = "bus_length_beyond_the_window",
+     .arguments = {"--format", "csv", "--bus-length", "10001", "--node-delay", "0", "16", "500k"},
+     .status = kStatusRejected,
+     .err = Messages("--bus-length: M must be a whole number of metres from 0 to 10000: 10001\n" +
+                     kUsage)},
+    {.name = "bus_length_with_the_window_texts",
+     .arguments = {"--bus-length", "40", "--node-delay", "150", "16", "500k"},
+     .status = kStatusRejected,
+     .err = Messages(
+         "--bus-length: shapes records only: use it with --format csv, json, table or c\n" +
+         kUsage)},
+    // 1C40 keeps its own SJW 2 at every split: ps1 1 at 12 quanta of 125 ns still tolerates
+    // min(1 / 412, 2 / 320), so 1500 ns; at 400 ns per node (750 - 400) / 5 = 70 m, and at 751 ns
+    // not even the two nodes' 1502 ns fit.
+    {.name = "decode_with_bus_length",
+     .arguments = {"--decode", "1C40", "16", "--format", "csv", "--bus-length", "10",
+                   "--node-delay", "400"},
+     .out = "cpu_mhz,baud_bd,brp,ntseg1,ntseg2,btr,baudrate_real,baudrate_error_percent,nb,tq_ns,"
+            "sp_real_percent,prop_seg_tq,ps1_tq,ps2_tq,sjw_tq,tolerance_percent,margin_percent,"
+            "max_round_trip_ns,max_bus_length_m\n"
+            "16,,0,13,2,0x1C40,500000,,16,125,87.5,8,5,2,2,0.48543689320388345,,1500,70\n"},
+    {.name = "decode_whose_round_trip_holds_no_two_nodes",
+     .arguments = {"--decode", "1C40", "16", "--format", "json", "--bus-length", "0",
+                   "--node-delay", "751"},
+     .out = "[\n{\"cpu_mhz\":16.0,\"baud_bd\":null,\"brp\":0,\"ntseg1\":13,\"ntseg2\":2,"
+            "\"btr\":\"0x1C40\",\"baudrate_real\":500000.0,\"baudrate_error_percent\":null,"
+            "\"nb\":16,\"tq_ns\":125.0,\"sp_real_percent\":87.5,\"prop_seg_tq\":13,\"ps1_tq\":0,"
+            "\"ps2_tq\":2,\"sjw_tq\":2,\"tolerance_percent\":null,\"margin_percent\":null,"
+            "\"max_round_trip_ns\":1500.0,\"max_bus_length_m\":null}\n]\n",
+     .err = Messages("warning: SJW 2 quanta exceeds phase segment 1 (0 quanta)\n")},
+
     // Paste-ready C: the worked examples' recommended settings, at their largest SJW.
     {.name = "c_16MHz_500000Bd",
      .arguments = {"--format", "c", "16", "500k"},
@@ -487,8 +575,9 @@ const CliCase kCases[] = {
     {.name = "decode_warns_of_sjw_and_nb",
      .arguments = {"--decode", "11C0", "16", "--format", "csv"},
      .out = "cpu_mhz,baud_bd,brp,ntseg1,ntseg2,btr,baudrate_real,baudrate_error_percent,nb,tq_ns,"
-            "sp_real_percent,prop_seg_tq,ps1_tq,ps2_tq,sjw_tq,tolerance_percent,margin_percent\n"
-            "16,,0,2,2,0x11C0,1600000,,5,125,60,0,2,2,4,1.5873015873015872,\n",
+            "sp_real_percent,prop_seg_tq,ps1_tq,ps2_tq,sjw_tq,tolerance_percent,margin_percent,"
+            "max_round_trip_ns\n"
+            "16,,0,2,2,0x11C0,1600000,,5,125,60,0,2,2,4,1.5873015873015872,,125\n",
      .err = Messages("warning: SJW 4 quanta exceeds phase segment 1 (2 quanta)\n"
                      "warning: SJW 4 quanta exceeds phase segment 2 (2 quanta)\n"
                      "warning: Nb 5 is outside the 8..25 quanta per bit that the list offers\n")},
@@ -758,7 +847,7 @@ const CliCase kCases[] = {
             "host_sample_point_percent,sample_point_difference_points,oscillator_budget_ppm,"
             "ip_link,registers\n"
             "16,500000,62.5,2,0,13,2,0x1C00,500000,0,87.5,16,125,87.5,0,13,2,2,0x1C40,"
-            "0.48543689320388345,0.48543689320388345,true,false,"
+            "0.48543689320388345,0.48543689320388345,1500,true,false,"
             "sja1000,8,1,125,6,7,2,2,500000,0,87.5,0,9708.73786407767,"
             "ip link set can0 type can tq 125 prop-seg 6 phase-seg1 7 phase-seg2 2 sjw 2,"
             "BTR0=0x40 BTR1=0x1C\n"},
@@ -1033,6 +1122,9 @@ TEST(Cli, ReadmeQuotesTheLimitsOfTheCode) {
     }
     const std::string phrases[] = {
         "2 * (length * " + std::to_string(vq::engine::kSignalDelayNsPerM) + " ns/m + node delay)",
+        "whole metres (0 to " + std::to_string(vq::engine::kBusLengthMaxM) + " m)",
+        "in whole ns (0 to " + std::to_string(vq::engine::kNodeDelayMaxNs) + " ns)",
+        "`2 * (M * " + std::to_string(vq::engine::kSignalDelayNsPerM) + " ns/m + NS)`",
         "the list's " + std::to_string(vq::engine::kListNbFewest) + ".." +
             std::to_string(vq::engine::kListNbMost) + " quanta",
         "**SJW** at most `" + std::string(vq::cli::SjwMaxFormula()) + "`",
@@ -1137,7 +1229,9 @@ TEST(CliRecords, JsonCarriesTheNumbersOfEachProposal) {
         {"nb", 25},
         {"tq_ns", 100.0},
         // 17 of 25 quanta; no propagation delay; SJW min(4, 16, 8) in bits 6-7;
-        // min(8 / (2 * (13 * 25 - 8)), 4 / (20 * 25)) = 0.8 %, all of it left.
+        // min(8 / (2 * (13 * 25 - 8)), 4 / (20 * 25)) = 0.8 %, all of it left. The rate is
+        // exact, so the margin lasts while 1 quantum of phase segment 1 is left: 15 quanta of
+        // 100 ns for the round trip.
         {"sp_real_percent", 68.0},
         {"prop_seg_tq", 0},
         {"ps1_tq", 16},
@@ -1146,6 +1240,7 @@ TEST(CliRecords, JsonCarriesTheNumbersOfEachProposal) {
         {"btr_sjw_max", "0x7FC0"},
         {"tolerance_percent", 0.8},
         {"margin_percent", 0.8},
+        {"max_round_trip_ns", 1500.0},
         {"recommended", true},
         {"below_min_margin", false},
     };

@@ -39,6 +39,7 @@ private slots:
     void busInputsAndSjwDriveTheFiguresAtOnce();
     void aBusTooLongForTheSettingIsSaidAndNothingCanBeCopied();
     void aMarginAtOrBelowZeroIsFlagged();
+    void theLongestBusIsSaidUnderTheTolerance();
     void copyAndCopyAsC();
     void everySentenceFitsItsLabel_data();
     void everySentenceFitsItsLabel();
@@ -288,6 +289,46 @@ void DetailsWindowTest::aMarginAtOrBelowZeroIsFlagged() {
              qPrintable(figures()));
 }
 
+// 4900 at 16 MHz / 500000 Bd keeps its margin while 1 quantum of its time segment 1 of 10 is
+// left for phase segment 1: 9 quanta of 125 ns, 1125 ns; at 150 ns per node (562.5 - 150) / 5 =
+// 82.5 m. The sentence follows the node delay, not the bus length or the SJW shown. The window
+// lands in the folder VQ_SCREENSHOTS names, when it is set, for a look.
+void DetailsWindowTest::theLongestBusIsSaidUnderTheTolerance() {
+    calculate("16", "500000");
+    doubleClickLine(3);
+    QCOMPARE(registerText(), QStringLiteral("0x49C0"));
+    auto* sentence = detailsControl<QLabel>("LongestBusText");
+    const auto shown = [sentence] {
+        return sentence->text().replace(QChar(0x00A0), QLatin1Char(' '));
+    };
+    const QString holds =
+        QStringLiteral("At its largest SJW this setting holds a round trip of up to 1125 ns");
+    QCOMPARE(shown(), holds + QStringLiteral("."));
+    detailsControl<QSpinBox>("NodeDelay")->setValue(150);
+    QCOMPARE(shown(), holds + QStringLiteral(": 82.5 m at 150 ns per node."));
+    detailsControl<QSpinBox>("BusLength")->setValue(40);
+    detailsControl<QSpinBox>("Sjw")->setValue(1);
+    QCOMPARE(shown(), holds + QStringLiteral(": 82.5 m at 150 ns per node."));
+    // Two nodes of 600 ns alone take 1200 ns.
+    detailsControl<QSpinBox>("BusLength")->setValue(0);
+    detailsControl<QSpinBox>("NodeDelay")->setValue(600);
+    QCOMPARE(shown(),
+             holds + QStringLiteral(": less than the 1200 ns of two nodes of 600 ns alone."));
+    // The sentence stands right under the tolerance's.
+    detailsControl<QSpinBox>("NodeDelay")->setValue(150);
+    detailsControl<QSpinBox>("BusLength")->setValue(40);
+    QCoreApplication::processEvents();
+    const QLabel* tolerance = detailsControl<QLabel>("ToleranceText");
+    QVERIFY(sentence->isVisible());
+    QVERIFY(sentence->geometry().top() >= tolerance->geometry().bottom());
+    QCOMPARE(sentence->x(), tolerance->x());
+    if (const QByteArray folder = qgetenv("VQ_SCREENSHOTS"); !folder.isEmpty()) {
+        QDir().mkpath(QString::fromLocal8Bit(folder));
+        details_->Window()->grab().save(QString::fromLocal8Bit(folder) +
+                                        QStringLiteral("/details_longest_bus.png"));
+    }
+}
+
 void DetailsWindowTest::copyAndCopyAsC() {
     calculate("16", "500000");
     doubleClickLine(0);
@@ -359,8 +400,9 @@ void DetailsWindowTest::everySentenceFitsItsLabel() {
         QCoreApplication::processEvents();
         QVERIFY2(page->height() >= page->heightForWidth(page->width()),
                  qPrintable(QString::number(width)));
-        for (const char* name : {"RateText", "SamplePointText", "QuantaText", "PropagationText",
-                                 "ToleranceText", "IpLink", "HostRegisters", "HostBudget"}) {
+        for (const char* name :
+             {"RateText", "SamplePointText", "QuantaText", "PropagationText", "ToleranceText",
+              "LongestBusText", "IpLink", "HostRegisters", "HostBudget"}) {
             auto* label = detailsControl<QLabel>(name);
             const QRect room = label->contentsRect();
             const QRect needed = label->fontMetrics().boundingRect(QRect(0, 0, room.width(), 10000),

@@ -66,6 +66,9 @@ struct Record {
     int sjw_tq = 0;
     std::optional<double> tolerance_percent;
     std::optional<double> margin_percent;
+    // How long a bus the setting serves.
+    std::optional<double> max_round_trip_ns;
+    std::optional<double> max_bus_length_m;
     bool recommended = false;
     bool below_min_margin = false;
     // A clock of --clocks.
@@ -141,6 +144,8 @@ enum class Field : std::uint8_t {
     btr_sjw_max,
     tolerance_percent,
     margin_percent,
+    max_round_trip_ns,
+    max_bus_length_m,
     recommended,
     below_min_margin,
     serves_every_rate,
@@ -297,6 +302,14 @@ inline constexpr std::tuple kRowList{
     Row<&Record::margin_percent>{
         Field::margin_percent, "margin_percent", "%",
         "tolerance_percent - |error|; empty: no tolerance or no wanted rate"},
+    Row<&Record::max_round_trip_ns>{
+        Field::max_round_trip_ns, "max_round_trip_ns", "ns",
+        "longest round trip, in whole quanta, that keeps a margin above 0 (|error| 0 without a "
+        "wanted rate) at the largest SJW (--decode: its own), whatever --prop-delay; empty: none"},
+    Row<&Record::max_bus_length_m>{
+        Field::max_bus_length_m, "max_bus_length_m", "m",
+        "longest bus at --node-delay whose round trip max_round_trip_ns holds, rounded down to "
+        "0.1 m; empty: none, not even twice the node delay"},
     Row<&Record::recommended>{
         Field::recommended, "recommended", "",
         "true on the one setting to take (of those shown, when any is usable)"},
@@ -448,6 +461,7 @@ inline constexpr Field kProposalFields[] = {
     Field::btr_sjw_max,
     Field::tolerance_percent,
     Field::margin_percent,
+    Field::max_round_trip_ns,
     Field::recommended,
     Field::below_min_margin,
 };
@@ -483,7 +497,11 @@ inline constexpr Field kDecodeFields[] = {
     Field::sjw_tq,
     Field::tolerance_percent,
     Field::margin_percent,
+    Field::max_round_trip_ns,
 };
+
+// Written only with --node-delay, so that the columns of the other runs stay as they are.
+inline constexpr Field kBusLengthFields[] = {Field::max_bus_length_m};
 
 inline constexpr Field kHostFields[] = {
     Field::host,
@@ -546,6 +564,11 @@ inline constexpr RecordKind kProposalRecord{
 inline constexpr RecordKind kClockRecord{
     "--clocks", "With --clocks, one record per clock and rate, clocks ranked:", kClockFields};
 inline constexpr RecordKind kDecodeRecord{"--decode", "With --decode, one record:", kDecodeFields};
+inline constexpr RecordKind kBusLengthRecord{
+    "--node-delay",
+    "With --bus-length and --node-delay, a proposal's record and --decode's (with\n"
+    "--host, before the host's fields) end with:",
+    kBusLengthFields};
 inline constexpr RecordKind kHostRecord{
     "--host",
     "With --host, the VQ824T's record (the recommended setting's as "
@@ -566,7 +589,7 @@ inline constexpr RecordKind kControllerRecord{
 
 // Every kind above, in this order.
 inline constexpr const RecordKind* kKindList[] = {
-    &kProposalRecord, &kClockRecord,     &kDecodeRecord,  &kHostRecord,
+    &kProposalRecord, &kClockRecord,     &kDecodeRecord,  &kBusLengthRecord, &kHostRecord,
     &kBusNodeRecord,  &kBusVq824tRecord, &kBusPairRecord, &kControllerRecord};
 inline constexpr std::span<const RecordKind* const> kRecordKinds(kKindList);
 

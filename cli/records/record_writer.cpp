@@ -197,7 +197,7 @@ struct RecordWriter::State {
     std::variant<ValueWriter<RecordSyntax::Csv>, ValueWriter<RecordSyntax::Json>> values;
 };
 
-RecordWriter::RecordWriter(RecordSyntax syntax, std::initializer_list<const RecordKind*> kinds)
+RecordWriter::RecordWriter(RecordSyntax syntax, std::span<const RecordKind* const> kinds)
     : state_(std::make_unique<State>()) {
     if (syntax == RecordSyntax::Json) {
         state_->values.emplace<ValueWriter<RecordSyntax::Json>>();

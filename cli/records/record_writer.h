@@ -7,6 +7,7 @@
 
 #include <initializer_list>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -23,7 +24,9 @@ enum class RecordSyntax { Csv, Json };
 // the value's bits in a table of recent values.
 class RecordWriter {
 public:
-    RecordWriter(RecordSyntax syntax, std::initializer_list<const RecordKind*> kinds);
+    RecordWriter(RecordSyntax syntax, std::span<const RecordKind* const> kinds);
+    RecordWriter(RecordSyntax syntax, std::initializer_list<const RecordKind*> kinds)
+        : RecordWriter(syntax, std::span(kinds.begin(), kinds.size())) {}
     ~RecordWriter();
     RecordWriter(const RecordWriter&) = delete;
     RecordWriter& operator=(const RecordWriter&) = delete;

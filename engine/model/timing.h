@@ -118,6 +118,11 @@ inline BitTiming SplitForDelay(BitTiming timing, double t_prop_ns) {
 // and the bus check's (engine/analysis/bus.h) both take it from here.
 inline constexpr int kSignalDelayNsPerM = 5;
 
+// The longest bus and node delay that the details window and the command line take, in whole
+// metres and whole ns from 0.
+inline constexpr int kBusLengthMaxM = 10000;
+inline constexpr int kNodeDelayMaxNs = 10000;
+
 // The round-trip propagation delay of a bus of `busLengthM` metres whose nodes each add
 // `nodeDelayNs` (transceiver and controller): 2 * (length * kSignalDelayNsPerM + node delay).
 double RoundTripDelayNs(double busLengthM, double nodeDelayNs);

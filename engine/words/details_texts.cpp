@@ -1,5 +1,6 @@
 #include "engine/words/details_texts.h"
 
+#include "engine/analysis/longest_bus.h"
 #include "engine/codecs/vq824t_btr.h"
 #include "engine/model/ratio.h"
 #include "engine/search/result_texts.h"
@@ -140,6 +141,30 @@ DetailsSentences DetailsSentencesOf(const ProposalDetails& details) {
                       TrimmedDecimalText(details.figures.tq_ns) + kNbsp + "ns.",
             .propagation = PropagationSentence(details),
             .tolerance = ToleranceSentence(details)};
+}
+
+std::string LongestBusSentence(const ProposalDetails& details, double node_delay_ns) {
+    const std::optional<LongestRoundTrip> longest =
+        LongestRoundTripOf(details.timing, details.figures, SjwAtSplit::Largest);
+    if (!longest) {
+        return "Even without a bus this setting keeps no margin.";
+    }
+    // Rounded down, as the bus is: a round trip of the figure shown fits. The small term keeps an
+    // exact whole number from falling to the one below.
+    const std::string roundTrip = "At its largest SJW this setting holds a round trip of up to " +
+                                  FixedDecimalText(std::floor(longest->round_trip_ns + 1e-6), 0) +
+                                  kNbsp + "ns";
+    if (node_delay_ns == 0.0) {
+        return roundTrip + ".";
+    }
+    const std::string nodeDelay = ShortDecimalText(node_delay_ns) + kNbsp + "ns";
+    const std::optional<double> busM = LongestBusM(details.timing, *longest, node_delay_ns);
+    if (!busM) {
+        return roundTrip + ": less than the " + ShortDecimalText(2.0 * node_delay_ns) + kNbsp +
+               "ns of two nodes of " + nodeDelay + " alone.";
+    }
+    return roundTrip + ": " + FixedDecimalText(*busM, 1) + kNbsp + "m at " + nodeDelay +
+           " per node.";
 }
 
 std::string HostRegistersText(const HostMatch& match) {

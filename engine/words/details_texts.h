@@ -60,6 +60,17 @@ struct DetailsSentences {
 // The sentences for `details` at its SJW.
 DetailsSentences DetailsSentencesOf(const ProposalDetails& details);
 
+// The longest bus the setting of `details` serves, at its largest SJW whatever the SJW shown,
+// at the window's node delay (LongestRoundTripOf, LongestBusM); the round trip in whole ns
+// rounded down, the bus to 0.1 m rounded down, the spaces before units no-break spaces:
+//   "At its largest SJW this setting holds a round trip of up to 1125 ns: 82.5 m at 150 ns per
+//    node."
+//   Without a node delay: "At its largest SJW this setting holds a round trip of up to 1500 ns."
+//   "At its largest SJW this setting holds a round trip of up to 250 ns: less than the 300 ns
+//    of two nodes of 150 ns alone."
+//   "Even without a bus this setting keeps no margin."
+std::string LongestBusSentence(const ProposalDetails& details, double node_delay_ns);
+
 // The host's registers as "BTR0=40 BTR1=1C" or "CNF1=00 CNF2=B5 CNF3=01"; empty for a
 // controller without a register form.
 std::string HostRegistersText(const HostMatch& match);

@@ -110,10 +110,11 @@ void BitTimingDetails::CreateControls(QWidget& window) {
     QuantaText = AddSentence(page, "QuantaText", QStringLiteral("Quanta per bit"), 1);
     PropagationText = AddSentence(page, "PropagationText", QStringLiteral("Propagation delay"));
     ToleranceText = AddSentence(page, "ToleranceText", QStringLiteral("Oscillator tolerance"));
+    LongestBusText = AddSentence(page, "LongestBusText", QStringLiteral("Longest bus"));
 
-    BusLength = AddNumberBox(page, "BusLength", 10000, QStringLiteral(" m"),
+    BusLength = AddNumberBox(page, "BusLength", engine::kBusLengthMaxM, QStringLiteral(" m"),
                              QStringLiteral("Bus length in metres"));
-    NodeDelay = AddNumberBox(page, "NodeDelay", 10000, QStringLiteral(" ns"),
+    NodeDelay = AddNumberBox(page, "NodeDelay", engine::kNodeDelayMaxNs, QStringLiteral(" ns"),
                              QStringLiteral("Node delay in nanoseconds"));
     Sjw = AddNumberBox(page, "Sjw", engine::kVq824tLimits.sjw_max_tq, QStringLiteral(" quanta"),
                        QStringLiteral("Synchronisation jump width in quanta"));
@@ -217,7 +218,7 @@ void BitTimingDetails::CreateControls(QWidget& window) {
     auto* figures = new QVBoxLayout;
     figures->setSpacing(page.fontMetrics().lineSpacing() / 4);
     for (QLabel* sentence :
-         {RateText, SamplePointText, QuantaText, PropagationText, ToleranceText}) {
+         {RateText, SamplePointText, QuantaText, PropagationText, ToleranceText, LongestBusText}) {
         figures->addWidget(sentence);
     }
 
@@ -332,6 +333,8 @@ void BitTimingDetails::Refresh() {
     QuantaText->setText(QString::fromStdString(sentences.quanta));
     PropagationText->setText(QString::fromStdString(sentences.propagation));
     ToleranceText->setText(QString::fromStdString(sentences.tolerance));
+    LongestBusText->setText(
+        QString::fromStdString(engine::LongestBusSentence(*details_, NodeDelay->value())));
     Register->setText(usable ? QString::fromStdString(engine::RegisterHexText(
                                    engine::codecs::EncodeVq824tBtr(details_->timing)))
                              : QStringLiteral("none"));

@@ -1,11 +1,11 @@
 // BitTimingDetails, the "Bit timing details" window: what one listed register value means on a
 // bus. The main window shows a proposal in it, with the inputs of the run that listed it; the
 // window draws one bit, says its figures in words (real rate and error, real sample point, Nb,
-// Tq, the oscillator tolerance at the chosen SJW and the margin the rate's error leaves), and
-// offers the register value with the chosen SJW for pasting. Below, a Linux PC adapter's
-// matching setting: a controller and its CAN clock chosen, the `ip link` command and the
-// register values that set the adapter to match this line (engine/analysis/host_match.h), and the
-// pair's room for its oscillators in words.
+// Tq, the oscillator tolerance at the chosen SJW and the margin the rate's error leaves, the
+// longest round trip and bus at the node delay that keep a margin), and offers the register value
+// with the chosen SJW for pasting. Below, a Linux PC adapter's matching setting: a controller and
+// its CAN clock chosen, the `ip link` command and the register values that set the adapter to match
+// this line (engine/analysis/host_match.h), and the pair's room for its oscillators in words.
 //
 // Data flow: bus length and node delay give the round-trip propagation delay; with it the
 // engine's details of the proposal are worked out again on every change of an input, the SJW
@@ -82,6 +82,7 @@ private:
     QLabel* QuantaText = nullptr;
     QLabel* PropagationText = nullptr;
     QLabel* ToleranceText = nullptr;
+    QLabel* LongestBusText = nullptr;
     QSpinBox* BusLength = nullptr;
     QSpinBox* NodeDelay = nullptr;
     QSpinBox* Sjw = nullptr;
