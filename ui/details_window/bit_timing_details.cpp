@@ -110,6 +110,7 @@ void BitTimingDetails::CreateControls(QWidget& window) {
     QuantaText = AddSentence(page, "QuantaText", QStringLiteral("Quanta per bit"), 1);
     PropagationText = AddSentence(page, "PropagationText", QStringLiteral("Propagation delay"));
     ToleranceText = AddSentence(page, "ToleranceText", QStringLiteral("Oscillator tolerance"));
+    ReferenceText = AddSentence(page, "ReferenceText", QStringLiteral("Beside a standard node"));
 
     BusLength = AddNumberBox(page, "BusLength", 10000, QStringLiteral(" m"),
                              QStringLiteral("Bus length in metres"));
@@ -217,7 +218,7 @@ void BitTimingDetails::CreateControls(QWidget& window) {
     auto* figures = new QVBoxLayout;
     figures->setSpacing(page.fontMetrics().lineSpacing() / 4);
     for (QLabel* sentence :
-         {RateText, SamplePointText, QuantaText, PropagationText, ToleranceText}) {
+         {RateText, SamplePointText, QuantaText, PropagationText, ToleranceText, ReferenceText}) {
         figures->addWidget(sentence);
     }
 
@@ -332,6 +333,7 @@ void BitTimingDetails::Refresh() {
     QuantaText->setText(QString::fromStdString(sentences.quanta));
     PropagationText->setText(QString::fromStdString(sentences.propagation));
     ToleranceText->setText(QString::fromStdString(sentences.tolerance));
+    ReferenceText->setText(QString::fromStdString(sentences.reference));
     Register->setText(usable ? QString::fromStdString(engine::RegisterHexText(
                                    engine::codecs::EncodeVq824tBtr(details_->timing)))
                              : QStringLiteral("none"));

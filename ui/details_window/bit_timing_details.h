@@ -82,6 +82,7 @@ private:
     QLabel* QuantaText = nullptr;
     QLabel* PropagationText = nullptr;
     QLabel* ToleranceText = nullptr;
+    QLabel* ReferenceText = nullptr; // the room left beside a standard node
     QSpinBox* BusLength = nullptr;
     QSpinBox* NodeDelay = nullptr;
     QSpinBox* Sjw = nullptr;
