@@ -1,10 +1,12 @@
 #include "cli/answer_formats.h"
 
+#include "engine/analysis/reference_node.h"
 #include "engine/codecs/vq824t_btr.h"
 #include "engine/search/result_texts.h"
 #include "engine/words/details_texts.h"
 #include "runtime/conversions.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -22,6 +24,9 @@ void AppendCell(std::string& text, std::string_view cell, std::size_t width, std
     }
     text.append(cell);
 }
+
+// The widest line of the table and of the C comments, where their words allow.
+constexpr std::size_t kTableWidth = 100;
 
 struct Column {
     std::string_view title;
@@ -91,6 +96,7 @@ void FillClockRecord(Record& record, const engine::ClockFit& fit,
     record.baudrate_error_percent.reset();
     record.sp_real_percent.reset();
     record.margin_percent.reset();
+    record.reference_budget_ppm.reset();
     record.btr_sjw_max.reset();
     if (choice.setting) {
         const engine::ProposalDetails& setting = *choice.setting;
@@ -98,9 +104,39 @@ void FillClockRecord(Record& record, const engine::ClockFit& fit,
         record.baudrate_error_percent = setting.figures.rate_error_percent;
         record.sp_real_percent = setting.figures.sample_point_percent;
         record.margin_percent = setting.figures.margin_percent;
+        record.reference_budget_ppm =
+            engine::ReferenceBudgetPpm(setting.figures, choice.BaudrateValue);
         record.btr_sjw_max = RegisterValue{ShownRegister(setting)};
     }
     record.below_min_margin = choice.belowMinMargin;
+    record.below_reference = choice.belowReference;
+}
+
+// Why the recommended setting will not serve a typical bus, as the command line says it.
+std::string ShortfallText(const engine::ProposalDetails& details, double oscillatorPpm) {
+    return engine::ReferenceShortfallText(details, oscillatorPpm, engine::TextSurface::CommandLine);
+}
+
+// `words` as lines of at most `width` characters where its words allow, broken at blanks, the
+// first led by `firstLead`, the others by `nextLead`; each line ends in '\n'.
+std::string WrappedLines(std::string_view words, std::size_t width, std::string_view firstLead,
+                         std::string_view nextLead) {
+    std::string lines;
+    std::string line(firstLead);
+    bool lineEmpty = true;
+    for (std::size_t start = 0; start < words.size();) {
+        const std::size_t end = std::min(words.find(' ', start), words.size());
+        const std::string_view word = words.substr(start, end - start);
+        if (!lineEmpty && line.size() + 1 + word.size() > width) {
+            lines.append(line) += '\n';
+            line.assign(nextLead);
+            lineEmpty = true;
+        }
+        line.append(lineEmpty ? "" : " ").append(word);
+        lineEmpty = false;
+        start = end + 1;
+    }
+    return lines.append(line) += '\n';
 }
 
 // The clock records' writer of `syntax`, made once: its leads and remembered texts serve every
@@ -160,6 +196,12 @@ void AppendTable(std::string& text, const PairRecords& records,
     }
     text += "BTR with SJW = SJW max; * recommended, ! margin at or below 0";
     text += records.belowMinMargin ? ", < margin below --min-margin (none had it)\n" : "\n";
+    if (records.belowReference) {
+        text += WrappedLines(
+            "* is not for a typical bus: " +
+                ShortfallText(records.shown[*records.recommended], records.oscillatorPpm),
+            kTableWidth, "", "  ");
+    }
 }
 
 bool AppendCDefinitions(std::string& text, std::string& complaints, const PairRecords& records,
@@ -196,6 +238,11 @@ bool AppendCDefinitions(std::string& text, std::string& complaints, const PairRe
             text += "/* Its margin is below --min-margin: no setting has that margin, and this\n"
                     "   is the best usable one. */\n";
         }
+        if (index == *records.recommended && records.belowReference) {
+            text += WrappedLines(
+                "Not for a typical bus: " + ShortfallText(details, records.oscillatorPpm) + ". */",
+                kTableWidth, "/* ", "   ");
+        }
         text += engine::CDefinitionText(engine::AtSjw(details, sjw.value_or(sjwMax)));
     }
     return allWritten;
@@ -226,6 +273,10 @@ void AppendRateChoice(std::string& text, const engine::RateChoice& choice) {
     }
     if (choice.belowMinMargin) {
         text += " (below --min-margin: none had it)";
+    }
+    if (choice.belowReference) {
+        text.append(" (not for a typical bus: ")
+            .append(ShortfallText(details, choice.oscillatorPpm)) += ')';
     }
 }
 

@@ -11,6 +11,7 @@
 #include "cli/strict_number.h"
 #include "engine/analysis/choice.h"
 #include "engine/analysis/clock_finder.h"
+#include "engine/analysis/reference_node.h"
 #include "engine/search/input_fields.h"
 #include "files/bus_file.h"
 #include "files/toml_guard.h"
@@ -120,6 +121,22 @@ constexpr std::string_view kExamplesHelp =
     "as the window does).\n"
     "\n";
 
+// The reference node's bands: "16 quanta up to 500k,\n                     10 above 500k, 8 above
+// 800k".
+std::string ReferenceNodesText() {
+    const auto& bands = engine::kReferenceBands;
+    std::string text;
+    for (std::size_t index = 0; index < bands.size(); ++index) {
+        text.append(index == 0   ? ""
+                    : index == 1 ? ",\n                     "
+                                 : ", ")
+            .append(std::to_string(bands[index].nb_tq));
+        text.append(index == 0 ? " quanta up to " + BaudRateText(bands[1].above_bd)
+                               : " above " + BaudRateText(bands[index].above_bd));
+    }
+    return text;
+}
+
 // What the figures mean, with the limits and targets taken from where they are kept.
 std::string FiguresHelp() {
     std::string targets;
@@ -127,7 +144,7 @@ std::string FiguresHelp() {
         const bool first = targets.empty();
         targets.append(first ? "" : " and ")
             .append(ShortDecimalText(row.percent))
-            .append(first ? " % above " : " %\n  above ")
+            .append(" % above ")
             .append(BaudRateText(row.above_bd));
     }
     return "What the figures mean (ISO 11898-1 bit timing conditions):\n"
@@ -141,6 +158,12 @@ std::string FiguresHelp() {
            "                     SJW / (20 * Nb)), the clock deviation the bus survives\n"
            "  margin             tolerance - |error|: a rule of thumb; at or below 0 it is\n"
            "                     flagged\n"
+           "  reference budget   2 * min(tolerance, a standard node's) - |error|, ppm: the\n"
+           "                     room left for both oscillators beside a node set as CiA\n"
+           "                     DS-102 recommends: " +
+           ReferenceNodesText() +
+           ",\n"
+           "                     ps2 2, SJW 1, exactly at the rate\n"
            "  longest bus        max_round_trip_ns: the most quanta of NTseg1 that prop\n"
            "                     may take with the margin above 0 at the largest SJW\n"
            "                     (|error| 0 without a wanted rate), times Tq;\n"
@@ -151,12 +174,15 @@ std::string FiguresHelp() {
            std::to_string(engine::kSignalDelayNsPerM) +
            " ns/m + node delay),\n"
            "  or --bus-length and --node-delay.\n"
-           "  Recommended: a margin of at least --min-margin (default: above 0) if\n"
-           "  any, else every usable setting; then the smallest |error|, the\n"
-           "  sample point nearest the target (CiA: " +
+           "  Recommended: of the first of these tiers with a setting, (1) a reference\n"
+           "  budget above 2 * --ppm and a margin of at least --min-margin (default:\n"
+           "  above 0), (2) the budget and a margin above 0, (3) a margin above 0\n"
+           "  (below_reference: not for a typical bus), (4) every usable setting;\n"
+           "  then the smallest |error|, the sample point nearest the target (CiA:\n"
+           "  " +
            ShortDecimalText(engine::kCiaSamplePointPercent) + " %; " + targets +
-           ", as the Linux kernel moves it), the largest tolerance, the\n"
-           "  first listed.\n";
+           ", as the Linux kernel\n"
+           "  moves it), the largest tolerance, the first listed.\n";
 }
 
 constexpr std::string_view kBatchHelp =
@@ -202,8 +228,9 @@ std::string LimitsHelp() {
 }
 
 std::string CommonClocksHelp() {
-    std::string text = "Common clocks (MHz), served first when every rate has the minimum margin,\n"
-                       "then by the smallest margin among the rates, largest first:\n ";
+    std::string text =
+        "Common clocks (MHz), ranked by the number of rates whose setting is of tier\n"
+        "1, then by the smallest reference budget among the rates, largest first:\n ";
     std::size_t lineLength = 1;
     for (const double clock : engine::kCommonClocksMhz) {
         const std::string clockText = ShortDecimalText(clock);

@@ -5,6 +5,7 @@
 #include "cli/messages.h"
 #include "cli/strict_number.h"
 #include "engine/analysis/clock_finder.h"
+#include "engine/analysis/reference_node.h"
 #include "engine/model/controllers.h"
 #include "engine/model/timing.h"
 #include "engine/search/bit_timing.h"
@@ -64,6 +65,7 @@ enum OptionId : unsigned {
     kSamplePointOption,
     kMaxErrorOption,
     kMinMarginOption,
+    kPpmOption,
     kSjwOption,
     kAllOption,
     kBusLengthOption,
@@ -99,7 +101,8 @@ constexpr FormatMask Formats(std::initializer_list<Format> formats) {
 constexpr OptionMask kBusGeometry = Of({kBusLengthOption, kNodeDelayOption});
 // The options that shape which settings are shown and recommended.
 constexpr OptionMask kShaping =
-    Of({kPropDelayOption, kSamplePointOption, kMaxErrorOption, kMinMarginOption}) | kBusGeometry;
+    Of({kPropDelayOption, kSamplePointOption, kMaxErrorOption, kMinMarginOption, kPpmOption}) |
+    kBusGeometry;
 // The options of the C output.
 constexpr OptionMask kCOnly = Of({kSjwOption, kAllOption});
 constexpr FormatMask kTextCsvJson = Formats({Format::Text, Format::Csv, Format::Json});
@@ -427,6 +430,16 @@ void CommandLineParser::Describe() {
         "(default: any margin above 0); when none\nleaves it, the best usable one",
         finite, "PCT must be a decimal number of percent",
         [&choice](double percent) { choice.minMarginPercent = percent; });
+    const double mostPpm = 1e4 * engine::LargestReferenceTolerancePercent();
+    option(kPpmOption) = AddNumberOption(
+        app_, "--ppm", "N",
+        "each oscillator's tolerance, ppm (crystal,\ntemperature and ageing together): the\n"
+        "recommended setting leaves room for it\nbeside a standard node (default 0; 100\n"
+        "for ordinary crystals)",
+        DecimalWhere([mostPpm](double value) { return value >= 0 && value < mostPpm; }),
+        "N must be a decimal number of ppm, 0 or more and below " + ShortDecimalText(mostPpm) +
+            " (a standard node's largest tolerance)",
+        [&choice](double ppm) { choice.oscillatorPpm = ppm; });
     option(kSjwOption) =
         app_.add_option("--sjw")
             ->description("SJW of the C output, 1 to " +

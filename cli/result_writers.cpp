@@ -1,6 +1,7 @@
 #include "cli/result_writers.h"
 
 #include "cli/answer_formats.h"
+#include "engine/analysis/reference_node.h"
 #include "engine/codecs/vq824t_btr.h"
 #include "engine/search/bit_timing.h"
 #include "engine/search/calculate_it.h"
@@ -172,6 +173,7 @@ void FillTimingFields(Record& record, const engine::BitTiming& timing,
     record.ps2_tq = timing.phase_seg2_tq;
     record.tolerance_percent = figures.tolerance_percent;
     record.margin_percent = figures.margin_percent;
+    record.reference_budget_ppm = engine::ReferenceBudgetPpm(figures, record.baud_bd);
 }
 
 void FillLongestBusFields(Record& record, const engine::BitTiming& timing,
@@ -198,6 +200,7 @@ void FillProposalRecord(Record& record, const engine::Choice& choice, std::size_
     record.baud_bd = choice.inputs.BaudrateValue;
     record.tosc_ns = choice.ToscValue;
     record.tbit_us = choice.TbitValue;
+    // Against record.baud_bd, set above.
     FillTimingFields(record, timing, details.figures);
     record.btr = RegisterValue{static_cast<std::uint16_t>(details.proposal.BTR)};
     record.sp = details.proposal.SP;
@@ -207,6 +210,7 @@ void FillProposalRecord(Record& record, const engine::Choice& choice, std::size_
                              : std::nullopt;
     record.recommended = choice.recommended == index;
     record.below_min_margin = record.recommended && choice.belowMinMargin;
+    record.below_reference = record.recommended && choice.belowReference;
     FillLongestBusFields(record, timing, details.figures, engine::SjwAtSplit::Largest, nodeDelayNs);
 }
 

@@ -52,7 +52,8 @@ std::unique_ptr<ResultWriter> MakeResultWriter(Format format, const RecordOption
 
 // Fills the fields of `record` that a VQ824T bit-timing value and its figures give: brp,
 // ntseg1, ntseg2, baudrate_real, baudrate_error_percent, nb, tq_ns, sp_real_percent, prop_seg_tq,
-// ps1_tq, ps2_tq, tolerance_percent and margin_percent.
+// ps1_tq, ps2_tq, tolerance_percent, margin_percent and reference_budget_ppm (against
+// record.baud_bd, which the caller sets first; none: the setting's own rate).
 void FillTimingFields(Record& record, const engine::BitTiming& timing,
                       const engine::BitTimingFigures& figures);
 

@@ -4,6 +4,7 @@
 #include "cli/records/record_writer.h"
 #include "cli/records/value_texts.h"
 #include "engine/analysis/bus.h"
+#include "engine/analysis/reference_node.h"
 #include "engine/model/ratio.h"
 #include "engine/search/result_texts.h"
 #include "engine/words/bus_texts.h"
@@ -84,6 +85,12 @@ std::string JsonReport(const engine::Bus& bus, const engine::BusReport& report) 
         record.ps1_tq = figures.ps1_tq;
         record.ps2_tq = figures.ps2_tq;
         record.tolerance_percent = Number(figures.tolerance_percent);
+        record.reference_budget_ppm =
+            figures.tolerance_percent
+                ? std::optional(engine::ReferenceBudgetPpm(
+                      figures.tolerance_percent->ToDouble(), figures.error_ppm.ToDouble() / 1e4,
+                      static_cast<double>(bus.nominal_rate_bd)))
+                : std::nullopt;
         record.ok = figures.ok;
         const bool vq824t = node.controller == &engine::kVq824tLimits;
         if (const std::optional<engine::BestSetting>& best = figures.best) {

@@ -163,6 +163,24 @@ std::string Vq824tLine(double cpu_mhz, double nominal_rate_bd, const engine::Bit
            " %\n";
 }
 
+// The line under the VQ824T's when its own setting cannot serve the bus, whatever the host: its
+// margin at or below 0 ("  the VQ824T's setting itself is 2.40 % off, a margin of -1.97 %: no
+// host can make this bus work"), or a recommendation below the reference node (`shortfall`, the
+// words of ReferenceShortfallText); else empty.
+std::string OwnStateLine(const engine::BitTimingFigures& figures,
+                         const std::optional<std::string>& shortfall) {
+    if (figures.margin_percent && *figures.margin_percent <= 0.0) {
+        return "  the VQ824T's setting itself is " +
+               FixedDecimalText(std::abs(*figures.rate_error_percent), 2) + " % off, a margin of " +
+               FixedDecimalText(*figures.margin_percent, 2) +
+               " %: no host can make this bus work\n";
+    }
+    if (shortfall) {
+        return "  the VQ824T's setting itself is not for a typical bus: " + *shortfall + '\n';
+    }
+    return "";
+}
+
 engine::Vq824tSetting SettingOf(double cpu_mhz, const engine::BitTiming& timing) {
     return {engine::ClockHzOf(cpu_mhz), engine::ToQuantaTiming(timing)};
 }
@@ -244,6 +262,12 @@ int RunHost(const HostRun& run, Format format, Output& out, Output& err) {
     if (records.belowMinMargin) {
         vq824t.textLine += "  (its margin is below --min-margin: no setting has that margin)\n";
     }
+    vq824t.textLine += OwnStateLine(
+        recommended.figures,
+        records.belowReference
+            ? std::optional(engine::ReferenceShortfallText(recommended, records.oscillatorPpm,
+                                                           engine::TextSurface::CommandLine))
+            : std::nullopt);
     FillProposalRecord(vq824t.record, records, *records.recommended, run.options.nodeDelayNs);
     return WriteMatches(specs, vq824t, run.options.choice.t_prop_ns, run.options.nodeDelayNs,
                         format, out, err);
@@ -287,6 +311,7 @@ int RunHostDecode(const std::string& hosts, const DecodeRequest& request, Format
         .kind = &kDecodeRecord,
         .record = DecodedRecord(*decoded),
     };
+    vq824t.textLine += OwnStateLine(decoded->figures, std::nullopt);
     std::string warnings = RegisterWarnings(*decoded);
     if (format == Format::Text) {
         // In text the warnings about the register stand under its line.

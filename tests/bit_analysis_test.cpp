@@ -367,7 +367,9 @@ TEST(DetailsTexts, SentencesOfTheDetailsWindow) {
           "16 quanta per bit, each 125~ns.",
           "No propagation delay given: the tolerance below is an upper bound for a real bus.",
           "At SJW 2 the oscillators may be \u00B10.49~% off; the rate is exact: a margin of "
-          "0.49~%."}},
+          "0.49~%.",
+          "Beside a standard 500000~Bd node (16 quanta, sample point 87.50~%, SJW 1) the "
+          "two oscillators may together be 6,250~ppm off."}},
         {"propagation below time segment 1",
          16,
          500000,
@@ -380,7 +382,9 @@ TEST(DetailsTexts, SentencesOfTheDetailsWindow) {
           "The round trip of 450~ns needs 4 quanta of time segment 1's 7, leaving 3 for phase "
           "segment 1.",
           "At SJW 3 the oscillators may be \u00B10.75~% off; the rate is exact: a margin of "
-          "0.75~%."}},
+          "0.75~%.",
+          "Beside a standard 500000~Bd node (16 quanta, sample point 87.50~%, SJW 1) the "
+          "two oscillators may together be 6,250~ppm off."}},
         {"propagation of 1 quantum, SJW 1",
          16,
          500000,
@@ -393,7 +397,9 @@ TEST(DetailsTexts, SentencesOfTheDetailsWindow) {
           "The round trip of 100~ns needs 1 quantum of time segment 1's 7, leaving 6 for phase "
           "segment 1.",
           "At SJW 1 the oscillators may be \u00B10.31~% off; the rate is exact: a margin of "
-          "0.31~%."}},
+          "0.31~%.",
+          "Beside a standard 500000~Bd node (16 quanta, sample point 87.50~%, SJW 1) the "
+          "two oscillators may together be 6,250~ppm off."}},
         {"propagation equal to time segment 1",
          16,
          500000,
@@ -405,7 +411,9 @@ TEST(DetailsTexts, SentencesOfTheDetailsWindow) {
           "16 quanta per bit, each 125~ns.",
           "The round trip of 875~ns needs 7 quanta, all of time segment 1, leaving none for "
           "phase segment 1: this setting cannot serve this bus.",
-          "No phase segment 1 is left, so there is no SJW and no tolerance."}},
+          "No phase segment 1 is left, so there is no SJW and no tolerance.",
+          "Without a tolerance there is no room beside a standard 500000~Bd node "
+          "either."}},
         {"propagation above time segment 1",
          16,
          500000,
@@ -417,7 +425,9 @@ TEST(DetailsTexts, SentencesOfTheDetailsWindow) {
           "16 quanta per bit, each 125~ns.",
           "The round trip of 1000~ns needs 8 quanta; time segment 1 has only 7: this setting "
           "cannot serve this bus.",
-          "No phase segment 1 is left, so there is no SJW and no tolerance."}},
+          "No phase segment 1 is left, so there is no SJW and no tolerance.",
+          "Without a tolerance there is no room beside a standard 500000~Bd node "
+          "either."}},
         {"negative margin, list SP apart",
          20,
          400000,
@@ -430,7 +440,9 @@ TEST(DetailsTexts, SentencesOfTheDetailsWindow) {
           "12 quanta per bit, each 200~ns.",
           "No propagation delay given: the tolerance below is an upper bound for a real bus.",
           "At SJW 3 the oscillators may be \u00B11.01~% off; the rate is 4.17~% off, more than "
-          "the 1.01~% it tolerates: no margin."}},
+          "the 1.01~% it tolerates: no margin.",
+          "+4.17~% off: more than the 0.63~% that it and a standard 400000~Bd node can "
+          "absorb together, even with perfect oscillators."}},
         {"25 quanta",
          20,
          400000,
@@ -442,7 +454,9 @@ TEST(DetailsTexts, SentencesOfTheDetailsWindow) {
           "25 quanta per bit, each 100~ns.",
           "No propagation delay given: the tolerance below is an upper bound for a real bus.",
           "At SJW 4 the oscillators may be \u00B10.80~% off; the rate is exact: a margin of "
-          "0.80~%."}},
+          "0.80~%.",
+          "Beside a standard 400000~Bd node (16 quanta, sample point 87.50~%, SJW 1) the "
+          "two oscillators may together be 6,250~ppm off."}},
     };
     const auto spaced = [](std::string text) {
         for (std::size_t at; (at = text.find('~')) != std::string::npos;) {
@@ -463,6 +477,7 @@ TEST(DetailsTexts, SentencesOfTheDetailsWindow) {
         EXPECT_EQ(got.quanta, spaced(c.expected.quanta));
         EXPECT_EQ(got.propagation, spaced(c.expected.propagation));
         EXPECT_EQ(got.tolerance, spaced(c.expected.tolerance));
+        EXPECT_EQ(got.reference, spaced(c.expected.reference));
     }
     EXPECT_EQ(vq::engine::PercentText(-0.001), "0.00\u00A0%");
 }

@@ -147,7 +147,8 @@ const std::string kTableHeader = "   BTR     Rate (Bd)  Error %  Real SP %  Nb N
 const std::string kCsvHeader =
     "cpu_mhz,baud_bd,tosc_ns,tbit_us,brp,ntseg1,ntseg2,btr,baudrate_real,baudrate_error_percent,"
     "sp,nb,tq_ns,sp_real_percent,prop_seg_tq,ps1_tq,ps2_tq,sjw_max_tq,btr_sjw_max,"
-    "tolerance_percent,margin_percent,max_round_trip_ns,recommended,below_min_margin\n";
+    "tolerance_percent,margin_percent,reference_budget_ppm,max_round_trip_ns,recommended,"
+    "below_min_margin,below_reference\n";
 const std::string kUsage = "Run with --help for more information.\n";
 const std::string kCanClock = "CAN clock as ip -details reports it\n";
 // The VQ824T at 16 MHz with 0x1C40 and an SJA1000 adapter at 8 MHz with 00 1C: both 500000 Bd
@@ -332,26 +333,26 @@ const CliCase kCases[] = {
     {.name = "bus_length_and_node_delay",
      .arguments = {"--format", "csv", "--bus-length", "40", "--node-delay", "150", "16", "500k"},
      .out = kCsvHeader.substr(0, kCsvHeader.size() - 1) + ",max_bus_length_m\n" +
-            "16,500000,62.5,2,0,7,8,0x7600,500000,0,50,16,125,50,6,1,8,1,0x7600,0.25,0.25,750,"
-            "false,false,45\n"
+            "16,500000,62.5,2,0,7,8,0x7600,500000,0,50,16,125,50,6,1,8,1,0x7600,0.25,0.25,5000,750,"
+            "false,false,false,45\n"
             "16,500000,62.5,2,0,8,7,0x6700,500000,0,56.25,16,125,56.25,6,2,7,2,0x6740,"
-            "0.4975124378109453,0.4975124378109453,875,false,false,57.5\n"
+            "0.4975124378109453,0.4975124378109453,6250,875,false,false,false,57.5\n"
             "16,500000,62.5,2,0,9,6,0x5800,500000,0,62.5,16,125,62.5,6,3,6,3,0x5880,"
-            "0.7425742574257426,0.7425742574257426,1000,false,false,70\n"
+            "0.7425742574257426,0.7425742574257426,6250,1000,false,false,false,70\n"
             "16,500000,62.5,2,0,10,5,0x4900,500000,0,68.75,16,125,68.75,6,4,5,4,0x49C0,"
-            "0.9852216748768473,0.9852216748768473,1125,false,false,82.5\n"
+            "0.9852216748768473,0.9852216748768473,6250,1125,false,false,false,82.5\n"
             "16,500000,62.5,2,0,11,4,0x3A00,500000,0,75,16,125,75,6,5,4,4,0x3AC0,"
-            "0.9803921568627451,0.9803921568627451,1250,false,false,95\n"
+            "0.9803921568627451,0.9803921568627451,6250,1250,false,false,false,95\n"
             "16,500000,62.5,2,0,12,3,0x2B00,500000,0,81.25,16,125,81.25,6,6,3,3,0x2B80,"
-            "0.7317073170731708,0.7317073170731708,1375,false,false,107.5\n"
+            "0.7317073170731708,0.7317073170731708,6250,1375,false,false,false,107.5\n"
             "16,500000,62.5,2,0,13,2,0x1C00,500000,0,87.5,16,125,87.5,6,7,2,2,0x1C40,"
-            "0.48543689320388345,0.48543689320388345,1500,true,false,120\n"
-            "16,500000,62.5,2,1,2,5,0x4101,500000,0,37.5,8,250,37.5,3,-1,5,,,,,250,false,false,\n"
-            "16,500000,62.5,2,1,3,4,0x3201,500000,0,50,8,250,50,3,0,4,,,,,500,false,false,20\n"
+            "0.48543689320388345,0.48543689320388345,6250,1500,true,false,false,120\n"
+            "16,500000,62.5,2,1,2,5,0x4101,500000,0,37.5,8,250,37.5,3,-1,5,,,,,,250,false,false,false,\n"
+            "16,500000,62.5,2,1,3,4,0x3201,500000,0,50,8,250,50,3,0,4,,,,,,500,false,false,false,20\n"
             "16,500000,62.5,2,1,4,3,0x2301,500000,0,62.5,8,250,62.5,3,1,3,1,0x2301,"
-            "0.49504950495049505,0.49504950495049505,750,false,false,45\n"
+            "0.49504950495049505,0.49504950495049505,6250,750,false,false,false,45\n"
             "16,500000,62.5,2,1,5,2,0x1401,500000,0,75,8,250,75,3,2,2,2,0x1441,"
-            "0.9803921568627451,0.9803921568627451,1000,false,false,70\n"},
+            "0.9803921568627451,0.9803921568627451,6250,1000,false,false,false,70\n"},
     {.name = "bus_length_without_node_delay",
      .arguments = {"--format", "csv", "--bus-length", "40", "16", "500k"},
      .status = kStatusRejected,
@@ -401,8 +402,8 @@ const CliCase kCases[] = {
                    "--node-delay", "400"},
      .out = "cpu_mhz,baud_bd,brp,ntseg1,ntseg2,btr,baudrate_real,baudrate_error_percent,nb,tq_ns,"
             "sp_real_percent,prop_seg_tq,ps1_tq,ps2_tq,sjw_tq,tolerance_percent,margin_percent,"
-            "max_round_trip_ns,max_bus_length_m\n"
-            "16,,0,13,2,0x1C40,500000,,16,125,87.5,8,5,2,2,0.48543689320388345,,1500,70\n"},
+            "reference_budget_ppm,max_round_trip_ns,max_bus_length_m\n"
+            "16,,0,13,2,0x1C40,500000,,16,125,87.5,8,5,2,2,0.48543689320388345,,6250,1500,70\n"},
     {.name = "decode_whose_round_trip_holds_no_two_nodes",
      .arguments = {"--decode", "1C40", "16", "--format", "json", "--bus-length", "0",
                    "--node-delay", "751"},
@@ -410,7 +411,7 @@ const CliCase kCases[] = {
             "\"btr\":\"0x1C40\",\"baudrate_real\":500000.0,\"baudrate_error_percent\":null,"
             "\"nb\":16,\"tq_ns\":125.0,\"sp_real_percent\":87.5,\"prop_seg_tq\":13,\"ps1_tq\":0,"
             "\"ps2_tq\":2,\"sjw_tq\":2,\"tolerance_percent\":null,\"margin_percent\":null,"
-            "\"max_round_trip_ns\":1500.0,\"max_bus_length_m\":null}\n]\n",
+            "\"reference_budget_ppm\":null,\"max_round_trip_ns\":1500.0,\"max_bus_length_m\":null}\n]\n",
      .err = Messages("warning: SJW 2 quanta exceeds phase segment 1 (0 quanta)\n")},
 
     // Paste-ready C: the worked examples' recommended settings, at their largest SJW.
@@ -484,6 +485,47 @@ const CliCase kCases[] = {
             " ! 0x1941     384615    -3.85      84.62  13     10      2      200        2      "
             "   0.60     -3.25\n"
             "BTR with SJW = SJW max; * recommended, ! margin at or below 0\n"},
+    // 44CA is the one setting with a margin, but 1.55 % off: more than twice a standard
+    // 50000 Bd node's 1 / 320 (0.63 %). The table says so under its marks.
+    {.name = "table_12288kHz_50000Bd_below_the_reference",
+     .arguments = {"--format", "table", "--max-error", "1.6", "12.288", "50k"},
+     .out = "CPU 12.288 MHz, wanted 50000 Bd, sample point aimed at 87.5 %\n"
+            "Propagation delay assumed: 0 ns (not given: tolerances are upper bounds)\n" +
+            kTableHeader +
+            " ! 0x714A      50777     1.55      27.27  11      2      8  1790.36        2      "
+            "   0.74     -0.81\n"
+            " ! 0x628A      50777     1.55      36.36  11      3      7  1790.36        3      "
+            "   1.10     -0.45\n"
+            " ! 0x53CA      50777     1.55      45.45  11      4      6  1790.36        4      "
+            "   1.46     -0.09\n"
+            "*  0x44CA      50777     1.55      54.55  11      5      5  1790.36        4      "
+            "   1.81      0.26\n"
+            " ! 0x35CA      50777     1.55      63.64  11      6      4  1790.36        4      "
+            "   1.44     -0.11\n"
+            " ! 0x268A      50777     1.55      72.73  11      7      3  1790.36        3      "
+            "   1.07     -0.48\n"
+            " ! 0x174A      50777     1.55      81.82  11      8      2  1790.36        2      "
+            "   0.71     -0.84\n"
+            "BTR with SJW = SJW max; * recommended, ! margin at or below 0\n"
+            "* is not for a typical bus: +1.55 % off: more than the 0.63 % that it and a standard "
+            "50000 Bd node\n"
+            "  can absorb together, even with perfect oscillators as --ppm 0 assumes\n"},
+    // 11.0592 MHz / 500000 Bd: 0.54 % fast leaves 6250 - 5382 = 868 ppm beside a standard
+    // node, room for two oscillators of 400 ppm but not of 1000.
+    {.name = "c_below_the_reference_at_ppm_1000",
+     .arguments = {"--format", "c", "--ppm", "1000", "11.0592", "500k"},
+     .out = "/* Not for a typical bus: +0.54 % off: more than the 0.43 % that it and a standard "
+            "500000 Bd node\n"
+            "   can absorb together beside oscillators 1000 ppm off each as --ppm 1000 assumes. "
+            "*/\n"
+            "/* VQ824T CAN bit timing at 11.0592 MHz: 502691 Bd (0.54 % off 500000 Bd), sample "
+            "point 81.82 %,\n"
+            "   Nb 11, Tq 180.84 ns, SJW 2, oscillator tolerance +/-0.71 %,\n"
+            "   margin 0.17 %,\n"
+            "   propagation delay assumed 0 ns (an upper bound for a real bus) */\n"
+            "#define VQ824T_CAN_BTR 0x1740u\n"
+            "#define VQ824T_CAN_BTR_LOW 0x40u  /* bits 0-7: SJW and BRP */\n"
+            "#define VQ824T_CAN_BTR_HIGH 0x17u /* bits 8-15: time segments */\n"},
     {.name = "table_unreachable",
      .arguments = {"--format", "table", "--prop-delay", "250", "1", "1M"},
      .out = "CPU 1 MHz, wanted 1000000 Bd, sample point aimed at 75 %\n"
@@ -510,30 +552,38 @@ const CliCase kCases[] = {
      .status = kStatusRejected,
      .err = Messages(CpuRange("16000000") + "the CPU frequency is in MHz: did you mean 16?\n")},
 
-    // The clock finder: clocks that serve every rate first, then by the largest error. 19 MHz
-    // reaches 500000 Bd exactly (38 clocks per bit) but 1000000 Bd 5 % off, 19.5 MHz both
-    // 2.5 % off: the smaller largest error comes first.
+    // The clock finder: the clocks with more rates of tier 1 first. 19 MHz reaches 500000 Bd
+    // exactly (38 clocks per bit) but 1000000 Bd 5 % off, 19.5 MHz both 2.5 % off: the one
+    // sound rate puts 19 MHz first, though its worst rate is the more off.
     {.name = "clocks_over_a_range",
      .arguments = {"--clocks", "1M", "500k", "--clock-range", "19", "20", "0.5"},
      .out = "20 MHz: 1000000 Bd: BTR 0x2580, error 0 %, SP 70.00 %, margin 1.18 %; 500000 Bd: "
             "BTR 0x2F80, error 0 %, SP 85.00 %, margin 0.58 %\n"
+            "19 MHz: 1000000 Bd: BTR 0x1640, error -5 %, SP 80.00 %, margin -4.22 % (no margin) "
+            "(not for a typical bus: -5.00 % off: more than the 1.25 % that it and a standard "
+            "1000000 Bd node can absorb together, even with perfect oscillators as --ppm 0 "
+            "assumes); 500000 Bd: BTR 0x1F40, error 0 %, SP 89.47 %, margin 0.41 %\n"
             "19.5 MHz: 1000000 Bd: BTR 0x2580, error -2.5 %, SP 70.00 %, margin -1.32 % (no "
-            "margin); 500000 Bd: BTR 0x3EC0, error -2.5 %, SP 80.00 %, margin -1.72 % (no "
-            "margin)\n"
-            "19 MHz: 1000000 Bd: BTR 0x1640, error -5 %, SP 80.00 %, margin -4.22 % (no margin); "
-            "500000 Bd: BTR 0x1F40, error 0 %, SP 89.47 %, margin 0.41 %\n"},
+            "margin) (not for a typical bus: -2.50 % off: more than the 1.25 % that it and a "
+            "standard 1000000 Bd node can absorb together, even with perfect oscillators as "
+            "--ppm 0 assumes); 500000 Bd: BTR 0x3EC0, error -2.5 %, SP 80.00 %, margin -1.72 % "
+            "(no margin) (not for a typical bus: -2.50 % off: more than the 0.63 % that it and a "
+            "standard 500000 Bd node can absorb together, even with perfect oscillators as "
+            "--ppm 0 assumes)\n"},
     {.name = "clocks_csv",
      .arguments = {"--format", "csv", "--clocks", "1M", "--clock-range", "19.5", "20", "0.5"},
      .out = "cpu_mhz,serves_every_rate,largest_error_percent,baud_bd,btr,baudrate_error_percent,"
-            "sp_real_percent,margin_percent,btr_sjw_max,below_min_margin\n"
-            "20,true,0,1000000,0x2500,0,70,1.1811023622047243,0x2580,false\n"
-            "19.5,false,2.5,1000000,0x2500,-2.5,70,-1.3188976377952757,0x2580,false\n"},
+            "sp_real_percent,margin_percent,reference_budget_ppm,btr_sjw_max,below_min_margin,"
+            "below_reference\n"
+            "20,true,0,1000000,0x2500,0,70,1.1811023622047243,12500,0x2580,false,false\n"
+            "19.5,false,2.5,1000000,0x2500,-2.5,70,-1.3188976377952757,-12500,0x2580,false,"
+            "true\n"},
     {.name = "clocks_json_unreachable",
      .arguments = {"--format", "json", "--clocks", "1M", "--clock-range", "1", "1", "1"},
      .out = "[\n{\"cpu_mhz\":1.0,\"serves_every_rate\":false,\"largest_error_percent\":null,"
             "\"baud_bd\":1000000.0,\"btr\":null,\"baudrate_error_percent\":null,"
-            "\"sp_real_percent\":null,\"margin_percent\":null,\"btr_sjw_max\":null,\"below_min_"
-            "margin\":false}\n]\n"},
+            "\"sp_real_percent\":null,\"margin_percent\":null,\"reference_budget_ppm\":null,"
+            "\"btr_sjw_max\":null,\"below_min_margin\":false,\"below_reference\":false}\n]\n"},
     {.name = "clocks_rate_is_no_number",
      .arguments = {"--clocks", "1Mbit"},
      .status = kStatusRejected,
@@ -576,8 +626,9 @@ const CliCase kCases[] = {
      .arguments = {"--decode", "11C0", "16", "--format", "csv"},
      .out = "cpu_mhz,baud_bd,brp,ntseg1,ntseg2,btr,baudrate_real,baudrate_error_percent,nb,tq_ns,"
             "sp_real_percent,prop_seg_tq,ps1_tq,ps2_tq,sjw_tq,tolerance_percent,margin_percent,"
-            "max_round_trip_ns\n"
-            "16,,0,2,2,0x11C0,1600000,,5,125,60,0,2,2,4,1.5873015873015872,,125\n",
+             "reference_budget_ppm,max_round_trip_ns\n"
+             // No rate wanted: against its own 1600000 Bd, whose standard node tolerates 0.625 %.
+             "16,,0,2,2,0x11C0,1600000,,5,125,60,0,2,2,4,1.5873015873015872,,12500,125\n",
      .err = Messages("warning: SJW 4 quanta exceeds phase segment 1 (2 quanta)\n"
                      "warning: SJW 4 quanta exceeds phase segment 2 (2 quanta)\n"
                      "warning: Nb 5 is outside the 8..25 quanta per bit that the list offers\n")},
@@ -595,6 +646,18 @@ const CliCase kCases[] = {
      .arguments = {"--min-margin", "1%", "--format", "csv", "16", "500k"},
      .status = kStatusRejected,
      .err = Messages("--min-margin: PCT must be a decimal number of percent: 1%\n" + kUsage)},
+    {.name = "ppm_beyond_a_standard_nodes_tolerance",
+     .arguments = {"--ppm", "6250", "--format", "csv", "16", "500k"},
+     .status = kStatusRejected,
+     .err = Messages("--ppm: N must be a decimal number of ppm, 0 or more and below 6250 (a "
+                     "standard node's largest tolerance): 6250\n" +
+                     kUsage)},
+    {.name = "ppm_negative",
+     .arguments = {"--ppm", "-1", "--format", "csv", "16", "500k"},
+     .status = kStatusRejected,
+     .err = Messages("--ppm: N must be a decimal number of ppm, 0 or more and below 6250 (a "
+                     "standard node's largest tolerance): -1\n" +
+                     kUsage)},
     {.name = "baud_without_decode",
      .arguments = {"--baud", "500k", "16"},
      .status = kStatusRejected,
@@ -847,7 +910,7 @@ const CliCase kCases[] = {
             "host_sample_point_percent,sample_point_difference_points,oscillator_budget_ppm,"
             "ip_link,registers\n"
             "16,500000,62.5,2,0,13,2,0x1C00,500000,0,87.5,16,125,87.5,0,13,2,2,0x1C40,"
-            "0.48543689320388345,0.48543689320388345,1500,true,false,"
+             "0.48543689320388345,0.48543689320388345,6250,1500,true,false,false,"
             "sja1000,8,1,125,6,7,2,2,500000,0,87.5,0,9708.73786407767,"
             "ip link set can0 type can tq 125 prop-seg 6 phase-seg1 7 phase-seg2 2 sjw 2,"
             "BTR0=0x40 BTR1=0x1C\n"},
@@ -996,7 +1059,8 @@ const CliCase kCases[] = {
             "\",\"controller\":\"VQ824T\",\"clock_mhz\":16.0,\"brp\":1,\"tseg1\":13,\"tseg2\":2,"
             "\"sjw\":2,\"tq_ns\":125.0,\"nb\":16,\"rate_bd\":500000.0,\"error_ppm\":0.0,"
             "\"sample_point_percent\":87.5,\"round_trip_ns\":0.0,\"prop_seg_tq\":0,"
-            "\"ps1_tq\":13,\"ps2_tq\":2,\"tolerance_percent\":0.4854368932038835,\"ok\":true,"
+            "\"ps1_tq\":13,\"ps2_tq\":2,\"tolerance_percent\":0.4854368932038835,"
+            "\"reference_budget_ppm\":6250.0,\"ok\":true,"
             "\"best_btr\":null,\"best_smallest_slack_ppm\":null,\"gain_ppm\":null}],"
             "\"pairs\":[],\"sample_point_spread_points\":0.0,\"warnings\":[],\"failures\":[],"
             "\"ok\":true}\n"},
@@ -1207,6 +1271,48 @@ std::vector<std::string> CsvFields(const std::string& line) {
     return fields;
 }
 
+// Where the host is matched, a VQ824T setting that no host can help is said under its line:
+// one 2.4 % off with a margin below 0, one whose only margin is 1.55 % off a standard node.
+TEST(CliHost, TheVq824tSettingsOwnStateStandsUnderItsLine) {
+    struct Case {
+        Arguments arguments;
+        std::string lines; // the VQ824T's lines, before the host's
+    };
+    const Case cases[] = {
+        {{"--host", "sja1000@8", "3.6864", "100k"},
+         "VQ824T at 3.6864 MHz for 100000 Bd: BTR=1E40 (SJW 2), rate 102400 Bd, sample point "
+         "88.89 %\n"
+         "  the VQ824T's setting itself is 2.40 % off, a margin of -1.97 %: no host can make this "
+         "bus work\n"},
+        {{"--host", "sja1000@8", "--decode", "1E40", "3.6864", "--baud", "100k"},
+         "VQ824T at 3.6864 MHz for 100000 Bd: BTR=1E40 (SJW 2), rate 102400 Bd, sample point "
+         "88.89 %\n"
+         "  the VQ824T's setting itself is 2.40 % off, a margin of -1.97 %: no host can make this "
+         "bus work\n"},
+        {{"--host", "sja1000@8", "12.288", "50k"},
+         "VQ824T at 12.288 MHz for 50000 Bd: BTR=44CA (SJW 4), rate 50776.8595041322 Bd, sample "
+         "point 54.55 %\n"
+         "  the VQ824T's setting itself is not for a typical bus: +1.55 % off: more than the "
+         "0.63 % that it and a standard 50000 Bd node can absorb together, even with perfect "
+         "oscillators as --ppm 0 assumes\n"},
+        {{"--host", "sja1000@8", "16", "500k"},
+         "VQ824T at 16 MHz for 500000 Bd: BTR=1C40 (SJW 2), rate 500000 Bd, sample point "
+         "87.50 %\n"},
+    };
+    for (const Case& c : cases) {
+        const CliRun run = RunArguments(c.arguments);
+        SCOPED_TRACE(run.out);
+        EXPECT_EQ(run.status, kStatusOk);
+        EXPECT_TRUE(run.out.starts_with(c.lines + "sja1000 at 8 MHz: "));
+    }
+    // The records carry the VQ824T record's flags.
+    Arguments json = {"--host", "sja1000@8", "--format", "json", "12.288", "50k"};
+    const nlohmann::json records = nlohmann::json::parse(RunArguments(json).out);
+    EXPECT_EQ(records.at(0).at("below_reference"), true);
+    EXPECT_EQ(records.at(0).at("below_min_margin"), false);
+    EXPECT_LT(records.at(0).at("reference_budget_ppm").get<double>(), 0);
+}
+
 TEST(CliRecords, JsonCarriesTheNumbersOfEachProposal) {
     const CliRun run = RunArguments({"--format", "json", "20", "400000"});
     ASSERT_EQ(run.status, kStatusOk);
@@ -1240,9 +1346,12 @@ TEST(CliRecords, JsonCarriesTheNumbersOfEachProposal) {
         {"btr_sjw_max", "0x7FC0"},
         {"tolerance_percent", 0.8},
         {"margin_percent", 0.8},
+        // 2 * min(0.8, 1 / 320) % of a standard 400000 Bd node, exact rate.
+        {"reference_budget_ppm", 6250.0},
         {"max_round_trip_ns", 1500.0},
         {"recommended", true},
         {"below_min_margin", false},
+        {"below_reference", false},
     };
     EXPECT_EQ(records.at(0), expectedFirst);
     for (std::size_t index = 1; index < records.size(); ++index) {

@@ -40,6 +40,7 @@ private slots:
     void aBusTooLongForTheSettingIsSaidAndNothingCanBeCopied();
     void aMarginAtOrBelowZeroIsFlagged();
     void theLongestBusIsSaidUnderTheTolerance();
+    void theRoomBesideAStandardNodeIsSaid();
     void copyAndCopyAsC();
     void everySentenceFitsItsLabel_data();
     void everySentenceFitsItsLabel();
@@ -92,8 +93,8 @@ void DetailsWindowTest::cleanup() {
 
 QString DetailsWindowTest::figures() const {
     QStringList lines;
-    for (const char* name :
-         {"RateText", "SamplePointText", "QuantaText", "PropagationText", "ToleranceText"}) {
+    for (const char* name : {"RateText", "SamplePointText", "QuantaText", "PropagationText",
+                             "ToleranceText", "ReferenceText"}) {
         lines << detailsControl<QLabel>(name)->text().replace(QChar(0x00A0), QLatin1Char(' '));
     }
     return lines.join(QLatin1Char('\n'));
@@ -167,7 +168,9 @@ void DetailsWindowTest::doubleClickOrEnterShowsThatLine() {
                             "No propagation delay given: the tolerance below is an upper bound for "
                             "a real bus.\n"
                             "At SJW 2 the oscillators may be \u00B10.49 % off; the rate is exact: "
-                            "a margin of 0.49 %."));
+                            "a margin of 0.49 %.\n"
+                            "Beside a standard 500000 Bd node (16 quanta, sample point 87.50 %, "
+                            "SJW 1) the two oscillators may together be 6,250 ppm off."));
 }
 
 void DetailsWindowTest::selectingALineAloneOpensNothing() {
@@ -284,8 +287,10 @@ void DetailsWindowTest::aBusTooLongForTheSettingIsSaidAndNothingCanBeCopied() {
 void DetailsWindowTest::aMarginAtOrBelowZeroIsFlagged() {
     calculate("20", "400000");
     doubleClickLine(1); // 7201: 4.17 % fast, tolerance 3 / 296
-    QVERIFY2(figures().endsWith(QStringLiteral("the rate is 4.17 % off, more than the 1.01 % it "
-                                               "tolerates: no margin.")),
+    QVERIFY2(figures().endsWith(QStringLiteral(
+                 "the rate is 4.17 % off, more than the 1.01 % it tolerates: no margin.\n"
+                 "+4.17 % off: more than the 0.63 % that it and a standard 400000 Bd node can "
+                 "absorb together, even with perfect oscillators.")),
              qPrintable(figures()));
 }
 
@@ -329,6 +334,29 @@ void DetailsWindowTest::theLongestBusIsSaidUnderTheTolerance() {
     }
 }
 
+// The room beside a standard node follows the bus as the tolerance does: at 13 MHz / 100000
+// Bd, 4405 keeps a margin of 0.30 % but is 1.52 % off, more than a standard node leaves; 7600 at 16
+// MHz / 500000 Bd over 20 m (200 ns, 2 quanta) at SJW 1 keeps the standard node's 1 / 320 on both
+// sides.
+void DetailsWindowTest::theRoomBesideAStandardNodeIsSaid() {
+    calculate("13", "100000");
+    enterOnLine(rowOf(QStringLiteral("4405")));
+    QCOMPARE(detailsControl<QLabel>("ReferenceText")->text().replace(QChar(0x00A0), u' '),
+             QStringLiteral("-1.52 % off: more than the 0.63 % that it and a standard 100000 Bd "
+                            "node can absorb together, even with perfect oscillators."));
+    calculate("16", "500000");
+    enterOnLine(0);
+    detailsControl<QSpinBox>("BusLength")->setValue(20);
+    detailsControl<QSpinBox>("Sjw")->setValue(1);
+    QCOMPARE(detailsControl<QLabel>("ReferenceText")->text().replace(QChar(0x00A0), u' '),
+             QStringLiteral("Beside a standard 500000 Bd node (16 quanta, sample point 87.50 %, "
+                            "SJW 1) the two oscillators may together be 6,250 ppm off."));
+    detailsControl<QSpinBox>("BusLength")->setValue(80); // 800 ns takes all 7 quanta
+    QCOMPARE(detailsControl<QLabel>("ReferenceText")->text().replace(QChar(0x00A0), u' '),
+             QStringLiteral("Without a tolerance there is no room beside a standard 500000 Bd "
+                            "node either."));
+}
+
 void DetailsWindowTest::copyAndCopyAsC() {
     calculate("16", "500000");
     doubleClickLine(0);
@@ -367,6 +395,9 @@ void DetailsWindowTest::everySentenceFitsItsLabel_data() {
     QTest::newRow("negative margin, no command within 1 %")
         << QByteArray("20") << QByteArray("400000") << "7201" << 0 << 0 << "sja1000"
         << "8";
+    QTest::newRow("below the reference")
+        << QByteArray("13") << QByteArray("100000") << "4405" << 0 << 0 << "sja1000"
+        << "8";
     QTest::newRow("25 quanta") << QByteArray("20") << QByteArray("400000") << "7F00" << 20 << 0
                                << "hi311x"
                                << "24";
@@ -402,7 +433,7 @@ void DetailsWindowTest::everySentenceFitsItsLabel() {
                  qPrintable(QString::number(width)));
         for (const char* name :
              {"RateText", "SamplePointText", "QuantaText", "PropagationText", "ToleranceText",
-              "LongestBusText", "IpLink", "HostRegisters", "HostBudget"}) {
+              "LongestBusText", "ReferenceText", "IpLink", "HostRegisters", "HostBudget"}) {
             auto* label = detailsControl<QLabel>(name);
             const QRect room = label->contentsRect();
             const QRect needed = label->fontMetrics().boundingRect(QRect(0, 0, room.width(), 10000),

@@ -66,11 +66,13 @@ struct Record {
     int sjw_tq = 0;
     std::optional<double> tolerance_percent;
     std::optional<double> margin_percent;
+    std::optional<double> reference_budget_ppm;
     // How long a bus the setting serves.
     std::optional<double> max_round_trip_ns;
     std::optional<double> max_bus_length_m;
     bool recommended = false;
     bool below_min_margin = false;
+    bool below_reference = false;
     // A clock of --clocks.
     bool serves_every_rate = false;
     std::optional<double> largest_error_percent;
@@ -144,10 +146,12 @@ enum class Field : std::uint8_t {
     btr_sjw_max,
     tolerance_percent,
     margin_percent,
+    reference_budget_ppm,
     max_round_trip_ns,
     max_bus_length_m,
     recommended,
     below_min_margin,
+    below_reference,
     serves_every_rate,
     largest_error_percent,
     sjw_tq,
@@ -302,6 +306,10 @@ inline constexpr std::tuple kRowList{
     Row<&Record::margin_percent>{
         Field::margin_percent, "margin_percent", "%",
         "tolerance_percent - |error|; empty: no tolerance or no wanted rate"},
+    Row<&Record::reference_budget_ppm>{
+        Field::reference_budget_ppm, "reference_budget_ppm", "ppm",
+        "2 * min(tolerance, a standard node's) - |error|: room left for both oscillators beside "
+        "a standard node; empty: no tolerance"},
     Row<&Record::max_round_trip_ns>{
         Field::max_round_trip_ns, "max_round_trip_ns", "ns",
         "longest round trip, in whole quanta, that keeps a margin above 0 (|error| 0 without a "
@@ -317,8 +325,14 @@ inline constexpr std::tuple kRowList{
         Field::below_min_margin, "below_min_margin", "",
         "true on a recommended setting whose margin is above 0 but below --min-margin (no setting "
         "had it)"},
-    Row<&Record::serves_every_rate>{Field::serves_every_rate, "serves_every_rate", "",
-                                    "true: every rate has a setting with the minimum margin"},
+    Row<&Record::below_reference>{
+        Field::below_reference, "below_reference", "",
+        "true on a recommended setting whose reference_budget_ppm is at most 2 * --ppm (no setting "
+        "with a margin had more): not for a typical bus"},
+    Row<&Record::serves_every_rate>{
+        Field::serves_every_rate, "serves_every_rate", "",
+        "true: every rate's setting has the minimum margin and room for --ppm beside a standard "
+        "node"},
     Row<&Record::largest_error_percent>{
         Field::largest_error_percent, "largest_error_percent", "%",
         "largest |error| of the clock's rates; empty: a rate has no usable setting"},
@@ -461,9 +475,11 @@ inline constexpr Field kProposalFields[] = {
     Field::btr_sjw_max,
     Field::tolerance_percent,
     Field::margin_percent,
+    Field::reference_budget_ppm,
     Field::max_round_trip_ns,
     Field::recommended,
     Field::below_min_margin,
+    Field::below_reference,
 };
 
 inline constexpr Field kClockFields[] = {
@@ -475,8 +491,10 @@ inline constexpr Field kClockFields[] = {
     Field::baudrate_error_percent,
     Field::sp_real_percent,
     Field::margin_percent,
+    Field::reference_budget_ppm,
     Field::btr_sjw_max,
     Field::below_min_margin,
+    Field::below_reference,
 };
 
 inline constexpr Field kDecodeFields[] = {
@@ -497,6 +515,7 @@ inline constexpr Field kDecodeFields[] = {
     Field::sjw_tq,
     Field::tolerance_percent,
     Field::margin_percent,
+    Field::reference_budget_ppm,
     Field::max_round_trip_ns,
 };
 
@@ -539,6 +558,7 @@ inline constexpr Field kBusNodeFields[] = {
     Field::ps1_tq,
     Field::ps2_tq,
     Field::tolerance_percent,
+    Field::reference_budget_ppm,
     Field::node_ok,
 };
 

@@ -1,6 +1,7 @@
 #include "engine/analysis/choice.h"
 
-#include <algorithm>
+#include "engine/analysis/reference_node.h"
+
 #include <cmath>
 
 namespace vq::engine {
@@ -58,20 +59,41 @@ bool LeavesMinMargin(const ProposalDetails& details, const ChoiceOptions& option
     return options.minMarginPercent ? margin >= *options.minMarginPercent : margin > 0.0;
 }
 
+bool LeavesReferenceRoom(const ProposalDetails& details, const ChoiceOptions& options) {
+    if (!details.usable()) {
+        return false;
+    }
+    // Budgets in ppm: kSameWithin of a percent is 1e4 times that in ppm.
+    return *ReferenceBudgetPpm(details.figures, details.wanted_rate_bd) >
+           2.0 * options.oscillatorPpm + 1e4 * kSameWithin;
+}
+
+Tier TierOf(const ProposalDetails& details, const ChoiceOptions& options) {
+    const bool room = LeavesReferenceRoom(details, options);
+    if (room && LeavesMinMargin(details, options)) {
+        return Tier::Sound;
+    }
+    if (*details.figures.margin_percent > 0.0) {
+        return room ? Tier::BelowMinMargin : Tier::BelowReference;
+    }
+    return Tier::NoMargin;
+}
+
 std::optional<std::size_t> Recommended(std::span<const ProposalDetails> shown,
                                        const ChoiceOptions& options, double BaudrateValue) {
     const double target = SamplePointTargetPercent(options, BaudrateValue);
-    const bool anyLeavesMinMargin =
-        std::any_of(shown.begin(), shown.end(),
-                    [&options](const auto& entry) { return LeavesMinMargin(entry, options); });
     std::optional<std::size_t> best;
+    Tier bestTier = Tier::NoMargin;
     for (std::size_t index = 0; index < shown.size(); ++index) {
         const ProposalDetails& candidate = shown[index];
-        if (!candidate.usable() || (anyLeavesMinMargin && !LeavesMinMargin(candidate, options))) {
+        if (!candidate.usable()) {
             continue;
         }
-        if (!best || Better(candidate.figures, shown[*best].figures, target)) {
+        const Tier tier = TierOf(candidate, options);
+        if (!best || tier < bestTier ||
+            (tier == bestTier && Better(candidate.figures, shown[*best].figures, target))) {
             best = index;
+            bestTier = tier;
         }
     }
     return best;
@@ -98,12 +120,17 @@ void Choose(const SearchInputs& inputs, const ChoiceOptions& options, Choice& ch
         }
     }
     choice.recommended = Recommended(choice.shown, options, inputs.BaudrateValue);
+    choice.oscillatorPpm = options.oscillatorPpm;
     if (choice.recommended) {
         const ProposalDetails& recommended = choice.shown[*choice.recommended];
+        choice.tier = TierOf(recommended, options);
         choice.belowMinMargin =
             *recommended.figures.margin_percent > 0.0 && !LeavesMinMargin(recommended, options);
+        choice.belowReference = !LeavesReferenceRoom(recommended, options);
     } else {
+        choice.tier = Tier::Sound;
         choice.belowMinMargin = false;
+        choice.belowReference = false;
     }
 }
 
@@ -114,7 +141,10 @@ RateChoice RateChoiceOf(const Choice& choice) {
     if (choice.recommended) {
         rate.setting = choice.shown[*choice.recommended];
     }
+    rate.tier = choice.tier;
     rate.belowMinMargin = choice.belowMinMargin;
+    rate.belowReference = choice.belowReference;
+    rate.oscillatorPpm = choice.oscillatorPpm;
     return rate;
 }
 

@@ -3,7 +3,9 @@
 // the one recommended among them. The records, the table and the C output of a pair, the standard
 // rates and the clock finder's pick for each rate all make their choice here.
 //
-// The rule: among the usable settings shown, those that leave the minimum margin if any (by
+// The rule: among the usable settings shown, those of the first tier that is not empty
+// (RecommendationTier: a setting must leave its oscillator and a standard node's room for the
+// oscillator tolerance assumed, engine/analysis/reference_node.h, and the minimum margin, by
 // default any positive margin); of them the smallest |error|, then the real sample point nearest
 // the target, then the largest tolerance (each compared within 1e-9, so that rounding noise
 // never decides), then the first in list order. The target is the one given, else the CiA
@@ -15,6 +17,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <vector>
@@ -26,13 +29,23 @@ inline constexpr std::array<double, 9> kStandardBaudRates{10000,  20000,  50000,
                                                           250000, 500000, 800000, 1000000};
 
 // What shapes a choice: the round-trip propagation delay, the sample point aimed at, the largest
-// |error| a proposal may have to be shown, and the margin a setting must leave to be preferred
-// (none given: any margin above 0).
+// |error| a proposal may have to be shown, the margin a setting must leave to be preferred (none
+// given: any margin above 0), and each oscillator's tolerance that it must leave room for.
 struct ChoiceOptions {
     double t_prop_ns = 0;
     std::optional<double> samplePointTargetPercent;
     std::optional<double> maxErrorPercent;
     std::optional<double> minMarginPercent;
+    double oscillatorPpm = 0; // crystal, temperature and ageing together, ppm
+};
+
+// The tiers of the recommendation, best first: the recommended setting is of the first one that
+// is not empty.
+enum class Tier : std::uint8_t {
+    Sound = 1,          // reference budget above 2 * oscillatorPpm, margin at least the minimum
+    BelowMinMargin = 2, // reference budget above 2 * oscillatorPpm, margin above 0
+    BelowReference = 3, // margin above 0
+    NoMargin = 4,       // any usable setting: margin at or below 0
 };
 
 // The sample point aimed at when the user gives none: the CiA recommendation, or above a rate
@@ -54,6 +67,13 @@ double SamplePointTargetPercent(const ChoiceOptions& options, double BaudrateVal
 // Whether `details` is usable and leaves the minimum margin of `options`.
 bool LeavesMinMargin(const ProposalDetails& details, const ChoiceOptions& options);
 
+// Whether `details` is usable and leaves its oscillator and a standard node's more than
+// oscillatorPpm each (its reference budget above 2 * oscillatorPpm).
+bool LeavesReferenceRoom(const ProposalDetails& details, const ChoiceOptions& options);
+
+// The tier of the usable setting `details`.
+Tier TierOf(const ProposalDetails& details, const ChoiceOptions& options);
+
 // One pair's search with its shown settings and the recommended one.
 struct Choice {
     SearchInputs inputs;
@@ -62,9 +82,14 @@ struct Choice {
     std::vector<Proposal> listed;           // every proposal, in list order
     std::vector<ProposalDetails> shown;     // in list order, those beyond the largest error out
     std::optional<std::size_t> recommended; // index into `shown`; none when nothing is usable
+    Tier tier = Tier::Sound;                // the recommended setting's
     // The recommended setting's margin is above 0 but below the minimum margin given: no setting
     // had that margin, and this is the best usable one.
     bool belowMinMargin = false;
+    // The recommended setting leaves its oscillator and a standard node's no room for
+    // oscillatorPpm each: no setting with a margin did, and it will not serve a typical bus.
+    bool belowReference = false;
+    double oscillatorPpm = 0; // as the options of the choice assumed it
 };
 
 // Runs the search for `inputs` and makes the choice into `choice`, reusing its storage. Inputs
@@ -80,7 +105,10 @@ struct RateChoice {
     double BaudrateValue = 0;               // Bd
     bool anyShown = false;                  // the search listed a proposal that passed the filter
     std::optional<ProposalDetails> setting; // the recommended one; none when nothing is usable
+    Tier tier = Tier::Sound;                // as Choice::tier
     bool belowMinMargin = false;            // as Choice::belowMinMargin
+    bool belowReference = false;            // as Choice::belowReference
+    double oscillatorPpm = 0;               // as Choice::oscillatorPpm
 };
 
 // The rate's choice as `choice` made it.

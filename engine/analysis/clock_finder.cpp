@@ -1,5 +1,7 @@
 #include "engine/analysis/clock_finder.h"
 
+#include "engine/analysis/reference_node.h"
+
 #include "runtime/errors.h"
 
 #include <algorithm>
@@ -23,33 +25,32 @@ std::vector<ClockFit> RankClocks(std::span<const double> clocksMhz,
     for (const double clock : clocksMhz) {
         ClockFit fit;
         fit.CpuFreqValue = clock;
-        fit.servesEveryRate = true;
-        fit.smallestMarginPercent = kInfinity;
+        fit.smallestReferenceBudgetPpm = kInfinity;
         for (const double rate : baudRates) {
             Choose({clock, rate}, options, choice);
             RateChoice rateChoice = RateChoiceOf(choice);
             if (rateChoice.setting) {
                 const BitTimingFigures& figures = rateChoice.setting->figures;
-                fit.smallestMarginPercent =
-                    std::min(fit.smallestMarginPercent, *figures.margin_percent);
+                fit.smallestReferenceBudgetPpm =
+                    std::min(fit.smallestReferenceBudgetPpm,
+                             *ReferenceBudgetPpm(figures, rateChoice.BaudrateValue));
                 fit.largestErrorPercent =
                     std::max(fit.largestErrorPercent, std::abs(*figures.rate_error_percent));
-                fit.servesEveryRate =
-                    fit.servesEveryRate && LeavesMinMargin(*rateChoice.setting, options);
+                fit.soundRates += rateChoice.tier == Tier::Sound ? 1 : 0;
             } else {
-                fit.smallestMarginPercent = -kInfinity;
+                fit.smallestReferenceBudgetPpm = -kInfinity;
                 fit.largestErrorPercent = kInfinity;
-                fit.servesEveryRate = false;
             }
             fit.rates.push_back(std::move(rateChoice));
         }
+        fit.servesEveryRate = fit.soundRates == static_cast<int>(baudRates.size());
         fits.push_back(std::move(fit));
     }
     std::stable_sort(fits.begin(), fits.end(), [](const ClockFit& a, const ClockFit& b) {
-        if (a.servesEveryRate != b.servesEveryRate) {
-            return a.servesEveryRate;
+        if (a.soundRates != b.soundRates) {
+            return a.soundRates > b.soundRates;
         }
-        return a.smallestMarginPercent > b.smallestMarginPercent;
+        return a.smallestReferenceBudgetPpm > b.smallestReferenceBudgetPpm;
     });
     return fits;
 }

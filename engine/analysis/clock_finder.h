@@ -1,9 +1,10 @@
 // Which clock to fit for a set of rates.
 //
 // The clock finder makes the choice of a setting (engine/analysis/choice.h) for every clock of a
-// list and every wanted rate, and ranks the clocks by what an engineer asks of one: those that
-// serve every rate with at least the minimum margin first, then by the smallest margin among the
-// rates, largest first; equal clocks keep list order.
+// list and every wanted rate, and ranks the clocks by what an engineer asks of one: the more
+// rates whose recommendation is sound (Tier::Sound) the better, then by the smallest reference
+// budget among the rates (engine/analysis/reference_node.h), largest first, a rate without a
+// usable setting counting lowest; equal clocks keep list order.
 #pragma once
 
 #include "engine/analysis/choice.h"
@@ -27,9 +28,11 @@ inline constexpr std::array<double, 29> kCommonClocksMhz{
 struct ClockFit {
     double CpuFreqValue = 0; // MHz
     std::vector<RateChoice> rates;
-    bool servesEveryRate = false; // every rate has a setting that leaves the minimum margin
-    // The smallest margin among the rates' settings; minus infinity when a rate has none.
-    double smallestMarginPercent = 0;
+    int soundRates = 0;           // rates whose recommendation is of Tier::Sound
+    bool servesEveryRate = false; // every rate's is
+    // The smallest reference budget among the rates' settings, ppm; minus infinity when a rate
+    // has none.
+    double smallestReferenceBudgetPpm = 0;
     // The largest |error| among the rates' settings; infinity when a rate has none.
     double largestErrorPercent = 0;
 };

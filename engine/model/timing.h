@@ -36,7 +36,8 @@ template <class Number> Number SamplePointPercentOf(int tseg1_tq, int nb_tq) {
 // The oscillator tolerance of a receiver as a fraction, by the ISO 11898-1 conditions:
 // min(min(ps1, ps2) / (2 * (13 * nb - ps2)), jump / (20 * nb)), where `jump_tq` is the SJW
 // that resynchronisation may use. For phase segment 1 of at least 1 quantum.
-template <class Number> Number ToleranceFractionOf(int nb_tq, int ps1_tq, int ps2_tq, int jump_tq) {
+template <class Number>
+constexpr Number ToleranceFractionOf(int nb_tq, int ps1_tq, int ps2_tq, int jump_tq) {
     const Number phase = Number(std::min(ps1_tq, ps2_tq)) / Number(2 * (13 * nb_tq - ps2_tq));
     const Number jump = Number(jump_tq) / Number(20 * nb_tq);
     return jump < phase ? jump : phase;

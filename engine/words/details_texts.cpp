@@ -1,12 +1,15 @@
 #include "engine/words/details_texts.h"
 
 #include "engine/analysis/longest_bus.h"
+#include "engine/analysis/reference_node.h"
+
 #include "engine/codecs/vq824t_btr.h"
 #include "engine/model/ratio.h"
 #include "engine/search/result_texts.h"
 #include "runtime/conversions.h"
 #include "runtime/errors.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vq::engine {
@@ -114,9 +117,8 @@ std::string ToleranceSentence(const ProposalDetails& details) {
            PercentText(tolerance) + " it tolerates: no margin.";
 }
 
-// "9,709": whole, rounded half away from zero, with a comma between thousands.
-std::string GroupedWholeText(const Ratio& value) {
-    const std::string digits = DecimalText(value, 0);
+// "9,709" of "9709" or "-12,500" of "-12500": a comma between thousands.
+std::string GroupedDigits(const std::string& digits) {
     const std::size_t first = digits.starts_with('-') ? 1 : 0;
     std::string grouped = digits.substr(0, first);
     for (std::size_t at = first; at < digits.size(); ++at) {
@@ -128,7 +130,57 @@ std::string GroupedWholeText(const Ratio& value) {
     return grouped;
 }
 
+// "9,709": whole, rounded half away from zero, with a comma between thousands.
+std::string GroupedWholeText(const Ratio& value) {
+    return GroupedDigits(DecimalText(value, 0));
+}
+
+std::string ReferenceSentence(const ProposalDetails& details) {
+    const std::string standard =
+        "a standard " + ShortDecimalText(details.wanted_rate_bd) + kNbsp + "Bd node";
+    if (!details.usable()) {
+        return "Without a tolerance there is no room beside " + standard + " either.";
+    }
+    const double budget = *ReferenceBudgetPpm(details.figures, details.wanted_rate_bd);
+    if (budget <= 0.0) {
+        return ReferenceShortfallText(details, 0.0, TextSurface::Window) + ".";
+    }
+    const ReferenceNode node = ReferenceNodeAt(details.wanted_rate_bd);
+    return "Beside " + standard + " (" + QuantaText(node.nb_tq) + ", sample point " +
+           PercentText(SamplePointPercentOf<double>(node.tseg1_tq, node.nb_tq)) + ", SJW " +
+           std::to_string(node.sjw_tq) + ") the two oscillators may together be " +
+           GroupedDigits(FixedDecimalText(budget, 0)) + kNbsp + "ppm off.";
+}
+
 } // namespace
+
+std::string ReferenceShortfallText(const ProposalDetails& details, double oscillatorPpm,
+                                   TextSurface surface) {
+    const BitTimingFigures& figures = UsableFigures(details);
+    const std::string space = surface == TextSurface::Window ? kNbsp : " ";
+    const double error = *figures.rate_error_percent;
+    std::string errorText = error > 0.0 ? "+" : "";
+    errorText.append(FixedDecimalText(error, 2)).append(space) += "% off";
+    const std::string standard =
+        "a standard " + ShortDecimalText(details.wanted_rate_bd) + space + "Bd node";
+    const std::string ppm = ShortDecimalText(oscillatorPpm);
+    const std::string assumed =
+        surface == TextSurface::CommandLine ? " as --ppm " + ppm + " assumes" : "";
+    const double sharedPercent = 2.0 * std::min(*figures.tolerance_percent,
+                                                ReferenceTolerancePercent(details.wanted_rate_bd));
+    const double absorbedPercent = sharedPercent - 2.0 * oscillatorPpm / 1e4;
+    if (absorbedPercent <= 0.0) {
+        return errorText + ", and the " + FixedDecimalText(sharedPercent, 2) + space +
+               "% that it and " + standard +
+               " can absorb together leaves nothing for oscillators " + ppm + space +
+               "ppm off each" + assumed;
+    }
+    const std::string oscillators = oscillatorPpm == 0.0
+                                        ? ", even with perfect oscillators"
+                                        : " beside oscillators " + ppm + space + "ppm off each";
+    return errorText + ": more than the " + FixedDecimalText(absorbedPercent, 2) + space +
+           "% that it and " + standard + " can absorb together" + oscillators + assumed;
+}
 
 std::string PercentText(double percent) {
     return FixedDecimalText(percent, 2) + kNbsp + "%";
@@ -140,7 +192,8 @@ DetailsSentences DetailsSentencesOf(const ProposalDetails& details) {
             .quanta = QuantaText(details.figures.nb_tq) + " per bit, each " +
                       TrimmedDecimalText(details.figures.tq_ns) + kNbsp + "ns.",
             .propagation = PropagationSentence(details),
-            .tolerance = ToleranceSentence(details)};
+            .tolerance = ToleranceSentence(details),
+            .reference = ReferenceSentence(details)};
 }
 
 std::string LongestBusSentence(const ProposalDetails& details, double node_delay_ns) {

@@ -55,7 +55,29 @@ struct DetailsSentences {
     //  1.18 % it tolerates: no margin."
     // Unusable: "No phase segment 1 is left, so there is no SJW and no tolerance."
     std::string tolerance;
+    // "Beside a standard 500000 Bd node (16 quanta, sample point 87.50 %, SJW 1) the two
+    //  oscillators may together be 6,250 ppm off."
+    // No room: ReferenceShortfallText for perfect oscillators, as a sentence.
+    // Unusable: "Without a tolerance there is no room beside a standard 500000 Bd node either."
+    std::string reference;
 };
+
+// Where a text is read: the window joins numbers to units with no-break spaces and has no
+// options; the command line writes plain spaces and names the option an assumption comes from.
+enum class TextSurface { Window, CommandLine };
+
+// Why a setting whose reference budget (engine/analysis/reference_node.h) leaves no room for
+// oscillators of `oscillatorPpm` each will not serve a typical bus, in one clause without its
+// full stop. The same words on every surface that recommends a setting:
+//   "-3.85 % off: more than the 1.00 % that it and a standard 800000 Bd node can absorb
+//    together, even with perfect oscillators as --ppm 0 assumes"
+//   "+0.54 % off: more than the 0.43 % that it and a standard 500000 Bd node can absorb
+//    together beside oscillators 1000 ppm off each as --ppm 1000 assumes"
+//   "0.00 % off, and the 0.63 % that it and a standard 250000 Bd node can absorb together
+//    leaves nothing for oscillators 3200 ppm off each as --ppm 3200 assumes"
+// The window's form ends before " as --ppm". Throws InvalidArgument for an unusable setting.
+std::string ReferenceShortfallText(const ProposalDetails& details, double oscillatorPpm,
+                                   TextSurface surface);
 
 // The sentences for `details` at its SJW.
 DetailsSentences DetailsSentencesOf(const ProposalDetails& details);

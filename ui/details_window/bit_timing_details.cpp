@@ -111,6 +111,7 @@ void BitTimingDetails::CreateControls(QWidget& window) {
     PropagationText = AddSentence(page, "PropagationText", QStringLiteral("Propagation delay"));
     ToleranceText = AddSentence(page, "ToleranceText", QStringLiteral("Oscillator tolerance"));
     LongestBusText = AddSentence(page, "LongestBusText", QStringLiteral("Longest bus"));
+    ReferenceText = AddSentence(page, "ReferenceText", QStringLiteral("Beside a standard node"));
 
     BusLength = AddNumberBox(page, "BusLength", engine::kBusLengthMaxM, QStringLiteral(" m"),
                              QStringLiteral("Bus length in metres"));
@@ -218,7 +219,8 @@ void BitTimingDetails::CreateControls(QWidget& window) {
     auto* figures = new QVBoxLayout;
     figures->setSpacing(page.fontMetrics().lineSpacing() / 4);
     for (QLabel* sentence :
-         {RateText, SamplePointText, QuantaText, PropagationText, ToleranceText, LongestBusText}) {
+         {RateText, SamplePointText, QuantaText, PropagationText, ToleranceText, LongestBusText,
+          ReferenceText}) {
         figures->addWidget(sentence);
     }
 
@@ -335,6 +337,7 @@ void BitTimingDetails::Refresh() {
     ToleranceText->setText(QString::fromStdString(sentences.tolerance));
     LongestBusText->setText(
         QString::fromStdString(engine::LongestBusSentence(*details_, NodeDelay->value())));
+    ReferenceText->setText(QString::fromStdString(sentences.reference));
     Register->setText(usable ? QString::fromStdString(engine::RegisterHexText(
                                    engine::codecs::EncodeVq824tBtr(details_->timing)))
                              : QStringLiteral("none"));

@@ -83,6 +83,7 @@ private:
     QLabel* PropagationText = nullptr;
     QLabel* ToleranceText = nullptr;
     QLabel* LongestBusText = nullptr;
+    QLabel* ReferenceText = nullptr; // the room left beside a standard node
     QSpinBox* BusLength = nullptr;
     QSpinBox* NodeDelay = nullptr;
     QSpinBox* Sjw = nullptr;
