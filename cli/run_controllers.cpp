@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace vq::cli {
 namespace {
@@ -28,21 +29,34 @@ std::string Padded(std::string text, std::size_t width) {
     return text;
 }
 
+// The width of a text column of names: the longest, and two blanks after it.
+template <typename Name> std::size_t NameColumnWidth(std::string_view heading, Name name) {
+    std::size_t width = heading.size();
+    for (const engine::ControllerLimits* row : engine::ControllerRows()) {
+        width = std::max(width, name(*row).size());
+    }
+    return width + 2;
+}
+
 } // namespace
 
-// Text:
-//   name        kernel name  tseg1  tseg2  SJW max  prescaler  step  clock
-//   sja1000     sja1000      1-16   1-8    4        1-64       1     CAN clock as ip -details ...
+// Text, the name columns as wide as their longest name:
+//   name                   kernel name      tseg1  tseg2  SJW max  prescaler  step  clock
+//   sja1000                sja1000          1-16   1-8    4        1-64       1     CAN clock ...
 int RunControllers(Format format, Output& out) {
     RecordWriter writer(format == Format::Json ? RecordSyntax::Json : RecordSyntax::Csv,
                         {&kControllerRecord});
+    const std::size_t name_width =
+        NameColumnWidth("name", [](const engine::ControllerLimits& row) { return row.name; });
+    const std::size_t kernel_width = NameColumnWidth("kernel name", engine::KernelName);
     std::string text;
     if (format == Format::Csv) {
         text = writer.CsvHeader() + '\n';
     } else if (format == Format::Json) {
         text = "[\n";
     } else {
-        text = "name        kernel name  tseg1  tseg2  SJW max  prescaler  step  clock\n";
+        text = Padded("name", name_width) + Padded("kernel name", kernel_width) +
+               "tseg1  tseg2  SJW max  prescaler  step  clock\n";
     }
     bool first = true;
     for (const engine::ControllerLimits* row : engine::ControllerRows()) {
@@ -63,8 +77,8 @@ int RunControllers(Format format, Output& out) {
             text.append(json && !first ? ",\n" : "").append(writer.Of(record)) += json ? "" : "\n";
         } else {
             const auto number = [](int value) { return std::to_string(value); };
-            text += Padded(std::string(row->name), 12) +
-                    Padded(std::string(engine::KernelName(*row)), 13) +
+            text += Padded(std::string(row->name), name_width) +
+                    Padded(std::string(engine::KernelName(*row)), kernel_width) +
                     Padded(Range(row->tseg1_min_tq, row->tseg1_max_tq), 7) +
                     Padded(Range(row->tseg2_min_tq, row->tseg2_max_tq), 7) +
                     Padded(number(row->sjw_max_tq), 9) +

@@ -140,13 +140,15 @@ IpDetailsNode ReadIpDetailsNode(std::string_view json_text, const std::string& s
 // ReadIpDetailsNode of the file at `path`, read as ReadBusFile reads a bus file.
 IpDetailsNode ReadIpDetailsFile(const std::filesystem::path& path, FileKinds kinds);
 
-// The row of the program's table named as `node`'s controller, where there is one whose limits
+// The row of the program's table named as `node`'s controller (of those that share its kernel
+// name, the one with the limits `node`'s controller came with, else the first), where its limits
 // take `node`'s timing; none otherwise.
 const engine::ControllerLimits* TableRowFor(const engine::BusNode& node);
 
-// `node` of a bus file with its controller taken from the program's table by name where it came
-// with limits of its own (an ip_details_json node). Throws BusFileError naming `shown_as` for a
-// controller the table does not have or a timing outside that row's limits.
+// `node` of a bus file with its controller taken from the program's table by name, as
+// TableRowFor chooses the row, where it came with limits of its own (an ip_details_json node).
+// Throws BusFileError naming `shown_as` for a controller the table does not have or a timing
+// outside that row's limits.
 engine::BusNode WithTableController(engine::BusNode node, const std::string& shown_as);
 
 } // namespace vq::files

@@ -119,8 +119,19 @@ void ReadIpDetails(const std::string& json_text, const std::string& json_name,
     }
 }
 
+namespace {
+
+// The table's row for a node of an ip -details file: the row of its kernel name with the file's
+// limits, else the one its name alone finds.
+const ControllerLimits* RowNamedBy(const engine::BusNode& node) {
+    const ControllerLimits* row = engine::FindController(node.controller->name, *node.controller);
+    return row != nullptr ? row : engine::FindController(node.controller->name);
+}
+
+} // namespace
+
 const ControllerLimits* TableRowFor(const engine::BusNode& node) {
-    const ControllerLimits* row = engine::FindController(node.controller->name);
+    const ControllerLimits* row = RowNamedBy(node);
     return row != nullptr && !engine::OutsideLimits(node.timing, *row) ? row : nullptr;
 }
 
@@ -129,7 +140,7 @@ engine::BusNode WithTableController(engine::BusNode node, const std::string& sho
     if (std::ranges::find(rows, node.controller) != rows.end()) {
         return node;
     }
-    const ControllerLimits* row = engine::FindController(node.controller->name);
+    const ControllerLimits* row = RowNamedBy(node);
     if (row == nullptr) {
         throw BusFileError(shown_as, 0, "bittiming_const.name",
                            Shown(node.controller->name) +

@@ -277,15 +277,60 @@ TEST(IpDetailsNode, TakesTheTablesRowOfTheDevicesController) {
     EXPECT_EQ(read.node.timing, (QuantaTiming{1, 13, 2, 1}));
 
     std::string unknown = json;
-    unknown.replace(unknown.find("hi3110"), 6, "m_can");
+    unknown.replace(unknown.find("hi3110"), 6, "ifi_canfd");
     const vq::files::IpDetailsNode own = vq::files::ReadIpDetailsNode(unknown, "pasted");
     ASSERT_NE(own.file_limits, nullptr);
     EXPECT_EQ(own.node.controller, own.file_limits.get());
-    EXPECT_EQ(own.node.controller->name, "m_can");
+    EXPECT_EQ(own.node.controller->name, "ifi_canfd");
     EXPECT_EQ(own.node.controller->tseg1_max_tq, 16);
     EXPECT_EQ(own.node.timing, (QuantaTiming{1, 13, 2, 1}));
     EXPECT_THROW(vq::files::WithTableController(own.node, "pasted"), BusFileError);
     EXPECT_THROW(vq::files::ReadIpDetailsNode("[]", "pasted"), BusFileError);
+}
+
+// Of the rows that share a kernel name, a device's file takes the one with its limits, and the
+// first of them where its limits are another's.
+TEST(IpDetailsNode, TakesTheRowWithTheDevicesLimitsOfThoseOfItsKernelName) {
+    const auto device = [](const std::string& name, const std::string& limits) {
+        return R"([{"ifname":"can0","linkinfo":{"info_kind":"can","info_data":{)"
+               R"("bittiming":{"tq":25,"prop_seg":6,"phase_seg1":7,"phase_seg2":2,)"
+               R"("sjw":1,"brp":1},"bittiming_const":{"name":")" +
+               name + "\"," + limits + R"(},"clock":40000000}}}])";
+    };
+    const struct {
+        std::string name;
+        std::string limits;
+        const char* row;
+    } cases[] = {
+        {"m_can",
+         R"("tseg1":{"min":2,"max":256},"tseg2":{"min":2,"max":128},"sjw":{"max":128},)"
+         R"("brp":{"min":1,"max":512},"brp_inc":1)",
+         "m_can-3.1"},
+        {"m_can",
+         R"("tseg1":{"min":2,"max":64},"tseg2":{"min":1,"max":16},"sjw":{"max":16},)"
+         R"("brp":{"min":1,"max":1024},"brp_inc":1)",
+         "m_can-3.0"},
+        {"flexcan",
+         R"("tseg1":{"min":2,"max":96},"tseg2":{"min":2,"max":32},"sjw":{"max":16},)"
+         R"("brp":{"min":1,"max":1024},"brp_inc":1)",
+         "flexcan-fd"},
+        {"pcan_usb_x6",
+         R"("tseg1":{"min":1,"max":256},"tseg2":{"min":1,"max":128},"sjw":{"max":128},)"
+         R"("brp":{"min":1,"max":1024},"brp_inc":1)",
+         "pcan_usb_fd"},
+        // A gs_usb firmware of limits of its own: the first gs_usb row, which takes the timing.
+        {"gs_usb",
+         R"("tseg1":{"min":1,"max":16},"tseg2":{"min":1,"max":8},"sjw":{"max":4},)"
+         R"("brp":{"min":1,"max":64},"brp_inc":1)",
+         "gs_usb-candlelight"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        const vq::files::IpDetailsNode read =
+            vq::files::ReadIpDetailsNode(device(c.name, c.limits), "pasted");
+        EXPECT_EQ(read.node.controller, vq::engine::FindController(c.row));
+        EXPECT_EQ(read.file_limits, nullptr);
+    }
 }
 
 } // namespace

@@ -15,7 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -45,28 +47,45 @@ const ControllerLimits& Row(const char* name) {
     return *row;
 }
 
-// The rows as the Linux drivers publish them (tseg1, tseg2, sjw max, brp), found under their
-// own and their kernel names.
+// The rows as the Linux drivers publish them (tseg1, tseg2, sjw max, brp and its step), found
+// under their own names and their kernel names; a kernel name that several rows share finds the
+// first of them.
 TEST(ControllerTable, RowsAreTheDriversLimits) {
     struct Case {
         const char* name;
         const char* kernel;
-        int t1min, t1max, t2min, t2max, sjw, brpmin, brpmax;
+        int t1min, t1max, t2min, t2max, sjw, brpmin, brpmax, brpinc;
     };
     const Case cases[] = {
-        {"sja1000", "sja1000", 1, 16, 1, 8, 4, 1, 64},
-        {"mcp251x", "mcp251x", 3, 16, 2, 8, 4, 1, 64},
-        {"bxcan", "bxcan", 1, 16, 1, 8, 4, 1, 1024},
-        {"c_can", "c_can", 2, 16, 1, 8, 4, 1, 1024},
-        {"flexcan", "flexcan", 4, 16, 2, 8, 4, 1, 256},
-        {"at91", "at91_can", 4, 16, 2, 8, 4, 2, 128},
-        {"mscan", "mscan", 4, 16, 2, 8, 4, 1, 64},
-        {"ti_hecc", "ti_hecc", 1, 16, 1, 8, 4, 1, 256},
-        {"rcar_can", "rcar_can", 4, 16, 2, 8, 4, 1, 1024},
-        {"cc770", "cc770", 1, 16, 1, 8, 4, 1, 64},
-        {"xilinx_can", "xilinx_can", 1, 16, 1, 8, 4, 1, 256},
-        {"sun4i_can", "sun4i_can", 1, 16, 1, 8, 4, 1, 64},
-        {"hi311x", "hi3110", 2, 16, 2, 8, 4, 1, 64},
+        {"sja1000", "sja1000", 1, 16, 1, 8, 4, 1, 64, 1},
+        {"mcp251x", "mcp251x", 3, 16, 2, 8, 4, 1, 64, 1},
+        {"bxcan", "bxcan", 1, 16, 1, 8, 4, 1, 1024, 1},
+        {"c_can", "c_can", 2, 16, 1, 8, 4, 1, 1024, 1},
+        {"flexcan", "flexcan", 4, 16, 2, 8, 4, 1, 256, 1},
+        {"at91", "at91_can", 4, 16, 2, 8, 4, 2, 128, 1},
+        {"mscan", "mscan", 4, 16, 2, 8, 4, 1, 64, 1},
+        {"ti_hecc", "ti_hecc", 1, 16, 1, 8, 4, 1, 256, 1},
+        {"rcar_can", "rcar_can", 4, 16, 2, 8, 4, 1, 1024, 1},
+        {"cc770", "cc770", 1, 16, 1, 8, 4, 1, 64, 1},
+        {"xilinx_can", "xilinx_can", 1, 16, 1, 8, 4, 1, 256, 1},
+        {"sun4i_can", "sun4i_can", 1, 16, 1, 8, 4, 1, 64, 1},
+        {"hi311x", "hi3110", 2, 16, 2, 8, 4, 1, 64, 1},
+        {"mcp251xfd", "mcp251xfd", 2, 256, 1, 128, 128, 1, 256, 1},
+        {"m_can-3.0", "m_can", 2, 64, 1, 16, 16, 1, 1024, 1},
+        {"m_can-3.1", "m_can", 2, 256, 2, 128, 128, 1, 512, 1},
+        {"flexcan-fd", "flexcan", 2, 96, 2, 32, 16, 1, 1024, 1},
+        {"xilinx_canfd-1.0", "xilinx_can", 1, 64, 1, 16, 16, 1, 256, 1},
+        {"xilinx_canfd-2.0", "xilinx_can", 1, 256, 1, 128, 128, 1, 256, 1},
+        {"pcan_usb", "pcan_usb", 1, 16, 1, 8, 4, 1, 64, 1},
+        {"pcan_usb_pro", "pcan_usb_pro", 1, 16, 1, 8, 4, 1, 1024, 1},
+        {"pcan_usb_fd", "pcan_usb_fd", 1, 256, 1, 128, 128, 1, 1024, 1},
+        {"kvaser_usb_leaf", "kvaser_usb_leaf", 3, 16, 2, 8, 4, 2, 128, 2},
+        {"kvaser_usb_ucii", "kvaser_usb_ucii", 4, 16, 2, 8, 4, 1, 16, 1},
+        {"kvaser_usb_flex", "kvaser_usb_flex", 4, 16, 2, 8, 4, 1, 256, 1},
+        {"kvaser_usb_kcan", "kvaser_usb_kcan", 1, 255, 1, 32, 16, 1, 8192, 1},
+        {"kvaser_usb_rt", "kvaser_usb_rt", 2, 96, 2, 32, 32, 1, 1024, 1},
+        {"gs_usb-candlelight", "gs_usb", 1, 16, 1, 8, 4, 1, 1024, 1},
+        {"gs_usb-candlelight-fd", "gs_usb", 1, 256, 1, 128, 128, 1, 512, 1},
     };
     ASSERT_EQ(ControllerRows().size(), std::size(cases) + 1);
     for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -75,7 +94,13 @@ TEST(ControllerTable, RowsAreTheDriversLimits) {
         const ControllerLimits& row = *ControllerRows()[i];
         EXPECT_EQ(row.name, c.name);
         EXPECT_EQ(KernelName(row), c.kernel);
-        EXPECT_EQ(FindController(c.kernel), &row);
+        EXPECT_EQ(FindController(c.name), &row);
+        std::size_t first = 0;
+        while (std::string_view(cases[first].kernel) != c.kernel) {
+            ++first;
+        }
+        EXPECT_EQ(FindController(c.kernel), ControllerRows()[first]);
+        EXPECT_EQ(FindController(c.kernel, row), &row);
         EXPECT_EQ(row.tseg1_min_tq, c.t1min);
         EXPECT_EQ(row.tseg1_max_tq, c.t1max);
         EXPECT_EQ(row.tseg2_min_tq, c.t2min);
@@ -83,13 +108,50 @@ TEST(ControllerTable, RowsAreTheDriversLimits) {
         EXPECT_EQ(row.sjw_max_tq, c.sjw);
         EXPECT_EQ(row.brp_min, c.brpmin);
         EXPECT_EQ(row.brp_max, c.brpmax);
-        EXPECT_EQ(row.brp_inc, 1);
+        EXPECT_EQ(row.brp_inc, c.brpinc);
         EXPECT_EQ(row.clock_divider, 1);
     }
     EXPECT_EQ(ControllerRows().back(), &kVq824tLimits);
     EXPECT_EQ(FindController("vq824t"), &kVq824tLimits);
     EXPECT_EQ(FindController("SJA1000"), &Row("sja1000"));
     EXPECT_EQ(FindController("sja"), nullptr);
+}
+
+// The drivers that publish pcan_usb_fd's limits under names of their own find its row; limits
+// that no row of a kernel name has find none by that name and limits.
+TEST(ControllerTable, OtherDriversNamesAndUnknownLimits) {
+    for (const char* sibling : {"pcan_usb_pro_fd", "pcan_chip_usb", "pcan_usb_x6"}) {
+        SCOPED_TRACE(sibling);
+        EXPECT_EQ(FindController(sibling), &Row("pcan_usb_fd"));
+        EXPECT_EQ(FindController(sibling, Row("pcan_usb_fd")), &Row("pcan_usb_fd"));
+    }
+    ControllerLimits other_firmware = Row("gs_usb-candlelight");
+    other_firmware.brp_max = 512;
+    EXPECT_EQ(FindController("gs_usb", other_firmware), nullptr);
+    EXPECT_EQ(FindController("gs_usb", Row("gs_usb-candlelight-fd")),
+              &Row("gs_usb-candlelight-fd"));
+    EXPECT_EQ(FindController("can9", Row("sja1000")), nullptr);
+}
+
+// The Leaf's prescaler runs from 2 in steps of 2: an odd one is outside its limits, and the
+// words say the step.
+TEST(ControllerTable, APrescalerOffItsStepIsOutsideTheLimits) {
+    const ControllerLimits& leaf = Row("kvaser_usb_leaf");
+    EXPECT_EQ(OutsideLimits({.brp = 4, .tseg1_tq = 13, .tseg2_tq = 2, .sjw_tq = 1}, leaf),
+              std::nullopt);
+    const auto odd = OutsideLimits({.brp = 3, .tseg1_tq = 13, .tseg2_tq = 2, .sjw_tq = 1}, leaf);
+    ASSERT_TRUE(odd.has_value());
+    EXPECT_EQ(LimitBreachText(*odd, leaf.name),
+              "brp of 3 is outside the kvaser_usb_leaf's 2 to 128 in steps of 2");
+    const auto beyond =
+        OutsideLimits({.brp = 130, .tseg1_tq = 13, .tseg2_tq = 2, .sjw_tq = 1}, leaf);
+    ASSERT_TRUE(beyond.has_value());
+    EXPECT_EQ(LimitBreachText(*beyond, leaf.name),
+              "brp of 130 is outside the kvaser_usb_leaf's 2 to 128 in steps of 2");
+    const auto unstepped =
+        OutsideLimits({.brp = 65, .tseg1_tq = 13, .tseg2_tq = 2, .sjw_tq = 1}, Row("sja1000"));
+    ASSERT_TRUE(unstepped.has_value());
+    EXPECT_EQ(LimitBreachText(*unstepped, "sja1000"), "brp of 65 is outside the sja1000's 1 to 64");
 }
 
 // Only the MCP251x row has data-sheet rules beyond its limits: phase segment 2 above SJW, time
@@ -674,6 +736,137 @@ TEST(MatchHost, OffersTheCommandUpToOnePercentOff) {
         EXPECT_EQ(match.rate_difference_ppm, c.rate_difference_ppm);
         EXPECT_EQ(match.ip_link.has_value(), c.command);
         EXPECT_EQ(match.warnings.size(), c.command ? 0u : 1u);
+    }
+}
+
+// One match per controller row of an adapter, worked by hand. The VQ824T at 16 MHz takes 75 %
+// at 1 MBd and 87.5 % below. Each host clock is one where clock / rate splits into prescaler x
+// quanta in one way only that reaches that sample point exactly within the row's limits, so
+// the answer rests on the rate and the sample point alone, not on the choice among settings
+// equal in both: 87.5 % is 7/8 of 8 quanta (phase segment 2 of 1) or 14/16 (2); 75 % of 76
+// quanta is 57/76. The SJW is the smallest of the row's largest and both phase segments.
+TEST(MatchHost, EachAdapterRowAtAClockWithOneExactSetting) {
+    struct Case {
+        const char* host;
+        std::int64_t clock_hz;
+        std::uint16_t vq824t_btr; // at 16 MHz
+        std::int64_t rate_bd;
+        QuantaTiming timing;
+        const char* ip_link;
+    };
+    const Case cases[] = {
+        // 37 = 37 x 8 only: 296 quanta would need a time segment 1 beyond 256.
+        {"mcp251xfd",
+         37000000,
+         0x1C43,
+         125000,
+         {37, 6, 1, 1},
+         "tq 1000 prop-seg 3 phase-seg1 3 phase-seg2 1 sjw 1"},
+        {"m_can-3.0",
+         41000000,
+         0x1C43,
+         125000,
+         {41, 6, 1, 1},
+         "tq 1000 prop-seg 3 phase-seg1 3 phase-seg2 1 sjw 1"},
+        // 88 quanta at prescaler 1 (8 would need phase segment 2 of 1, below 3.1's 2).
+        {"m_can-3.1",
+         44000000,
+         0x1C40,
+         500000,
+         {1, 76, 11, 11},
+         "tq 23 prop-seg 38 phase-seg1 38 phase-seg2 11 sjw 11"},
+        {"flexcan-fd",
+         76000000,
+         0x1440,
+         1000000,
+         {1, 56, 19, 16},
+         "tq 13 prop-seg 28 phase-seg1 28 phase-seg2 19 sjw 16"},
+        {"xilinx_canfd-1.0",
+         82000000,
+         0x1C41,
+         250000,
+         {41, 6, 1, 1},
+         "tq 500 prop-seg 3 phase-seg1 3 phase-seg2 1 sjw 1"},
+        {"xilinx_canfd-2.0",
+         79000000,
+         0x1C43,
+         125000,
+         {79, 6, 1, 1},
+         "tq 1000 prop-seg 3 phase-seg1 3 phase-seg2 1 sjw 1"},
+        // 800 = 50 x 16 (or 100 x 8, beyond its prescaler's 64).
+        {"pcan_usb",
+         8000000,
+         0x1C71,
+         10000,
+         {50, 13, 2, 2},
+         "tq 6250 prop-seg 6 phase-seg1 7 phase-seg2 2 sjw 2"},
+        {"pcan_usb_pro",
+         54000000,
+         0x1C41,
+         250000,
+         {27, 6, 1, 1},
+         "tq 500 prop-seg 3 phase-seg1 3 phase-seg2 1 sjw 1"},
+        {"pcan_usb_fd",
+         82000000,
+         0x1C41,
+         250000,
+         {41, 6, 1, 1},
+         "tq 500 prop-seg 3 phase-seg1 3 phase-seg2 1 sjw 1"},
+        // 32 = 2 x 16 at its step of 2 (4 x 8 would need phase segment 2 of 1).
+        {"kvaser_usb_leaf",
+         16000000,
+         0x1C40,
+         500000,
+         {2, 13, 2, 2},
+         "tq 125 prop-seg 6 phase-seg1 7 phase-seg2 2 sjw 2"},
+        {"kvaser_usb_ucii",
+         8000000,
+         0x1C40,
+         500000,
+         {1, 13, 2, 2},
+         "tq 125 prop-seg 6 phase-seg1 7 phase-seg2 2 sjw 2"},
+        {"kvaser_usb_flex",
+         24000000,
+         0x1C40,
+         500000,
+         {3, 13, 2, 2},
+         "tq 125 prop-seg 6 phase-seg1 7 phase-seg2 2 sjw 2"},
+        {"kvaser_usb_kcan",
+         83000000,
+         0x1C43,
+         125000,
+         {83, 6, 1, 1},
+         "tq 1000 prop-seg 3 phase-seg1 3 phase-seg2 1 sjw 1"},
+        {"kvaser_usb_rt",
+         76000000,
+         0x1C41,
+         250000,
+         {19, 13, 2, 2},
+         "tq 250 prop-seg 6 phase-seg1 7 phase-seg2 2 sjw 2"},
+        {"gs_usb-candlelight",
+         46000000,
+         0x1C41,
+         250000,
+         {23, 6, 1, 1},
+         "tq 500 prop-seg 3 phase-seg1 3 phase-seg2 1 sjw 1"},
+        {"gs_usb-candlelight-fd",
+         43000000,
+         0x1C43,
+         125000,
+         {43, 6, 1, 1},
+         "tq 1000 prop-seg 3 phase-seg1 3 phase-seg2 1 sjw 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.host);
+        const Vq824tSetting setting{16000000,
+                                    ToQuantaTiming(codecs::DecodeVq824tBtr(c.vq824t_btr, 16))};
+        const HostMatch match = MatchHost(Row(c.host), c.clock_hz, setting, c.rate_bd);
+        EXPECT_EQ(match.timing, c.timing);
+        EXPECT_EQ(match.rate_difference_ppm, Ratio(0));
+        EXPECT_EQ(match.sample_point_difference_points, Ratio(0));
+        EXPECT_EQ(match.ip_link, "ip link set can0 type can " + std::string(c.ip_link));
+        EXPECT_EQ(match.registers, std::nullopt);
+        EXPECT_TRUE(match.warnings.empty());
     }
 }
 

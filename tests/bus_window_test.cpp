@@ -90,6 +90,7 @@ private slots:
     void aFailedSaveLeavesTheFileOnDiskAsItWas_data();
     void aFailedSaveLeavesTheFileOnDiskAsItWas();
     void aRefusalQuotingALongNameKeepsTheWindowsWidth();
+    void aPrescalerStepIsKeptInEveryEdit();
     void aNodeFromIpDetailsJson();
     void aControllerTheTableLacksKeepsItsFilesLimits();
     void useBestSettingTakesItIntoTheTable();
@@ -150,10 +151,10 @@ void BusWindowTest::refusesABadEditWithItsReason_data() {
         << int(BusNodesModel::Name) << "PC adapter"
         << "Not taken: the name of node \"gateway\" cannot be \"PC adapter\": another node has "
            "that name.";
-    QTest::newRow("unknown controller")
-        << int(BusNodesModel::Controller) << "m_can"
-        << "Not taken: the controller of node \"gateway\" cannot be \"m_can\": not a controller "
-           "this program knows.";
+    QTest::newRow("unknown controller") << int(BusNodesModel::Controller) << "ifi_canfd"
+                                        << "Not taken: the controller of node \"gateway\" cannot "
+                                           "be \"ifi_canfd\": not a controller "
+                                           "this program knows.";
     QTest::newRow("controller whose limits the timing breaks")
         << int(BusNodesModel::Controller) << "at91"
         << "Not taken: the controller of node \"gateway\" cannot be the at91: its brp of 1 is "
@@ -480,6 +481,33 @@ void BusWindowTest::aFailedSaveLeavesTheFileOnDiskAsItWas() {
 // A refusal about a node whose name has 2,000 characters quotes its start and stays within the
 // window's width; the window keeps its size. The image lands in the folder VQ_SCREENSHOTS names,
 // when it is set.
+// The Leaf's prescaler runs from 2 in steps of 2: a controller change and a timing typed are
+// held to the step, and a quantum in ns turns into the prescaler the kernel's rounding to the
+// step gives (190 ns at 16 MHz: 4, where a step of 1 would give 3).
+void BusWindowTest::aPrescalerStepIsKeptInEveryEdit() {
+    BusNodesModel model;
+    QSignalSpy refused(&model, &BusNodesModel::EditRefused);
+    QVERIFY(model.AddRowLike(-1));
+    const QString leaf = QStringLiteral("kvaser_usb_leaf");
+    QVERIFY(!model.setData(model.index(0, BusNodesModel::Controller), leaf));
+    QCOMPARE(refused.takeFirst().at(0).toString(),
+             QStringLiteral("Not taken: the controller of node \"node 1\" cannot be the "
+                            "kvaser_usb_leaf: its brp of 1 is outside the kvaser_usb_leaf's 2 to "
+                            "128 in steps of 2; change the timing first."));
+    QVERIFY(model.setData(model.index(0, BusNodesModel::Timing),
+                          QStringLiteral("brp=2 tseg1=13 tseg2=2 sjw=1")));
+    QVERIFY(model.setData(model.index(0, BusNodesModel::Controller), leaf));
+    QVERIFY(!model.setData(model.index(0, BusNodesModel::Timing),
+                           QStringLiteral("brp=3 tseg1=13 tseg2=2 sjw=1")));
+    QCOMPARE(refused.takeFirst().at(0).toString(),
+             QStringLiteral("Not taken: the timing of node \"node 1\" is refused: brp of 3 is "
+                            "outside the kvaser_usb_leaf's 2 to 128 in steps of 2."));
+    QVERIFY(model.setData(model.index(0, BusNodesModel::Timing),
+                          QStringLiteral("tq_ns=190 prop_seg=6 phase_seg1=7 phase_seg2=2 sjw=1")));
+    QCOMPARE(model.Rows()[0].node.timing.brp, 4);
+    QVERIFY(refused.isEmpty());
+}
+
 void BusWindowTest::aRefusalQuotingALongNameKeepsTheWindowsWidth() {
     BusWindow window;
     QCOMPARE(OpenIn(window, kBusFiles + QStringLiteral("/bus.toml")), kOpened);

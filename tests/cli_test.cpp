@@ -868,23 +868,68 @@ const CliCase kCases[] = {
     // The controllers that --host and --bus know.
     {.name = "controllers",
      .arguments = {"--controllers"},
-     .out = "name        kernel name  tseg1  tseg2  SJW max  prescaler  step  clock\n"
-            "sja1000     sja1000      1-16   1-8    4        1-64       1     " +
-            kCanClock + "mcp251x     mcp251x      3-16   2-8    4        1-64       1     " +
-            kCanClock + "bxcan       bxcan        1-16   1-8    4        1-1024     1     " +
-            kCanClock + "c_can       c_can        2-16   1-8    4        1-1024     1     " +
-            kCanClock + "flexcan     flexcan      4-16   2-8    4        1-256      1     " +
-            kCanClock + "at91        at91_can     4-16   2-8    4        2-128      1     " +
-            kCanClock + "mscan       mscan        4-16   2-8    4        1-64       1     " +
-            kCanClock + "ti_hecc     ti_hecc      1-16   1-8    4        1-256      1     " +
-            kCanClock + "rcar_can    rcar_can     4-16   2-8    4        1-1024     1     " +
-            kCanClock + "cc770       cc770        1-16   1-8    4        1-64       1     " +
-            kCanClock + "xilinx_can  xilinx_can   1-16   1-8    4        1-256      1     " +
-            kCanClock + "sun4i_can   sun4i_can    1-16   1-8    4        1-64       1     " +
-            kCanClock + "hi311x      hi3110       2-16   2-8    4        1-64       1     " +
-            kCanClock +
-            "VQ824T      VQ824T       2-16   2-8    4        1-64       1     "
-            "clock given / 2 (the VQ824T: its CPU clock)\n"},
+     .out =
+         "name                   kernel name      tseg1  tseg2  SJW max  prescaler  step  clock\n"
+         "sja1000                sja1000          1-16   1-8    4        1-64       1     " +
+         kCanClock +
+         "mcp251x                mcp251x          3-16   2-8    4        1-64       1     " +
+         kCanClock +
+         "bxcan                  bxcan            1-16   1-8    4        1-1024     1     " +
+         kCanClock +
+         "c_can                  c_can            2-16   1-8    4        1-1024     1     " +
+         kCanClock +
+         "flexcan                flexcan          4-16   2-8    4        1-256      1     " +
+         kCanClock +
+         "at91                   at91_can         4-16   2-8    4        2-128      1     " +
+         kCanClock +
+         "mscan                  mscan            4-16   2-8    4        1-64       1     " +
+         kCanClock +
+         "ti_hecc                ti_hecc          1-16   1-8    4        1-256      1     " +
+         kCanClock +
+         "rcar_can               rcar_can         4-16   2-8    4        1-1024     1     " +
+         kCanClock +
+         "cc770                  cc770            1-16   1-8    4        1-64       1     " +
+         kCanClock +
+         "xilinx_can             xilinx_can       1-16   1-8    4        1-256      1     " +
+         kCanClock +
+         "sun4i_can              sun4i_can        1-16   1-8    4        1-64       1     " +
+         kCanClock +
+         "hi311x                 hi3110           2-16   2-8    4        1-64       1     " +
+         kCanClock +
+         "mcp251xfd              mcp251xfd        2-256  1-128  128      1-256      1     " +
+         kCanClock +
+         "m_can-3.0              m_can            2-64   1-16   16       1-1024     1     " +
+         kCanClock +
+         "m_can-3.1              m_can            2-256  2-128  128      1-512      1     " +
+         kCanClock +
+         "flexcan-fd             flexcan          2-96   2-32   16       1-1024     1     " +
+         kCanClock +
+         "xilinx_canfd-1.0       xilinx_can       1-64   1-16   16       1-256      1     " +
+         kCanClock +
+         "xilinx_canfd-2.0       xilinx_can       1-256  1-128  128      1-256      1     " +
+         kCanClock +
+         "pcan_usb               pcan_usb         1-16   1-8    4        1-64       1     " +
+         kCanClock +
+         "pcan_usb_pro           pcan_usb_pro     1-16   1-8    4        1-1024     1     " +
+         kCanClock +
+         "pcan_usb_fd            pcan_usb_fd      1-256  1-128  128      1-1024     1     " +
+         kCanClock +
+         "kvaser_usb_leaf        kvaser_usb_leaf  3-16   2-8    4        2-128      2     " +
+         kCanClock +
+         "kvaser_usb_ucii        kvaser_usb_ucii  4-16   2-8    4        1-16       1     " +
+         kCanClock +
+         "kvaser_usb_flex        kvaser_usb_flex  4-16   2-8    4        1-256      1     " +
+         kCanClock +
+         "kvaser_usb_kcan        kvaser_usb_kcan  1-255  1-32   16       1-8192     1     " +
+         kCanClock +
+         "kvaser_usb_rt          kvaser_usb_rt    2-96   2-32   32       1-1024     1     " +
+         kCanClock +
+         "gs_usb-candlelight     gs_usb           1-16   1-8    4        1-1024     1     " +
+         kCanClock +
+         "gs_usb-candlelight-fd  gs_usb           1-256  1-128  128      1-512      1     " +
+         kCanClock +
+         "VQ824T                 VQ824T           2-16   2-8    4        1-64       1     "
+         "clock given / 2 (the VQ824T: its CPU clock)\n"},
     {.name = "controllers_take_no_pair",
      .arguments = {"--controllers", "16"},
      .status = kStatusRejected,

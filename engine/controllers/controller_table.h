@@ -16,15 +16,22 @@ namespace vq::engine {
 std::span<const ControllerLimits* const> ControllerRows();
 
 // The name the Linux kernel gives the controller in `ip -details` (the row's name where they are
-// the same: "at91_can" for at91, "hi3110" for hi311x).
+// the same: "at91_can" for at91, "hi3110" for hi311x, "m_can" for m_can-3.0 and m_can-3.1).
 std::string_view KernelName(const ControllerLimits& controller);
 
 // Every register codec that a row carries, once each: the VQ824T's first, then the others in the
 // rows' order (the order in which a bus file's timing forms are listed).
 std::span<const codecs::RegisterCodec* const> RegisterCodecs();
 
-// The row named `name`, by its own name or its kernel name, in any letter case; nullptr when
-// there is none.
+// The row named `name` in any letter case: by its own name, else by the kernel name of a driver
+// that publishes its limits under another name ("pcan_usb_x6" for pcan_usb_fd), else by its
+// kernel name, the first row of that kernel name where several share it ("m_can" finds
+// m_can-3.0); nullptr when there is none.
 const ControllerLimits* FindController(std::string_view name);
+
+// The row of the kernel name that FindController(name) finds whose limits are `limits` (an
+// `ip -details` file's bittiming_const: "m_can" with 3.1's limits finds m_can-3.1); nullptr when
+// no row of that kernel name has them.
+const ControllerLimits* FindController(std::string_view name, const ControllerLimits& limits);
 
 } // namespace vq::engine

@@ -37,7 +37,7 @@ int PropagationQuanta(const ControllerLimits& controller, std::int64_t clock_hz,
 std::optional<LimitBreach> OutsideLimits(const QuantaTiming& timing,
                                          const ControllerLimits& controller) {
     const LimitBreach checks[] = {
-        {"brp", timing.brp, controller.brp_min, controller.brp_max},
+        {"brp", timing.brp, controller.brp_min, controller.brp_max, controller.brp_inc},
         {"tseg1", timing.tseg1_tq, controller.tseg1_min_tq, controller.tseg1_max_tq},
         {"tseg2", timing.tseg2_tq, controller.tseg2_min_tq, controller.tseg2_max_tq},
         {"sjw", timing.sjw_tq, 1, controller.sjw_max_tq},
@@ -48,14 +48,16 @@ std::optional<LimitBreach> OutsideLimits(const QuantaTiming& timing,
         }
     }
     if ((timing.brp - controller.brp_min) % controller.brp_inc != 0) {
-        return LimitBreach{"brp", timing.brp, controller.brp_min, controller.brp_max};
+        return LimitBreach{"brp", timing.brp, controller.brp_min, controller.brp_max,
+                           controller.brp_inc};
     }
     return std::nullopt;
 }
 
 std::string LimitRangeText(const LimitBreach& breach, std::string_view owner) {
     return "of " + std::to_string(breach.value) + " is outside the " + std::string(owner) + "'s " +
-           std::to_string(breach.smallest) + " to " + std::to_string(breach.largest);
+           std::to_string(breach.smallest) + " to " + std::to_string(breach.largest) +
+           (breach.step > 1 ? " in steps of " + std::to_string(breach.step) : "");
 }
 
 std::string LimitBreachText(const LimitBreach& breach, std::string_view owner) {

@@ -78,6 +78,7 @@ struct LimitBreach {
     int value;
     int smallest;
     int largest;
+    int step = 1; // the values allowed run from smallest in steps of this
 };
 
 // The first quantity of `timing` outside the limits of `controller` (the prescaler also off its
@@ -87,7 +88,8 @@ std::optional<LimitBreach> OutsideLimits(const QuantaTiming& timing,
 
 // The one wording of a breach: "tseg1 of 17 is outside the sja1000's 1 to 16", the range
 // being `owner`'s ("sja1000", "device"). Without the quantity's name, for a place that names
-// it already (a bus file's key): "of 17 is outside the sja1000's 1 to 16".
+// it already (a bus file's key): "of 17 is outside the sja1000's 1 to 16". A prescaler off its
+// step: "brp of 3 is outside the kvaser_usb_leaf's 2 to 128 in steps of 2".
 std::string LimitBreachText(const LimitBreach& breach, std::string_view owner);
 std::string LimitRangeText(const LimitBreach& breach, std::string_view owner);
 
