@@ -97,6 +97,7 @@ std::string JsonReport(const engine::Bus& bus, const engine::BusReport& report) 
             record.best_btr = RegisterValue{best->BTR};
             record.best_smallest_slack_ppm = Number(best->smallest_slack_ppm);
             record.gain_ppm = Number(best->gain_ppm);
+            record.best_is_current = best->current;
         }
         text.append(index == 0 ? "" : ",").append((vq824t ? vq824tWriter : nodeWriter).Of(record));
     }
@@ -126,7 +127,7 @@ std::string JsonReport(const engine::Bus& bus, const engine::BusReport& report) 
 //   gateway (VQ824T at 16 MHz): brp 1, tseg1 13, tseg2 2, sjw 2
 //     tq 125 ns, 500000 Bd (0 ppm), sample point 87.50 %, round trip 550 ns: prop 5, ps1 8,
 //     ps2 2, tolerance 0.4854 %: ok
-//     best setting: BTR=7600, smallest slack 6150 ppm, gain 0 ppm
+//     BTR=1C40 is already the best setting for this bus (smallest slack 6150 ppm)
 //   ...
 // Pairs, smallest slack first:
 //   gateway - PC adapter: rate difference 0 ppm, oscillator budget 6250 ppm, slack 6150 ppm: ok

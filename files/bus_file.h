@@ -5,11 +5,12 @@
 //   length_m = 40           # default 0
 //   [[node]]
 //   name = "gateway"        # required, unique
-//   controller = "vq824t"   # a row of engine/controllers/controller_table.h; not with
-//   ip_details_json clock_mhz = 16          # the VQ824T: its CPU clock; others: the CAN clock
-//   Linux reports btr = "1C40"            # one timing form, see below ppm = 100               #
-//   oscillator tolerance, default 0 delay_ns = 150          # transceiver loop plus controller,
-//   default 0
+//   controller = "vq824t"   # a row of engine/controllers/controller_table.h
+//   clock_mhz = 16          # the VQ824T: its CPU clock; others: the CAN clock Linux reports
+//   btr = "1C40"            # one timing form, see below
+//   ppm = 100               # oscillator tolerance; left out: 0, which the check warns of
+//   delay_ns = 150          # transceiver loop plus controller; left out: as ppm
+// An ip_details_json node has no controller or clock_mhz: its file gives them.
 // A node's timing is exactly one of: btr (vq824t); btr0 + btr1 (sja1000); cnf1 + cnf2 + cnf3
 // (mcp251x); brp + tseg1 + tseg2 + sjw (any); tq_ns + prop_seg + phase_seg1 + phase_seg2 + sjw
 // (the prescaler by the kernel's rounding); ip_details_json, the output of
@@ -122,7 +123,7 @@ std::string TimingText(const engine::BusNode& node, std::string_view form);
 // `bus` as a bus file that ReadBusToml reads back into the same bus, each node's timing in the
 // form `timing_forms` gives (as TimingFieldsOf settles it). A node with a path in
 // `ip_details_paths` is written as `ip_details_json = PATH` instead, its controller, clock and
-// timing left to that file.
+// timing left to that file. A node's ppm and delay_ns are written only where it was given them.
 std::string WriteBusToml(const engine::Bus& bus, const std::vector<std::string_view>& timing_forms,
                          const std::vector<std::string>& ip_details_paths = {});
 

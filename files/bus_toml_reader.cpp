@@ -46,10 +46,12 @@ engine::BusNode ReadNode(const toml::table& table, int line, const std::string& 
 
     const TimingForm* form = FormOf(reader, node.name, file, line);
     read_form = form->name;
-    if (reader.Has("ppm")) {
+    node.ppm_given = reader.Has("ppm");
+    if (node.ppm_given) {
         node.ppm = reader.Whole("ppm", 0, engine::kBusPpmMax);
     }
-    if (reader.Has("delay_ns")) {
+    node.delay_given = reader.Has("delay_ns");
+    if (node.delay_given) {
         node.delay_ps = reader.Scaled("delay_ns", 1000, 0, engine::kBusDelayPsMax,
                                       RangeWords("ns", 1000, 0, engine::kBusDelayPsMax, "ps"));
     }

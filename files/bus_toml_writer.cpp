@@ -52,8 +52,15 @@ std::string WriteBusToml(const engine::Bus& bus, const std::vector<std::string_v
                 text += '\n';
             }
         }
-        text += "ppm = " + std::to_string(node.ppm) + "\ndelay_ns = " +
-                engine::TrimmedDecimalText(engine::Ratio(node.delay_ps, 1000), 3) + "\n";
+        // A figure the bus was not given stays out, so that reading it back warns again.
+        if (node.ppm_given) {
+            text += "ppm = " + std::to_string(node.ppm) + "\n";
+        }
+        if (node.delay_given) {
+            text +=
+                "delay_ns = " + engine::TrimmedDecimalText(engine::Ratio(node.delay_ps, 1000), 3) +
+                "\n";
+        }
     }
     return text;
 }

@@ -162,6 +162,9 @@ IpDetailsNode ReadIpDetailsNode(std::string_view json_text, const std::string& s
     BusFile limits;
     IpDetailsNode read;
     ReadIpDetails(std::string(json_text), shown_as, read.node, limits);
+    // ip -details knows neither the node's oscillator nor its transceiver.
+    read.node.ppm_given = false;
+    read.node.delay_given = false;
     const nlohmann::json document = nlohmann::json::parse(json_text, nullptr, false);
     const auto ifname = document[0].find("ifname");
     read.node.name = ifname != document[0].end() && ifname->is_string() ? ifname->get<std::string>()

@@ -14,6 +14,16 @@ using vq::files::BusFileError;
 
 const std::filesystem::path kFolder = VQ_BUS_FILES_DIR;
 
+// How often `piece` occurs in `text`.
+std::size_t Count(const std::string& text, const std::string& piece) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(piece); at != std::string::npos;
+         at = text.find(piece, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
 TEST(BusFile, ReadsEveryTimingForm) {
     const vq::files::BusFile file = vq::files::ReadBusFile(kFolder / "bus.toml");
     const vq::engine::Bus& bus = file.bus;
@@ -27,14 +37,15 @@ TEST(BusFile, ReadsEveryTimingForm) {
         QuantaTiming timing;
         std::int64_t ppm;
         std::int64_t delay_ps;
+        bool given; // both ppm and delay_ns
     };
     const Row rows[] = {
-        {"gateway", "VQ824T", 16000000, {1, 13, 2, 2}, 100, 150000},
-        {"PC adapter", "sja1000", 8000000, {1, 13, 2, 1}, 0, 0},
-        {"host", "sja1000", 8000000, {1, 13, 2, 1}, 0, 0},
-        {"old host", "hi3110", 8000000, {1, 13, 2, 1}, 0, 0},
-        {"sensor", "mcp251x", 8000000, {1, 13, 2, 1}, 0, 0},
-        {"bxcan", "bxcan", 8000000, {1, 13, 2, 1}, 0, 0},
+        {"gateway", "VQ824T", 16000000, {1, 13, 2, 2}, 100, 150000, true},
+        {"PC adapter", "sja1000", 8000000, {1, 13, 2, 1}, 0, 0, false},
+        {"host", "sja1000", 8000000, {1, 13, 2, 1}, 0, 0, false},
+        {"old host", "hi3110", 8000000, {1, 13, 2, 1}, 0, 0, false},
+        {"sensor", "mcp251x", 8000000, {1, 13, 2, 1}, 0, 0, false},
+        {"bxcan", "bxcan", 8000000, {1, 13, 2, 1}, 0, 0, false},
     };
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         SCOPED_TRACE(rows[i].name);
@@ -45,7 +56,19 @@ TEST(BusFile, ReadsEveryTimingForm) {
         EXPECT_EQ(node.timing, rows[i].timing);
         EXPECT_EQ(node.ppm, rows[i].ppm);
         EXPECT_EQ(node.delay_ps, rows[i].delay_ps);
+        EXPECT_EQ(node.ppm_given, rows[i].given);
+        EXPECT_EQ(node.delay_given, rows[i].given);
     }
+    // A node may give one without the other, an ip_details_json node too; 0 is a figure given.
+    const vq::files::BusFile halves = vq::files::ReadBusToml(
+        "bitrate = 500000\n[[node]]\nname = \"a\"\ncontroller = \"sja1000\"\nclock_mhz = 8\n"
+        "btr0 = 0\nbtr1 = 0x1C\nppm = 0\n[[node]]\nname = \"b\"\n"
+        "ip_details_json = \"can0.json\"\ndelay_ns = 0\n",
+        "bus.toml", kFolder);
+    EXPECT_TRUE(halves.bus.nodes[0].ppm_given);
+    EXPECT_FALSE(halves.bus.nodes[0].delay_given);
+    EXPECT_FALSE(halves.bus.nodes[1].ppm_given);
+    EXPECT_TRUE(halves.bus.nodes[1].delay_given);
     // A name with an accented letter.
     EXPECT_EQ(vq::files::ReadBusToml("bitrate = 500000\n[[node]]\nname = \"Ger\u00e4t\"\n"
                                      "controller = \"sja1000\"\nclock_mhz = 8\nbtr0 = 0\n"
@@ -256,7 +279,12 @@ TEST(BusFile, WritesWhatItReadsBack) {
         EXPECT_EQ(read.bus.nodes[i].timing, file.bus.nodes[i].timing);
         EXPECT_EQ(read.bus.nodes[i].ppm, file.bus.nodes[i].ppm);
         EXPECT_EQ(read.bus.nodes[i].delay_ps, file.bus.nodes[i].delay_ps);
+        EXPECT_EQ(read.bus.nodes[i].ppm_given, file.bus.nodes[i].ppm_given);
+        EXPECT_EQ(read.bus.nodes[i].delay_given, file.bus.nodes[i].delay_given);
     }
+    // Only the gateway gives ppm and delay_ns; none is made up for the others.
+    EXPECT_EQ(Count(written, "ppm = "), 1u) << written;
+    EXPECT_EQ(Count(written, "delay_ns = "), 1u) << written;
     EXPECT_EQ(vq::files::WriteBusToml(read.bus, read.timing_forms), written);
     EXPECT_NE(written.find("btr = \"1C40\"\n"), std::string::npos) << written;
 }
@@ -275,6 +303,9 @@ TEST(IpDetailsNode, TakesTheTablesRowOfTheDevicesController) {
     EXPECT_EQ(read.file_limits, nullptr);
     EXPECT_EQ(read.node.clock_hz, 8000000);
     EXPECT_EQ(read.node.timing, (QuantaTiming{1, 13, 2, 1}));
+    // ip -details knows neither the oscillator nor the transceiver.
+    EXPECT_FALSE(read.node.ppm_given);
+    EXPECT_FALSE(read.node.delay_given);
 
     std::string unknown = json;
     unknown.replace(unknown.find("hi3110"), 6, "ifi_canfd");

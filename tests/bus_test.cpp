@@ -9,6 +9,7 @@
 #include "engine/codecs/vq824t_btr.h"
 #include "engine/controllers/controller_table.h"
 #include "engine/model/ratio.h"
+#include "engine/search/result_texts.h"
 #include "engine/words/bus_texts.h"
 #include "runtime/errors.h"
 
@@ -313,8 +314,8 @@ TEST(CheckBus, PairsOfTwoNodes) {
                  .timing = {1, 13, 2, 4}};
     BusNode shortVq = Vq824t("gateway", 16000000, 0x3200); // 1 MBd, tseg1 3
     const PairCase cases[] = {
-        // Both 87.5 % at 500000 Bd; the adapter's SJW 1 decides: 2 * 1/320. The first list
-        // setting that keeps it is 7600 (tseg1 7, tseg2 8) at SJW 1: no gain.
+        // Both 87.5 % at 500000 Bd; the adapter's SJW 1 decides: 2 * 1/320. No setting of the
+        // gateway's list leaves more, so 1C40 stays its best.
         {"VQ824T 1C40 and SJA1000 00 1C",
          {500000, 0, {Vq824t("gateway", 16000000, 0x1C40), Sja1000("PC", 8000000, {0x00, 0x1C})}},
          true,
@@ -322,10 +323,11 @@ TEST(CheckBus, PairsOfTwoNodes) {
          Ppm(1, 160),
          Ratio(0),
          0,
-         0x7600,
+         0x1C40,
          Ppm(1, 160),
          Ratio(0)},
-        // The adapter at 75 %: the same budget, and a spread of 12.5 points warned about.
+        // The adapter at 75 %: the same budget, and a spread of 12.5 points warned about; a
+        // setting nearer 75 % would leave no more slack, so 1C40 stays.
         {"the adapter at 75 %",
          {500000, 0, {Vq824t("gateway", 16000000, 0x1C40), Sja1000("PC", 8000000, {0x00, 0x3A})}},
          true,
@@ -333,7 +335,7 @@ TEST(CheckBus, PairsOfTwoNodes) {
          Ppm(1, 160),
          Ratio(25, 2),
          1,
-         0x7600,
+         0x1C40,
          Ppm(1, 160),
          Ratio(0)},
         // Oscillators of 100 and 50 ppm take their share of the budget.
@@ -355,7 +357,7 @@ TEST(CheckBus, PairsOfTwoNodes) {
          Ratio(6100),
          Ratio(0),
          0,
-         0x7600,
+         0x1C40,
          Ratio(6100),
          Ratio(0)},
         // 40 m: a 400 ns round trip takes 4 quanta of 125 ns, more than tseg1 3 of the VQ824T
@@ -371,9 +373,11 @@ TEST(CheckBus, PairsOfTwoNodes) {
          0x1400,
          Ppm(2, 204),
          std::nullopt},
-        // A partner with SJW 4 and long phase segments (df 1/80): the VQ824T's best setting is
-        // 76C0, tseg1 7 and tseg2 8 at SJW 4, where its df is 4/320 = 1/80 too; at SJW 3 it
-        // would be 3/320.
+        // A partner at 62.5 % with SJW 4 and long phase segments (df 1/80). Every VQ824T
+        // setting with df 1/80 or more ties; the spread picks 62.5 %: 58C0 (tseg1 9, tseg2 6 at
+        // SJW 4, df 4/320 = 1/80; at SJW 3 it would be 3/320) and 2381 (8 quanta, tseg1 4,
+        // tseg2 3, df 3/202 at SJW 3, the most its phase segment 2 allows). The larger SJW
+        // decides.
         {"a partner with room for SJW 4",
          {500000, 0, {Vq824t("gateway", 16000000, 0x1C40), Sja1000("PC", 8000000, {0xC0, 0x58})}},
          true,
@@ -381,11 +385,11 @@ TEST(CheckBus, PairsOfTwoNodes) {
          Ppm(2, 206),
          Ratio(25),
          1,
-         0x76C0,
+         0x58C0,
          Ppm(1, 40),
          Ppm(1, 40) - Ppm(2, 206)},
-        // 1 % apart: 2 * 1/206 - 1/100 < 0 at any SJW; the best the VQ824T can do is reach
-        // df 1/206 at the first list setting, 7600 with SJW 2.
+        // 1 % apart: 2 * 1/206 - 1/100 < 0 at any SJW; the partner's df 1/206 caps the pair, which
+        // 1C40 reaches already.
         {"1 % rate difference",
          {500000, 0, {Vq824t("gateway", 16000000, 0x1C40), cCan}},
          false,
@@ -393,7 +397,7 @@ TEST(CheckBus, PairsOfTwoNodes) {
          Ppm(-6, 20600),
          Ratio(0),
          0,
-         0x7640,
+         0x1C40,
          Ppm(-6, 20600),
          Ratio(0)},
     };
@@ -410,6 +414,178 @@ TEST(CheckBus, PairsOfTwoNodes) {
         EXPECT_EQ(report.nodes[0].best->BTR, c.best_btr);
         EXPECT_EQ(report.nodes[0].best->smallest_slack_ppm, c.best_slack_ppm);
         EXPECT_EQ(report.nodes[0].best->gain_ppm, c.gain_ppm);
+    }
+}
+
+// A controller of very long phase segments, whose tolerance can lie a fraction of a ppm above a
+// VQ824T's: p quanta of phase segment 2 and SJW in 8p - 1 quanta, at 50000 Bd exactly.
+constexpr ControllerLimits kLongSegments{.name = "long",
+                                         .tseg1_min_tq = 1,
+                                         .tseg1_max_tq = 10000,
+                                         .tseg2_min_tq = 1,
+                                         .tseg2_max_tq = 2000,
+                                         .sjw_max_tq = 2000,
+                                         .brp_min = 1,
+                                         .brp_max = 1,
+                                         .brp_inc = 1,
+                                         .clock_divider = 1};
+
+BusNode LongSegments(int p) {
+    return {.name = "long",
+            .controller = &kLongSegments,
+            .clock_hz = 50000 * (8 * static_cast<std::int64_t>(p) - 1),
+            .timing = {1, 7 * p - 2, p, p}};
+}
+
+// Each VQ824T node's best setting, the other nodes as they are: a change only for a gain of 1 ppm
+// or more, else the setting it has (gain 0); ties by the spread of the bus, then the sample point
+// nearest the current one, then the larger SJW.
+TEST(CheckBus, TheBestSettingMovesANodeOnlyForAGain) {
+    const BusNode adapter = Sja1000("PC", 8000000, {0x00, 0x1C}); // 87.5 %, SJW 1: df 1/320
+    const struct {
+        const char* name;
+        Bus bus;
+        std::size_t node;
+        std::uint16_t BTR;
+        bool current;
+        std::optional<Ratio> slack_ppm;
+        std::optional<Ratio> gain_ppm;
+    } cases[] = {
+        // Both df 1/206: no setting leaves either node more than 2/206 with the other.
+        {"two identical 1C40 nodes: the first",
+         {500000, 0, {Vq824t("a", 16000000, 0x1C40), Vq824t("b", 16000000, 0x1C40)}},
+         0,
+         0x1C40,
+         true,
+         Ppm(2, 206),
+         Ratio(0)},
+        {"two identical 1C40 nodes: the second",
+         {500000, 0, {Vq824t("a", 16000000, 0x1C40), Vq824t("b", 16000000, 0x1C40)}},
+         1,
+         0x1C40,
+         true,
+         Ppm(2, 206),
+         Ratio(0)},
+        // 1 MBd on 10 m: the adapter's SJW 1 (df 1/160) caps the pair; SJW 2 stays.
+        {"1 MBd: SJW 2 is not dropped to 1",
+         {1000000,
+          10000,
+          {Vq824t("gateway", 16000000, 0x1440), Sja1000("PC", 8000000, {0x00, 0x14})}},
+         0,
+         0x1440,
+         true,
+         Ppm(2, 160),
+         Ratio(0)},
+        // 17 quanta, 470588 Bd: 2/340 - 1/17 with each adapter. Every setting at 500000 Bd
+        // leaves 2/320 (the adapters' SJW 1); a spread of 12.5 points for any sample point from
+        // 75 % to 87.5 %; of those 81.25 % (tseg1 12, tseg2 3) is nearest the current 82.35 %,
+        // and SJW 3 is the most its phase segment 2 allows.
+        {"the spread, then the nearest sample point, then the larger SJW",
+         {500000,
+          0,
+          {Vq824t("gateway", 16000000, 0x2C00), adapter, Sja1000("75", 8000000, {0x00, 0x3A})}},
+         0,
+         0x2B80,
+         false,
+         Ppm(2, 320),
+         Ppm(2, 320) - Ppm(-18, 340)},
+        // 19 quanta at 19 MHz against a partner of df 1/80: only SJW 4 reaches 4/380 (SJW 3:
+        // 3/380), with phase segment 2 of 6 to 8; 63.16 % (tseg1 11, tseg2 7) is nearest the
+        // partner's 62.5 %.
+        {"a gain that needs SJW 4",
+         {500000, 0, {Vq824t("gateway", 19000000, 0x4C00), Sja1000("PC", 8000000, {0xC0, 0x58})}},
+         0,
+         0x6AC0,
+         false,
+         Ppm(2, 95),
+         Ppm(2, 95) - Ppm(2, 380)},
+        // Against a partner of df p / (2 * (103p - 13)), a setting above 1C49's 1/206 gains
+        // 13 / (103 * (103p - 13)) of it: 0.94 ppm at p = 1300, too little; 1.23 ppm at p = 1000.
+        {"a gain of 0.94 ppm: none",
+         {50000, 0, {Vq824t("gateway", 16000000, 0x1C49), LongSegments(1300)}},
+         0,
+         0x1C49,
+         true,
+         Ppm(2, 206),
+         Ratio(0)},
+        {"a gain of 1.23 ppm",
+         {50000, 0, {Vq824t("gateway", 16000000, 0x1C49), LongSegments(1000)}},
+         0,
+         0x2F87,
+         false,
+         Ppm(1000, 102987),
+         Ratio(13000000, 10607661)},
+        // Two VQ824T nodes, each with the other as it is: "a" (SJW 1, df 1/320) gains by 1C40's
+        // 1/206, which "b" has already; "b" cannot leave more than "a" allows it, 2/320.
+        {"two VQ824T nodes: the one with SJW 1",
+         {500000,
+          0,
+          {Vq824t("a", 16000000, 0x1C00), Vq824t("b", 16000000, 0x1C40),
+           Sja1000("PC", 8000000, {0xC0, 0x58})}},
+         0,
+         0x1C40,
+         false,
+         Ppm(2, 206),
+         Ppm(2, 206) - Ppm(2, 320)},
+        {"two VQ824T nodes: the one with 1C40",
+         {500000,
+          0,
+          {Vq824t("a", 16000000, 0x1C00), Vq824t("b", 16000000, 0x1C40),
+           Sja1000("PC", 8000000, {0xC0, 0x58})}},
+         1,
+         0x1C40,
+         true,
+         Ppm(2, 320),
+         Ratio(0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BusReport report = CheckBus(c.bus);
+        const std::optional<BestSetting>& best = report.nodes[c.node].best;
+        ASSERT_TRUE(best.has_value());
+        EXPECT_EQ(best->BTR, c.BTR);
+        EXPECT_EQ(best->current, c.current);
+        EXPECT_EQ(best->smallest_slack_ppm, c.slack_ppm);
+        EXPECT_EQ(best->gain_ppm, c.gain_ppm);
+        if (c.current) {
+            EXPECT_EQ(best->timing, c.bus.nodes[c.node].timing);
+            EXPECT_EQ(BestSettingText(*best), "BTR=" + HexFormat(c.BTR, 4) +
+                                                  " is already the best setting for this bus "
+                                                  "(smallest slack " +
+                                                  DecimalText(*c.slack_ppm, 0) + " ppm)");
+        }
+    }
+}
+
+// A node without ppm or delay is taken at 0 for it: one warning for each, naming every such node
+// in file order; none when every node gives both.
+TEST(CheckBus, WarnsOfNodesWithoutPpmOrDelay) {
+    const auto node = [](const char* name, bool ppm_given, bool delay_given) {
+        BusNode n = Sja1000(name, 8000000, {0x00, 0x1C});
+        n.ppm_given = ppm_given;
+        n.delay_given = delay_given;
+        return n;
+    };
+    const struct {
+        const char* name;
+        std::vector<BusNode> nodes;
+        std::vector<std::string> warnings;
+    } cases[] = {
+        {"every node gives both", {node("a", true, true), node("b", true, true)}, {}},
+        {"two without ppm, one without delay",
+         {node("sensor", false, true), node("gateway", true, true),
+          node("PC adapter", false, false)},
+         {"oscillator_tolerance_missing: No oscillator tolerance given for sensor, PC adapter: "
+          "0 ppm assumed, the check is optimistic.",
+          "delay_missing: No node delay given for PC adapter: 0 ns assumed, the check is "
+          "optimistic."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bus bus{500000, 0, c.nodes};
+        const BusReport report = CheckBus(bus);
+        EXPECT_EQ(Texts(bus, report, report.warnings), c.warnings);
+        EXPECT_TRUE(report.ok);
     }
 }
 

@@ -69,6 +69,21 @@ QString OpenIn(BusWindow& window, const QString& path) {
     return ended.at(0).at(0).toBool() ? kOpened : kRefused;
 }
 
+// With VQ_SCREENSHOTS set, shows `window` and saves a picture of it there as `name`; false when
+// the window never showed.
+bool ShowAndShoot(QWidget& window, const char* name) {
+    const QByteArray shots = qgetenv("VQ_SCREENSHOTS");
+    if (shots.isEmpty()) {
+        return true;
+    }
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) {
+        return false;
+    }
+    QDir().mkpath(QString::fromLocal8Bit(shots));
+    return window.grab().save(QString::fromLocal8Bit(shots) + u'/' + QString::fromLatin1(name));
+}
+
 } // namespace
 
 class BusWindowTest : public QObject {
@@ -94,6 +109,7 @@ private slots:
     void aNodeFromIpDetailsJson();
     void aControllerTheTableLacksKeepsItsFilesLimits();
     void useBestSettingTakesItIntoTheTable();
+    void nodesWithoutPpmOrDelayAreWarnedOfAndSavedWithout();
     void checkABusFromTheDetailsWindow();
     void everyControlHasAnAccessibleName();
 };
@@ -186,11 +202,11 @@ void BusWindowTest::refusesABadEditWithItsReason_data() {
     QTest::newRow("negative ppm")
         << int(BusNodesModel::Ppm) << "-5"
         << "Not taken: the oscillator (ppm) of node \"gateway\" must be a whole number of ppm "
-           "from 0 to 1000000.";
+           "from 0 to 1000000, or empty for none given.";
     QTest::newRow("delay to 4 decimals")
         << int(BusNodesModel::DelayNs) << "1.0005"
         << "Not taken: the delay (ns) of node \"gateway\" must be a number of ns from 0 to "
-           "1000000, to 3 decimals at most.";
+           "1000000, to 3 decimals at most, or empty for none given.";
 }
 
 // A bad edit leaves the row as it was and says why; nothing else changes.
@@ -655,33 +671,87 @@ void BusWindowTest::aControllerTheTableLacksKeepsItsFilesLimits() {
                                          "this program knows (see --controllers)."));
     QVERIFY(window.SaveFile(moved));
     QVERIFY(FileBytes(moved).contains("name = \"can0\"\nip_details_json = \"../acme.json\"\n"));
-    if (const QByteArray shots = qgetenv("VQ_SCREENSHOTS"); !shots.isEmpty()) {
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QDir().mkpath(QString::fromLocal8Bit(shots));
-        window.grab().save(QString::fromLocal8Bit(shots) +
-                           QStringLiteral("/bus_window_file_controllers.png"));
-    }
+    QVERIFY(ShowAndShoot(window, "bus_window_file_controllers.png"));
 }
 
 void BusWindowTest::useBestSettingTakesItIntoTheTable() {
     BusWindow window;
     QCOMPARE(OpenIn(window, kBusFiles + QStringLiteral("/bus.toml")), kOpened);
     BusNodesModel& model = window.Model();
+    auto* use = window.findChild<QPushButton*>(QStringLiteral("UseBest"));
+    QVERIFY2(use != nullptr, "UseBest");
+    auto* note = window.findChild<QLabel*>(QStringLiteral("UseBestNote"));
+    QVERIFY2(note != nullptr, "UseBestNote");
+    auto* list = window.findChild<QListWidget*>(QStringLiteral("BestSettings"));
+    QVERIFY2(list != nullptr, "BestSettings");
+    const QString already = QStringLiteral("already the best setting for this bus");
+    // The gateway's 1C40 is its best already: the button is off and says why.
+    QVERIFY(!use->isEnabled());
+    QCOMPARE(note->text(), already);
+    QCOMPARE(use->toolTip(), already);
+    QCOMPARE(list->item(0)->text(),
+             QStringLiteral("gateway: BTR=1C40 is already the best setting for this bus "
+                            "(smallest slack 6150 ppm)"));
     // A poor setting for the gateway: 17 quanta, 470588 Bd on a bus of 500 kBd.
     QVERIFY(model.setData(model.index(0, BusNodesModel::Timing),
                           QStringLiteral("brp=1 tseg1=13 tseg2=3 sjw=1")));
     const auto best = model.Report().nodes[0].best;
     QVERIFY(best.has_value());
     QVERIFY(best->gain_ppm && best->gain_ppm->num() > 0);
-    auto* use = window.findChild<QPushButton*>(QStringLiteral("UseBest"));
-    QVERIFY2(use != nullptr, "UseBest");
+    QVERIFY(use->isEnabled());
+    QVERIFY(note->text().isEmpty());
     QTest::mouseClick(use, Qt::LeftButton);
     QCOMPARE(model.Rows()[0].node.timing, best->timing);
     QCOMPARE(
         model.index(0, BusNodesModel::Timing).data().toString(),
         QStringLiteral("btr=%1").arg(QString::fromStdString(vq::engine::HexFormat(best->BTR, 4))));
     QVERIFY(*model.Report().nodes[0].best->gain_ppm == vq::engine::Ratio(0));
+    QVERIFY(model.Report().nodes[0].best->current);
+    QVERIFY(!use->isEnabled());
+    QCOMPARE(note->text(), already);
+    QVERIFY(ShowAndShoot(window, "bus_window_best_setting.png"));
+}
+
+// A node that gives no ppm or delay shows an empty cell, is named in one warning for each, and is
+// saved without them; an empty cell is how an edit takes one away.
+void BusWindowTest::nodesWithoutPpmOrDelayAreWarnedOfAndSavedWithout() {
+    BusWindow window;
+    QCOMPARE(OpenIn(window, kBusFiles + QStringLiteral("/bus.toml")), kOpened);
+    BusNodesModel& model = window.Model();
+    QCOMPARE(model.index(0, BusNodesModel::Ppm).data().toString(), QStringLiteral("100"));
+    QCOMPARE(model.index(1, BusNodesModel::Ppm).data().toString(), QString());
+    QCOMPARE(model.index(1, BusNodesModel::DelayNs).data().toString(), QString());
+    QVERIFY(model.setData(model.index(0, BusNodesModel::Ppm), QStringLiteral(" ")));
+    QVERIFY(model.setData(model.index(1, BusNodesModel::DelayNs), QStringLiteral("0")));
+    QCOMPARE(model.index(0, BusNodesModel::Ppm).data().toString(), QString());
+    QCOMPARE(model.index(1, BusNodesModel::DelayNs).data().toString(), QStringLiteral("0"));
+    auto* verdicts = window.findChild<QListWidget*>(QStringLiteral("Verdicts"));
+    QVERIFY2(verdicts != nullptr, "Verdicts");
+    QStringList texts;
+    for (int row = 0; row < verdicts->count(); ++row) {
+        texts << verdicts->item(row)->text();
+    }
+    QVERIFY2(texts.contains(QStringLiteral(
+                 "Warning: No oscillator tolerance given for gateway, PC adapter, host, old host, "
+                 "sensor, bxcan: 0 ppm assumed, the check is optimistic.")),
+             qPrintable(texts.join(u'\n')));
+    QVERIFY2(
+        texts.contains(QStringLiteral("Warning: No node delay given for host, old host, "
+                                      "sensor, bxcan: 0 ns assumed, the check is optimistic.")),
+        qPrintable(texts.join(u'\n')));
+    const std::string saved = model.BusFileText(QDir(kBusFiles).absolutePath().toStdString());
+    const vq::files::BusFile read =
+        vq::files::ReadBusToml(saved, "saved.toml", QDir(kBusFiles).absolutePath().toStdString());
+    QVERIFY(!read.bus.nodes[0].ppm_given);
+    QVERIFY(read.bus.nodes[0].delay_given);
+    QVERIFY(read.bus.nodes[1].delay_given);
+    QVERIFY(!read.bus.nodes[2].delay_given);
+    QCOMPARE(saved.find("ppm = "), std::string::npos);
+    // A new bus's first node has neither, so that the engineer is asked for both.
+    BusNodesModel fresh;
+    QVERIFY(fresh.AddRowLike(-1));
+    QCOMPARE(fresh.index(0, BusNodesModel::Ppm).data().toString(), QString());
+    QCOMPARE(fresh.Report().warnings.size(), std::size_t{2});
 }
 
 void BusWindowTest::checkABusFromTheDetailsWindow() {

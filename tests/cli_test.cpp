@@ -165,12 +165,16 @@ const std::string kTwoNodeBus = "bitrate = 500000\n"
                                 "controller = \"vq824t\"\n"
                                 "clock_mhz = 16\n"
                                 "btr = \"1C40\"\n"
+                                "ppm = 0\n"
+                                "delay_ns = 0\n"
                                 "[[node]]\n"
                                 "name = \"PC adapter\"\n"
                                 "controller = \"sja1000\"\n"
                                 "clock_mhz = 8\n"
                                 "btr0 = \"00\"\n"
-                                "btr1 = \"1C\"\n";
+                                "btr1 = \"1C\"\n"
+                                "ppm = 0\n"
+                                "delay_ns = 0\n";
 const std::string kFullDevice = "cannot write the results: No space left on device\n";
 const std::string kDecode7600 = "BTR: 7600\nBRP: 0\nSJW (tq): 1\nNTseg1: 7\nNTseg2: 8\nNb: 16\n";
 const std::string kDecode7600Figures = "Tq (ns): 125\nBaudrate real (Bd): 500000\nSP (%): 50.00\n";
@@ -1034,7 +1038,7 @@ const CliCase kCases[] = {
             "  gateway (VQ824T at 16 MHz): brp 1, tseg1 13, tseg2 2, sjw 2\n"
             "    tq 125 ns, 500000 Bd (0 ppm), sample point 87.50 %, round trip 0 ns: prop 0, "
             "ps1 13, ps2 2, tolerance 0.4854 %: ok\n"
-            "    best setting: BTR=7600, smallest slack 6250 ppm, gain 0 ppm\n"
+            "    BTR=1C40 is already the best setting for this bus (smallest slack 6250 ppm)\n"
             "  PC adapter (sja1000 at 8 MHz): brp 1, tseg1 13, tseg2 2, sjw 1\n"
             "    tq 125 ns, 500000 Bd (0 ppm), sample point 87.50 %, round trip 0 ns: prop 0, "
             "ps1 13, ps2 2, tolerance 0.3125 %: ok\n"
@@ -1043,7 +1047,8 @@ const CliCase kCases[] = {
             "6250 ppm: ok\n"
             "Sample-point spread: 0.00 points\n"
             "The bus passes.\n"},
-    // 8.08 MHz puts the adapter 1 % fast, beyond what SJW 4 on both sides absorbs.
+    // 8.08 MHz puts the adapter 1 % fast, beyond what SJW 4 on both sides absorbs; neither node
+    // gives its oscillator or delay.
     {.name = "bus_fails",
      .arguments = {"--bus", "-"},
      .input = "bitrate = 500000\n[[node]]\nname = \"gateway\"\ncontroller = \"vq824t\"\n"
@@ -1056,7 +1061,7 @@ const CliCase kCases[] = {
             "  gateway (VQ824T at 16 MHz): brp 1, tseg1 13, tseg2 2, sjw 2\n"
             "    tq 125 ns, 500000 Bd (0 ppm), sample point 87.50 %, round trip 0 ns: prop 0, "
             "ps1 13, ps2 2, tolerance 0.4854 %: ok\n"
-            "    best setting: BTR=7640, smallest slack -291 ppm, gain 0 ppm\n"
+            "    BTR=1C40 is already the best setting for this bus (smallest slack -291 ppm)\n"
             "  fast (bxcan at 8.08 MHz): brp 1, tseg1 13, tseg2 2, sjw 4\n"
             "    tq 123.762 ns, 505000 Bd (10000 ppm), sample point 87.50 %, round trip 0 ns: "
             "prop 0, ps1 13, ps2 2, tolerance 0.4854 %: ok\n"
@@ -1064,6 +1069,10 @@ const CliCase kCases[] = {
             "  gateway - fast: rate difference 10000 ppm, oscillator budget -291 ppm, slack "
             "-291 ppm: FAILS\n"
             "Sample-point spread: 0.00 points\n"
+            "warning: No oscillator tolerance given for gateway, fast: 0 ppm assumed, the check "
+            "is optimistic.\n"
+            "warning: No node delay given for gateway, fast: 0 ns assumed, the check is "
+            "optimistic.\n"
             "failure: gateway and fast: the oscillator budget of -291.262 ppm does not cover "
             "their oscillators' 0 ppm (slack -291.262 ppm).\n"
             "The bus fails.\n"},
@@ -1071,7 +1080,7 @@ const CliCase kCases[] = {
      .arguments = {"--bus", "-"},
      .input = kTwoNodeBus + "speed = 3\n",
      .status = kStatusRejected,
-     .err = Messages("standard input:13: speed: is not a key of a node.\n")},
+     .err = Messages("standard input:17: speed: is not a key of a node.\n")},
     {.name = "bus_not_toml",
      .arguments = {"--bus", "-", "--format", "json"},
      .input = "bitrate = \n",
@@ -1096,6 +1105,12 @@ const CliCase kCases[] = {
             "ps1 13, ps2 2, tolerance 0.4854 %: ok\n"
             "Pairs, smallest slack first:\n"
             "Sample-point spread: 0.00 points\n"
+            "warning: No oscillator tolerance given for \\x1B[2J\\xC2\\x9B\\x7F" +
+            std::string(26, 'n') +
+            "...: 0 ppm assumed, the check is optimistic.\n"
+            "warning: No node delay given for \\x1B[2J\\xC2\\x9B\\x7F" +
+            std::string(26, 'n') +
+            "...: 0 ns assumed, the check is optimistic.\n"
             "The bus passes.\n"},
     {.name = "bus_json_escapes_control_characters",
      .arguments = {"--bus", "-", "--format", "json"},
@@ -1106,9 +1121,15 @@ const CliCase kCases[] = {
             "\"sample_point_percent\":87.5,\"round_trip_ns\":0.0,\"prop_seg_tq\":0,"
             "\"ps1_tq\":13,\"ps2_tq\":2,\"tolerance_percent\":0.4854368932038835,"
             "\"reference_budget_ppm\":6250.0,\"ok\":true,"
-            "\"best_btr\":null,\"best_smallest_slack_ppm\":null,\"gain_ppm\":null}],"
-            "\"pairs\":[],\"sample_point_spread_points\":0.0,\"warnings\":[],\"failures\":[],"
-            "\"ok\":true}\n"},
+            "\"best_btr\":null,\"best_smallest_slack_ppm\":null,\"gain_ppm\":null,"
+            "\"best_is_current\":null}],\"pairs\":[],\"sample_point_spread_points\":0.0,"
+            "\"warnings\":[{\"kind\":\"oscillator_tolerance_missing\",\"text\":\"No oscillator "
+            "tolerance given for \\u001B[2J\\u009B\\u007F" +
+            std::string(40, 'n') +
+            ": 0 ppm assumed, the check is optimistic.\"},{\"kind\":\"delay_missing\",\"text\":"
+            "\"No node delay given for \\u001B[2J\\u009B\\u007F" +
+            std::string(40, 'n') +
+            ": 0 ns assumed, the check is optimistic.\"}],\"failures\":[],\"ok\":true}\n"},
     {.name = "bus_file_without_end",
      .arguments = {"--bus", "/dev/zero"},
      .status = kStatusRejected,
@@ -1557,8 +1578,11 @@ TEST(CliBus, JsonReportHasEveryNodeAndPair) {
     EXPECT_EQ(gateway["name"], "gateway");
     EXPECT_EQ(gateway["controller"], "VQ824T");
     EXPECT_EQ(gateway["sjw"], 2);
-    EXPECT_EQ(gateway["best_btr"], "0x7600");
+    // 1C40 is already the best setting for this bus.
+    EXPECT_EQ(gateway["best_btr"], "0x1C40");
     EXPECT_EQ(gateway["gain_ppm"], 0.0);
+    EXPECT_EQ(gateway["best_is_current"], true);
+    EXPECT_EQ(report["warnings"], nlohmann::json::array());
     const auto& adapter = report["nodes"][1];
     EXPECT_FALSE(adapter.contains("best_btr"));
     EXPECT_EQ(adapter["tolerance_percent"], 0.3125);
@@ -1586,9 +1610,11 @@ TEST(CliBus, JsonFindingsCarryTheirKind) {
         nlohmann::json::parse(R"([{"kind": "propagation", "text": "gateway: the 400 ns round )"
                               R"(trip to PC needs 4 quanta, and time segment 1 has 3 quanta )"
                               R"((375 ns): no quantum is left for phase segment 1."}])"));
-    ASSERT_EQ(report["warnings"].size(), 1u);
-    EXPECT_EQ(report["warnings"][0]["kind"], "sample_point_spread");
-    EXPECT_TRUE(report["warnings"][0]["text"].get<std::string>().starts_with(
+    ASSERT_EQ(report["warnings"].size(), 3u);
+    EXPECT_EQ(report["warnings"][0]["kind"], "oscillator_tolerance_missing");
+    EXPECT_EQ(report["warnings"][1]["kind"], "delay_missing");
+    EXPECT_EQ(report["warnings"][2]["kind"], "sample_point_spread");
+    EXPECT_TRUE(report["warnings"][2]["text"].get<std::string>().starts_with(
         "The sample points spread over 25 points"));
 }
 

@@ -9,6 +9,7 @@
 // table is a constant of this header so that a writer of a kind is made for its fields' types.
 #pragma once
 
+#include "engine/analysis/bus.h"
 #include "engine/analysis/host_match.h"
 #include "engine/model/btr_register.h"
 #include "engine/model/controllers.h"
@@ -107,6 +108,7 @@ struct Record {
     std::optional<RegisterValue> best_btr;
     std::optional<double> best_smallest_slack_ppm;
     std::optional<double> gain_ppm;
+    std::optional<bool> best_is_current;
     std::string_view a;
     std::string_view b;
     std::optional<double> slack_ppm;
@@ -185,6 +187,7 @@ enum class Field : std::uint8_t {
     best_btr,
     best_smallest_slack_ppm,
     gain_ppm,
+    best_is_current,
     pair_a,
     pair_b,
     pair_rate_difference_ppm,
@@ -384,13 +387,16 @@ inline constexpr std::tuple kRowList{
     Row<&Record::round_trip_ns>{Field::round_trip_ns, "round_trip_ns", "ns",
                                 "the longest round trip to another node"},
     Row<&Record::ok>{Field::node_ok, "ok", "", "true: time segment 1 holds the round trip"},
-    Row<&Record::best_btr>{
-        Field::best_btr, "best_btr", "",
-        "the list's setting (SJW bits included) that leaves the most slack; empty: none"},
+    Row<&Record::best_btr>{Field::best_btr, "best_btr", "",
+                           "the setting (SJW bits included) that leaves the most slack: the "
+                           "list's if it gains 1 ppm or more, else the current one; empty: none"},
     Row<&Record::best_smallest_slack_ppm>{Field::best_smallest_slack_ppm, "best_smallest_slack_ppm",
                                           "ppm", "the smallest slack of its pairs with best_btr"},
     Row<&Record::gain_ppm>{Field::gain_ppm, "gain_ppm", "ppm",
                            "best_smallest_slack_ppm against the current setting's"},
+    Row<&Record::best_is_current>{
+        Field::best_is_current, "best_is_current", "",
+        "true: best_btr is the current setting (no other gains 1 ppm); empty: none"},
     Row<&Record::a>{Field::pair_a, "a", "", "the earlier node of the pair in the file"},
     Row<&Record::b>{Field::pair_b, "b", "", "the later node"},
     Row<&Record::rate_difference_ppm>{Field::pair_rate_difference_ppm, "rate_difference_ppm", "ppm",
@@ -425,6 +431,7 @@ constexpr bool RowsInFieldOrder() {
     (std::make_index_sequence<kFieldCount>{});
 }
 static_assert(RowsInFieldOrder(), "kRowList must hold one row per Field, in its order");
+static_assert(engine::kBestSettingGainPpmLeast == 1, "best_btr's meaning says 1 ppm");
 static_assert(kFieldCount == static_cast<std::size_t>(Field::clock_divider) + 1);
 
 // Every field's row, in the order of Field.
@@ -563,7 +570,7 @@ inline constexpr Field kBusNodeFields[] = {
 };
 
 inline constexpr Field kBusVq824tFields[] = {Field::best_btr, Field::best_smallest_slack_ppm,
-                                             Field::gain_ppm};
+                                             Field::gain_ppm, Field::best_is_current};
 
 inline constexpr Field kBusPairFields[] = {
     Field::pair_a,    Field::pair_b,  Field::pair_rate_difference_ppm, Field::oscillator_budget_ppm,

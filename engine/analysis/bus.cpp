@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -68,9 +69,40 @@ void RequireBounds(const Bus& bus) {
     }
 }
 
-// The best VQ824T setting for node `i`, all other nodes as `states` has them.
+// The two lowest and the two highest sample points of a bus's nodes, so that the other nodes'
+// range is known for each node without a pass over them all.
+struct SamplePointExtremes {
+    std::array<std::optional<std::size_t>, 2> lowest;
+    std::array<std::optional<std::size_t>, 2> highest;
+};
+
+SamplePointExtremes SamplePointExtremesOf(const std::vector<NodeReport>& reports) {
+    SamplePointExtremes extremes;
+    const auto sampleOf = [&](std::size_t j) -> const Ratio& {
+        return reports[j].figures.sample_point_percent;
+    };
+    const auto keep = [&](std::array<std::optional<std::size_t>, 2>& two, std::size_t j,
+                          auto before) {
+        if (!two[0] || before(sampleOf(j), sampleOf(*two[0]))) {
+            two[1] = two[0];
+            two[0] = j;
+        } else if (!two[1] || before(sampleOf(j), sampleOf(*two[1]))) {
+            two[1] = j;
+        }
+    };
+    for (std::size_t j = 0; j < reports.size(); ++j) {
+        keep(extremes.lowest, j, std::less<>());
+        keep(extremes.highest, j, std::greater<>());
+    }
+    return extremes;
+}
+
+// The best VQ824T setting for node `i`, all other nodes as `states` and `reports` have them;
+// `current_smallest` is its current setting's smallest slack in ppm.
 std::optional<BestSetting> BestVq824tSetting(const Bus& bus, std::size_t i,
                                              const std::vector<NodeState>& states,
+                                             const std::vector<NodeReport>& reports,
+                                             const SamplePointExtremes& extremes,
                                              const std::optional<Ratio>& current_smallest) {
     const BusNode& node = bus.nodes[i];
     const double cpu_mhz = ClockMhzOf(node.clock_hz);
@@ -87,6 +119,13 @@ std::optional<BestSetting> BestVq824tSetting(const Bus& bus, std::size_t i,
     if (partners.empty()) {
         return std::nullopt;
     }
+    // The other nodes' range of sample points, for the spread of the bus with each setting.
+    const auto otherOf = [&](const std::array<std::optional<std::size_t>, 2>& two) {
+        return reports[*two[*two[0] == i ? 1 : 0]].figures.sample_point_percent;
+    };
+    const Ratio others_lowest = otherOf(extremes.lowest);
+    const Ratio others_highest = otherOf(extremes.highest);
+    const Ratio& current_sample_point = reports[i].figures.sample_point_percent;
 
     const Int128 nominal = bus.nominal_rate_bd;
     const Ratio own_ppm(node.ppm, kPerMillion);
@@ -130,48 +169,89 @@ std::optional<BestSetting> BestVq824tSetting(const Bus& bus, std::size_t i,
         return minima.back();
     };
 
-    std::optional<BestSetting> best;
-    std::optional<Ratio> best_value; // the smallest slack as a fraction, without -ppm_i
+    // A setting's figures that decide its ties: the spread of the bus with it, and how far its
+    // sample point is from the current one.
+    struct TieFigures {
+        Ratio spread;
+        Ratio distance;
+    };
+    const auto tieFiguresOf = [&](const QuantaTiming& timing) {
+        const Ratio sample_point = SamplePointPercentOf<Ratio>(timing.tseg1_tq, timing.nb_tq());
+        return TieFigures{Max(others_highest, sample_point) - Min(others_lowest, sample_point),
+                          Abs(sample_point - current_sample_point)};
+    };
+    struct Leader {
+        std::size_t proposal = 0; // its place in the list
+        QuantaTiming timing;
+        Ratio value;                       // the smallest slack as a fraction, without -ppm_i
+        std::optional<TieFigures> figures; // worked out at its first tie
+    };
+    std::optional<Leader> leader;
     const SearchInputs inputs{cpu_mhz, nominal_bd};
-    for (const Proposal& proposal : ListProposals(inputs)) {
-        const QuantaTiming base = ToQuantaTiming(proposal);
+    const std::vector<Proposal> proposals = ListProposals(inputs);
+    for (std::size_t place = 0; place < proposals.size(); ++place) {
+        const QuantaTiming base = ToQuantaTiming(proposals[place]);
         const int prop = PropagationQuanta(*node.controller, node.clock_hz, base.brp,
                                            static_cast<std::int64_t>(states[i].round_trip_ps));
         const int ps1 = base.tseg1_tq - prop;
         if (ps1 < 1) {
-            if (!best) {
-                best = BestSetting{.BTR = 0,
-                                   .timing = base,
-                                   .smallest_slack_ppm = std::nullopt,
-                                   .gain_ppm = std::nullopt};
-            }
             continue;
         }
         const RateMinima& rate = minimaOf(PeriodsPerBit(*node.controller, base));
-        for (int sjw = 1; sjw <= kVq824tLimits.sjw_max_tq; ++sjw) {
+        std::optional<TieFigures> figures;
+        const int sjw_most = std::min({kVq824tLimits.sjw_max_tq, ps1, base.tseg2_tq});
+        for (int sjw = 1; sjw <= sjw_most; ++sjw) {
             const Ratio df = *ToleranceOf(base.nb_tq(), ps1, base.tseg2_tq, sjw);
             const Ratio value = Min(Ratio(2) * df + rate.smallest_m, rate.smallest_with_df);
-            if (!best_value || value > *best_value) {
-                best_value = value;
+            int order = leader ? Compare(value, leader->value) : 1;
+            // A tie: the smaller spread, then the nearer sample point, then the larger SJW (a
+            // later SJW of the leader's own setting has the same figures); else the earlier
+            // setting stays.
+            if (order == 0 && leader->proposal != place) {
+                if (!figures) {
+                    figures = tieFiguresOf(base);
+                }
+                if (!leader->figures) {
+                    leader->figures = tieFiguresOf(leader->timing);
+                }
+                order = Compare(leader->figures->spread, figures->spread);
+                if (order == 0) {
+                    order = Compare(leader->figures->distance, figures->distance);
+                }
+            }
+            if (order == 0) {
+                order = sjw - leader->timing.sjw_tq;
+            }
+            if (order > 0) {
                 QuantaTiming timing = base;
                 timing.sjw_tq = sjw;
-                best = BestSetting{.BTR = 0,
-                                   .timing = timing,
-                                   .smallest_slack_ppm = std::nullopt,
-                                   .gain_ppm = std::nullopt};
+                leader = Leader{place, timing, value, figures};
             }
         }
     }
-    if (!best) {
-        return std::nullopt;
-    }
-    best->BTR = node.controller->codec->encode(best->timing, *node.controller).values[0];
-    if (best_value) {
-        best->smallest_slack_ppm = (*best_value - own_ppm) * Ratio(kPerMillion);
+
+    const auto slackPpm = [&](const Ratio& value) {
+        return (value - own_ppm) * Ratio(kPerMillion);
+    };
+    const bool gains =
+        leader && (!current_smallest ||
+                   slackPpm(leader->value) - *current_smallest >= Ratio(kBestSettingGainPpmLeast));
+    BestSetting best;
+    if (gains) {
+        best.timing = leader->timing;
+        best.smallest_slack_ppm = slackPpm(leader->value);
         if (current_smallest) {
-            best->gain_ppm = *best->smallest_slack_ppm - *current_smallest;
+            best.gain_ppm = *best.smallest_slack_ppm - *current_smallest;
         }
+    } else {
+        best.timing = node.timing;
+        best.smallest_slack_ppm = current_smallest;
+        if (current_smallest) {
+            best.gain_ppm = Ratio(0);
+        }
+        best.current = true;
     }
+    best.BTR = node.controller->codec->encode(best.timing, *node.controller).values[0];
     return best;
 }
 
@@ -280,6 +360,18 @@ BusReport CheckBus(const Bus& bus) {
         return *x.slack_ppm < *y.slack_ppm;
     });
 
+    // The nodes whose file leaves a figure out, each kind in one warning.
+    const auto warnMissing = [&](FindingKind kind, bool BusNode::*given) {
+        const auto first =
+            std::ranges::find_if(bus.nodes, [&](const BusNode& node) { return !(node.*given); });
+        if (first != bus.nodes.end()) {
+            const auto at = static_cast<std::size_t>(first - bus.nodes.begin());
+            report.warnings.push_back({.kind = kind, .node = at, .other = at});
+        }
+    };
+    warnMissing(FindingKind::OscillatorToleranceMissing, &BusNode::ppm_given);
+    warnMissing(FindingKind::DelayMissing, &BusNode::delay_given);
+
     if (count > 0) {
         const auto [lowest, highest] =
             std::ranges::minmax_element(report.nodes, [](const NodeReport& x, const NodeReport& y) {
@@ -310,11 +402,13 @@ BusReport CheckBus(const Bus& bus) {
             }
         }
     }
+    const SamplePointExtremes extremes = SamplePointExtremesOf(report.nodes);
     for (std::size_t i = 0; i < count; ++i) {
         if (bus.nodes[i].controller == &kVq824tLimits) {
             const std::optional<Ratio> current =
                 states[i].df ? smallest_slack[i] : std::optional<Ratio>();
-            report.nodes[i].best = BestVq824tSetting(bus, i, states, current);
+            report.nodes[i].best =
+                BestVq824tSetting(bus, i, states, report.nodes, extremes, current);
         }
     }
 

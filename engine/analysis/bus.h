@@ -18,6 +18,8 @@
 // 2 * min(df_i, df_j) - d and works when its slack, the budget less ppm_i + ppm_j, is not
 // negative. The spread of the sample points is reported, with a warning above
 // kSampleSpreadWarnedAbovePoints (a rule of thumb; pass and fail rest on the conditions above).
+// A node whose file gives no oscillator tolerance or no delay is taken at 0 for it, and warned of:
+// the check is then optimistic.
 //
 // Everything is exact (engine/model/ratio.h): clocks and rates in whole Hz and Bd, lengths in whole
 // mm, delays in whole ps, tolerances in whole ppm.
@@ -53,6 +55,10 @@ struct BusNode {
     QuantaTiming timing;
     std::int64_t ppm = 0;      // oscillator tolerance, ppm
     std::int64_t delay_ps = 0; // own delay: transceiver loop plus controller, ps
+    // False where the node's file or table row leaves the figure out: it is taken as 0, and the
+    // check warns that it is optimistic.
+    bool ppm_given = true;
+    bool delay_given = true;
 };
 
 struct Bus {
@@ -75,13 +81,23 @@ NodeFigures NodeFiguresOf(const ControllerLimits& controller, std::int64_t clock
 // df as a fraction (not a percentage); none when ps1 is below 1.
 std::optional<Ratio> ToleranceOf(int nb_tq, int ps1_tq, int ps2_tq, int sjw_tq);
 
-// The best setting of a VQ824T node: among its list's settings at its clock and the nominal rate
-// (engine/search/bit_timing.h), with every SJW from 1 to 4, the one that leaves the largest
-// smallest slack over its pairs, the other nodes as they are; ties go to the earlier in list order,
-// then the smaller SJW. Pairs with a node whose own propagation fails are left out (no setting of
-// this node changes them); a setting whose propagation fails ranks below every other.
+// The best setting of a VQ824T node, the other nodes as they are: among its list's settings at
+// its clock and the nominal rate (engine/search/bit_timing.h), each with every SJW from 1 to the
+// largest it can use on this bus (4 at most, and no more than either phase segment: beyond them an
+// SJW adds nothing to the tolerance), the one whose smallest slack over the node's pairs is the
+// largest. It is suggested only when that raises the smallest slack by kBestSettingGainPpmLeast
+// or more (exactly); otherwise the best setting is the current one, with gain 0, so that no tie
+// moves a node for nothing. Among settings of the same smallest slack: the smallest sample-point
+// spread of the whole bus with that setting, then the sample point nearest the node's current
+// one, then the largest SJW, then the earlier in list order. Pairs with a node whose own
+// propagation fails are left out (no setting of this node changes them); a setting whose
+// propagation fails is never suggested. Each VQ824T node is searched on its own: with several,
+// each one's suggestion takes the others as they are.
+inline constexpr int kBestSettingGainPpmLeast = 1;
+
 struct BestSetting {
     std::uint16_t BTR = 0; // SJW bits included
+    bool current = false;  // the node's own setting: no other gains enough
     QuantaTiming timing;
     std::optional<Ratio> smallest_slack_ppm; // none when its propagation fails
     // Against the current setting's smallest slack; none when either has none.
@@ -125,6 +141,11 @@ enum class FindingKind {
     // The sample points spread more than kSampleSpreadWarnedAbovePoints, from `node`'s (the
     // lowest) to `other`'s (the highest).
     SamplePointsSpread,
+    // Nodes without an oscillator tolerance, taken as 0 ppm: `node` is the first; the words name
+    // every one (the bus keeps which).
+    OscillatorToleranceMissing,
+    // Nodes without a delay, taken as 0 ns: `node` is the first, as above.
+    DelayMissing,
 };
 
 struct BusFinding {
@@ -140,7 +161,8 @@ struct BusReport {
     std::vector<NodeReport> nodes;    // in file order
     std::vector<PairReport> pairs;    // by slack, smallest first; none first; ties in file order
     Ratio sample_point_spread_points; // largest minus smallest sample point; 0 for one node
-    std::vector<BusFinding> warnings; // SamplePointsSpread
+    // OscillatorToleranceMissing, DelayMissing, SamplePointsSpread, in this order
+    std::vector<BusFinding> warnings;
     // In file order: the nodes' (a broken rule before a failed propagation), then the pairs'.
     std::vector<BusFinding> failures;
     bool ok = false; // every node and every pair works

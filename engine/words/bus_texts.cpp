@@ -17,6 +17,19 @@ std::string NumberText(const Ratio& value) {
     return TrimmedDecimalText(value, 3);
 }
 
+// "No oscillator tolerance given for PC adapter, host: 0 ppm assumed, the check is optimistic."
+std::string MissingText(const Bus& bus, bool BusNode::*given, const std::string& what,
+                        const std::string& assumed) {
+    std::string names;
+    for (const BusNode& node : bus.nodes) {
+        if (!(node.*given)) {
+            names += (names.empty() ? "" : ", ") + node.name;
+        }
+    }
+    return "No " + what + " given for " + names + ": " + assumed +
+           " assumed, the check is optimistic.";
+}
+
 } // namespace
 
 std::string FindingText(const Bus& bus, const BusReport& report, const BusFinding& finding) {
@@ -47,6 +60,10 @@ std::string FindingText(const Bus& bus, const BusReport& report, const BusFindin
                std::to_string(kSampleSpreadWarnedAbovePoints) +
                " points apart is a common cause of trouble, whether or not the bus passes its "
                "timing conditions.";
+    case FindingKind::OscillatorToleranceMissing:
+        return MissingText(bus, &BusNode::ppm_given, "oscillator tolerance", "0 ppm");
+    case FindingKind::DelayMissing:
+        return MissingText(bus, &BusNode::delay_given, "node delay", "0 ns");
     }
     return {};
 }
@@ -61,6 +78,10 @@ std::string_view FindingKindName(FindingKind kind) {
         return "oscillator_budget";
     case FindingKind::SamplePointsSpread:
         return "sample_point_spread";
+    case FindingKind::OscillatorToleranceMissing:
+        return "oscillator_tolerance_missing";
+    case FindingKind::DelayMissing:
+        return "delay_missing";
     }
     return {};
 }
@@ -87,8 +108,13 @@ std::string NodeFiguresText(const NodeReport& report) {
 }
 
 std::string BestSettingText(const BestSetting& best) {
-    return "best setting: BTR=" + HexFormat(best.BTR, 4) + ", smallest slack " +
-           Ppm(best.smallest_slack_ppm) + ", gain " + Ppm(best.gain_ppm);
+    const std::string btr = "BTR=" + HexFormat(best.BTR, 4);
+    if (best.current) {
+        return btr + " is " + std::string(kAlreadyBestWords) + " (smallest slack " +
+               Ppm(best.smallest_slack_ppm) + ")";
+    }
+    return "best setting: " + btr + ", smallest slack " + Ppm(best.smallest_slack_ppm) + ", gain " +
+           Ppm(best.gain_ppm);
 }
 
 std::string PairText(const Bus& bus, const PairReport& pair) {

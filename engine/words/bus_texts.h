@@ -17,7 +17,11 @@ std::string NodeTimingText(const BusNode& node);
 // or whose timing breaks its controller's data-sheet rules)
 std::string NodeFiguresText(const NodeReport& report);
 
-// "best setting: BTR=7600, smallest slack 6150 ppm, gain 0 ppm"
+// What a VQ824T node's current setting is when no other gains enough.
+inline constexpr std::string_view kAlreadyBestWords = "already the best setting for this bus";
+
+// "best setting: BTR=6740, smallest slack 6400 ppm, gain 250 ppm", or for the current one
+// "BTR=1C40 is already the best setting for this bus (smallest slack 6150 ppm)"
 std::string BestSettingText(const BestSetting& best);
 
 // "gateway - PC adapter: rate difference 0 ppm, oscillator budget 6250 ppm, slack 6150 ppm: ok"
@@ -30,7 +34,7 @@ std::string PairText(const Bus& bus, const PairReport& pair);
 std::string FindingText(const Bus& bus, const BusReport& report, const BusFinding& finding);
 
 // A finding's kind as a machine reads it: "propagation", "data_sheet_rule", "oscillator_budget",
-// "sample_point_spread".
+// "sample_point_spread", "oscillator_tolerance_missing", "delay_missing".
 std::string_view FindingKindName(FindingKind kind);
 
 // "Sample-point spread: 0.00 points"

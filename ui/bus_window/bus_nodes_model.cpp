@@ -20,12 +20,15 @@ QString Text(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-// The first node a new bus gets: a VQ824T at 16 MHz with 0x1C40 (500 kBd, 87.5 %).
+// The first node a new bus gets: a VQ824T at 16 MHz with 0x1C40 (500 kBd, 87.5 %), its
+// oscillator and delay left for the engineer to give.
 BusNodesModel::Row DefaultRow() {
     engine::BusNode node;
     node.controller = &engine::kVq824tLimits;
     node.clock_hz = 16 * kHzPerMHz;
     node.timing = {.brp = 1, .tseg1_tq = 13, .tseg2_tq = 2, .sjw_tq = 2};
+    node.ppm_given = false;
+    node.delay_given = false;
     return {std::move(node), "btr"};
 }
 
@@ -98,9 +101,11 @@ QVariant BusNodesModel::data(const QModelIndex& index, int role) const {
     case Timing:
         return Text(files::TimingText(node, row.form));
     case Ppm:
-        return QString::number(node.ppm);
+        return node.ppm_given ? QString::number(node.ppm) : QString();
     case DelayNs:
-        return Text(engine::TrimmedDecimalText(engine::Ratio(node.delay_ps, kPsPerNs), 3));
+        return node.delay_given
+                   ? Text(engine::TrimmedDecimalText(engine::Ratio(node.delay_ps, kPsPerNs), 3))
+                   : QString();
     case Verdict:
         return role == Qt::ToolTipRole ? Text(engine::NodeFiguresText(report))
                : report.ok             ? QStringLiteral("ok")
@@ -218,23 +223,28 @@ bool BusNodesModel::setData(const QModelIndex& index, const QVariant& value, int
             return refuse("is refused: " + ShownText(fault.key()) + " " + fault.message());
         }
         break;
+    // An empty cell leaves the figure out, as a bus file may: 0 is taken, with a warning.
     case Ppm: {
         const auto ppm = ScaledDecimal(text, 1);
-        if (!ppm || *ppm > engine::kBusPpmMax) {
+        const bool given = !text.trimmed().isEmpty();
+        if (given && (!ppm || *ppm > engine::kBusPpmMax)) {
             return refuse("must be a whole number of ppm from 0 to " +
-                          std::to_string(engine::kBusPpmMax) + ".");
+                          std::to_string(engine::kBusPpmMax) + ", or empty for none given.");
         }
-        changed.node.ppm = *ppm;
+        changed.node.ppm = given ? *ppm : 0;
+        changed.node.ppm_given = given;
         break;
     }
     case DelayNs: {
         const auto delay_ps = ScaledDecimal(text, kPsPerNs);
-        if (!delay_ps || *delay_ps > engine::kBusDelayPsMax) {
+        const bool given = !text.trimmed().isEmpty();
+        if (given && (!delay_ps || *delay_ps > engine::kBusDelayPsMax)) {
             return refuse("must be a number of ns from 0 to " +
                           std::to_string(engine::kBusDelayPsMax / kPsPerNs) +
-                          ", to 3 decimals at most.");
+                          ", to 3 decimals at most, or empty for none given.");
         }
-        changed.node.delay_ps = *delay_ps;
+        changed.node.delay_ps = given ? *delay_ps : 0;
+        changed.node.delay_given = given;
         break;
     }
     default:

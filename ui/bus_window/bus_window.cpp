@@ -166,6 +166,7 @@ BusWindow* BusWindow::ShowFor(const engine::ProposalDetails& details, std::int64
     node.clock_hz = engine::ClockHzOf(details.timing.clock_mhz);
     node.timing = engine::ToQuantaTiming(details.timing);
     node.delay_ps = delay_ps;
+    node.ppm_given = false; // the details window has no oscillator to give
     window->model_.SetBus(std::llround(details.wanted_rate_bd), length_mm,
                           {{std::move(node), "btr"}});
     window->show();
@@ -233,6 +234,10 @@ void BusWindow::CreateControls() {
     BestSettings->setWordWrap(true);
     UseBest = forms::AddButton(*this, "UseBest", QStringLiteral("&Use best setting"),
                                QStringLiteral("Use the selected node's best setting"));
+    UseBestNote = new QLabel(this);
+    UseBestNote->setObjectName(QStringLiteral("UseBestNote"));
+    UseBestNote->setTextFormat(Qt::PlainText);
+    UseBestNote->setBuddy(UseBest);
 
     Picture = new BusPicture(this);
     Picture->setObjectName(QStringLiteral("Picture"));
@@ -259,6 +264,7 @@ void BusWindow::ConnectControls() {
     connect(OpenIp, &QPushButton::clicked, this, Guarded(&BusWindow::OpenIpDetails));
     connect(UseBest, &QPushButton::clicked, this, Guarded(&BusWindow::UseBestSetting));
     connect(BestSettings, &QListWidget::itemActivated, this, Guarded(&BusWindow::UseBestSetting));
+    connect(BestSettings, &QListWidget::currentRowChanged, this, Guarded(&BusWindow::ShowUseBest));
 }
 
 void BusWindow::LayOutControls() {
@@ -289,7 +295,11 @@ void BusWindow::LayOutControls() {
     auto* bestBox = new QGroupBox(QStringLiteral("Best VQ824T settings"), this);
     auto* bestLayout = new QVBoxLayout(bestBox);
     bestLayout->addWidget(BestSettings);
-    bestLayout->addWidget(UseBest, 0, Qt::AlignRight);
+    auto* useBestRow = new QHBoxLayout;
+    useBestRow->addStretch();
+    useBestRow->addWidget(UseBestNote);
+    useBestRow->addWidget(UseBest);
+    bestLayout->addLayout(useBestRow);
     auto* results = new QHBoxLayout;
     results->addWidget(verdictBox, 3);
     results->addWidget(bestBox, 2);
@@ -352,10 +362,8 @@ void BusWindow::ShowReport() {
     bestRows_.clear();
     for (std::size_t i = 0; i < bus.nodes.size(); ++i) {
         if (const std::optional<engine::BestSetting>& best = report.nodes[i].best) {
-            const bool current = best->timing == bus.nodes[i].timing;
-            BestSettings->addItem(QString::fromStdString(bus.nodes[i].name + ": " +
-                                                         engine::BestSettingText(*best) +
-                                                         (current ? " (in use)" : "")));
+            BestSettings->addItem(
+                QString::fromStdString(bus.nodes[i].name + ": " + engine::BestSettingText(*best)));
             bestRows_.push_back(static_cast<int>(i));
         }
     }
@@ -366,11 +374,32 @@ void BusWindow::ShowReport() {
     } else {
         BestSettings->setCurrentRow(std::clamp(selected, 0, BestSettings->count() - 1));
     }
-    UseBest->setEnabled(!bestRows_.empty());
+    ShowUseBest();
     Picture->SetBus(bus, report);
     // The picture whole up to about a dozen nodes; a larger bus scrolls.
     PictureArea->setMinimumHeight(
         std::min(Picture->minimumSizeHint().height(), fontMetrics().height() * 24));
+}
+
+void BusWindow::ShowUseBest() {
+    const int entry = BestSettings->currentRow();
+    const engine::BestSetting* best = nullptr;
+    if (entry >= 0 && entry < static_cast<int>(bestRows_.size())) {
+        const auto& found =
+            model_.Report()
+                .nodes[static_cast<std::size_t>(bestRows_[static_cast<std::size_t>(entry)])]
+                .best;
+        best = found ? &*found : nullptr;
+    }
+    const bool already = best != nullptr && best->current;
+    UseBest->setEnabled(best != nullptr && !already);
+    const QString note =
+        already ? QString::fromLatin1(engine::kAlreadyBestWords.data(),
+                                      static_cast<qsizetype>(engine::kAlreadyBestWords.size()))
+                : QString();
+    UseBestNote->setText(note);
+    UseBest->setToolTip(note);
+    UseBest->setAccessibleDescription(note);
 }
 
 void BusWindow::UseBestSetting() {
@@ -379,7 +408,8 @@ void BusWindow::UseBestSetting() {
         return;
     }
     const int row = bestRows_[static_cast<std::size_t>(entry)];
-    if (const auto& best = model_.Report().nodes[static_cast<std::size_t>(row)].best) {
+    if (const auto& best = model_.Report().nodes[static_cast<std::size_t>(row)].best;
+        best && !best->current) {
         model_.SetTiming(row, best->timing);
     }
 }

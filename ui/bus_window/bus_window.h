@@ -1,11 +1,12 @@
 // BusWindow, "Bus check": the nodes of a CAN bus in a table (BusNodesModel), the bus's length
 // and nominal rate, the check's verdicts in words, the best setting of each VQ824T node with a
-// button that takes it, and a picture of one bit per node (BusPicture). Every change is checked
-// again at once (a bus of 100 nodes takes milliseconds). Open… and Save… read and write the bus
-// file of `vq824t-btr --bus` (files/bus_file.h); a node also comes from `ip -details -json`
-// output, pasted or opened. A file is read and checked on a thread of its own, so that the
-// window answers meanwhile, and only a regular file is opened (a named pipe would wait for a
-// writer); a save replaces a file whole or not at all (runtime/forms/whole_file.h).
+// button that takes it (one node at a time; off where the node has it already), and a picture of
+// one bit per node (BusPicture). Every change is checked again at once (a bus of 100 nodes takes
+// milliseconds). Open… and Save… read and write the bus file of `vq824t-btr --bus`
+// (files/bus_file.h); a node also comes from `ip -details -json` output, pasted or opened. A file
+// is read and checked on a thread of its own, so that the window answers meanwhile, and only a
+// regular file is opened (a named pipe would wait for a writer); a save replaces a file whole or
+// not at all (runtime/forms/whole_file.h).
 #pragma once
 
 #include "engine/analysis/bit_analysis.h"
@@ -67,6 +68,9 @@ private:
     void LayOutControls();
 
     void ShowReport();
+    // "Use best setting" for the selected node: off, with kAlreadyBestWords beside it, where its
+    // best setting is the one it has.
+    void ShowUseBest();
     void UseBestSetting();
     void Open();
     void Save();
@@ -108,6 +112,7 @@ private:
     QListWidget* Verdicts = nullptr;
     QListWidget* BestSettings = nullptr;
     QPushButton* UseBest = nullptr;
+    QLabel* UseBestNote = nullptr;
     BusPicture* Picture = nullptr;
     QScrollArea* PictureArea = nullptr;
 };
