@@ -70,10 +70,13 @@ focus() {
 }
 
 window_state_log=$(mktemp)
-# The WM_STATE values that the window went through: Iconic, then Normal again.
+# The window's WM_STATE has changed twice since it was first read (minimised, then back) and is
+# Normal. xprop reads the property when told of a change, so a state that lasts only a moment
+# may be read as the one after it: the count of changes tells.
 came_back() {
-    grep -o 'window state: [A-Za-z]*' "$window_state_log" | tr '\n' ' ' |
-        grep -q 'Iconic window state: Normal'
+    local states
+    states=$(grep -o 'window state: [A-Za-z]*' "$window_state_log") || return 1
+    (($(wc -l <<<"$states") >= 3)) && [[ $(tail -n 1 <<<"$states") == *Normal ]]
 }
 
 "$program" &
