@@ -177,19 +177,19 @@ void BusWindowTest::refusesABadEditWithItsReason_data() {
            "outside the at91's 2 to 128; change the timing first.";
     QTest::newRow("clock not a number")
         << int(BusNodesModel::ClockMHz) << "16MHz"
-        << "Not taken: the clock (mhz) of node \"gateway\" must be a number of MHz above 0 up to "
+        << "Not taken: the clock (MHz) of node \"gateway\" must be a number of MHz above 0 up to "
            "20 (the VQ824T's CAN module), to whole Hz (such as 16 or 7.3728).";
     QTest::newRow("clock finer than 1 Hz")
         << int(BusNodesModel::ClockMHz) << "16.0000001"
-        << "Not taken: the clock (mhz) of node \"gateway\" must be a number of MHz above 0 up to "
+        << "Not taken: the clock (MHz) of node \"gateway\" must be a number of MHz above 0 up to "
            "20 (the VQ824T's CAN module), to whole Hz (such as 16 or 7.3728).";
     QTest::newRow("clock beyond the VQ824T's CAN module")
         << int(BusNodesModel::ClockMHz) << "20.5"
-        << "Not taken: the clock (mhz) of node \"gateway\" must be a number of MHz above 0 up to "
+        << "Not taken: the clock (MHz) of node \"gateway\" must be a number of MHz above 0 up to "
            "20 (the VQ824T's CAN module), to whole Hz (such as 16 or 7.3728).";
     QTest::newRow("clock of 0")
         << int(BusNodesModel::ClockMHz) << "0"
-        << "Not taken: the clock (mhz) of node \"gateway\" must be a number of MHz above 0 up to "
+        << "Not taken: the clock (MHz) of node \"gateway\" must be a number of MHz above 0 up to "
            "20 (the VQ824T's CAN module), to whole Hz (such as 16 or 7.3728).";
     QTest::newRow("timing of another controller's register")
         << int(BusNodesModel::Timing) << "btr0=00 btr1=1C"

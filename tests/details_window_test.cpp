@@ -6,10 +6,12 @@
 #include "engine/controllers/controller_table.h"
 #include "engine/words/details_texts.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QCompleter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -274,6 +276,7 @@ void DetailsWindowTest::aBusTooLongForTheSettingIsSaidAndNothingCanBeCopied() {
     detailsControl<QSpinBox>("BusLength")->setValue(100);
     QVERIFY(!details_->details()->usable());
     QVERIFY(!detailsControl<QSpinBox>("Sjw")->isEnabled());
+    QCOMPARE(detailsControl<QSpinBox>("Sjw")->text(), QStringLiteral("1 quantum"));
     QVERIFY(!detailsControl<QPushButton>("Copy")->isEnabled());
     QVERIFY(!detailsControl<QPushButton>("CopyAsC")->isEnabled());
     QCOMPARE(registerText(), QStringLiteral("none"));
@@ -494,6 +497,28 @@ void DetailsWindowTest::matchesAPcAdapterAndCopiesItsSettings() {
     QCOMPARE(clock->currentText(), QStringLiteral("16"));
     QVERIFY(details_->ipLinkCommand().startsWith(QStringLiteral("ip link set can0 type can tq ")));
     QVERIFY(detailsControl<QPushButton>("CopyIpLink")->isEnabled());
+
+    // A clock that begins others is offered them, and stays as typed: 4 and Tab is a 4 MHz
+    // clock, not 40 or 48. The keys go where the keyboard sends them: to the offer's list while
+    // it is open. The offer of 16 for the keys sent straight to the box above goes first.
+    const auto typeKey = [clock](Qt::Key key) {
+        QWidget* popup = QApplication::activePopupWidget();
+        QTest::keyClick(popup != nullptr ? popup : clock->lineEdit(), key);
+    };
+    QWidget* offer = clock->completer()->popup();
+    offer->hide();
+    details_->Window()->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), details_->Window());
+    clock->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(clock->lineEdit()->hasFocus());
+    clock->lineEdit()->selectAll();
+    typeKey(Qt::Key_4);
+    QTRY_VERIFY(offer->isVisible());
+    QCOMPARE(clock->completer()->completionCount(), 2); // 40 and 48
+    QCOMPARE(clock->currentText(), QStringLiteral("4"));
+    typeKey(Qt::Key_Tab);
+    QCOMPARE(clock->currentText(), QStringLiteral("4"));
+    QVERIFY(!offer->isVisible());
 
     // A controller without a register form still has its command.
     controller->setCurrentText(QStringLiteral("bxcan"));

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QtTest>
@@ -238,6 +239,14 @@ void PrintTest::aStoppedQueueHoldsTheJobWithANotice() {
     QCOMPARE(notices.size(), 1);
     QVERIFY2(notices.first().contains(QStringLiteral("which is stopped")),
              qPrintable(notices.first()));
+    // Held is not printed: no bar shows it done (or under way).
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == QLatin1String("PrintProgress") && widget->isVisible()) {
+            for (const QProgressBar* bar : widget->findChildren<QProgressBar*>()) {
+                QVERIFY2(!bar->isVisible(), qPrintable(bar->text()));
+            }
+        }
+    }
 }
 
 // The queue rejects jobs with a reason of its own. The message box names it and offers the PDF

@@ -56,6 +56,16 @@ protected:
         }
         QDialog::keyPressEvent(event);
     }
+
+    // A modal dialog has no minimise button, yet some window managers minimise it anyway
+    // (openbox offers it on every dialog and hides the blocked window along with it): it comes
+    // back at once, with the windows it blocks, rather than leave them waiting on a hidden one.
+    void changeEvent(QEvent* event) override {
+        QDialog::changeEvent(event);
+        if (event->type() == QEvent::WindowStateChange && isModal() && isMinimized()) {
+            setWindowState(windowState() & ~Qt::WindowMinimized);
+        }
+    }
 };
 
 void SetUpFrame(QWidget& window, const WindowFrame& frame) {

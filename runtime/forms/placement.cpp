@@ -1,6 +1,7 @@
 #include "runtime/forms/placement.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
@@ -8,16 +9,31 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 
 namespace vq::forms {
 namespace {
+
+// The frame around a shown window, in the device-independent pixels of the placement. At a
+// fractional scale (1.5) the window's edges and its frame's are rounded to device pixels apart,
+// which can put the frame a pixel further out: a pixel more on each side of a frame allows for
+// that.
+QMargins FrameMarginsOf(const QWindow& shown) {
+    const QMargins frame = shown.frameMargins();
+    const qreal ratio = shown.devicePixelRatio();
+    if (frame.isNull() || ratio == std::floor(ratio)) {
+        return frame;
+    }
+    return frame + QMargins(1, 1, 1, 1);
+}
 
 // The frame that the window system puts around a window. A window that has not been shown has
 // none yet, so the frame of a shown window of the program stands in for it.
 QMargins FrameMargins(const QWidget& window) {
     for (const QWidget* other : QApplication::topLevelWidgets()) {
         if (other != &window && other->isVisible() && other->windowHandle() != nullptr) {
-            return other->windowHandle()->frameMargins();
+            return FrameMarginsOf(*other->windowHandle());
         }
     }
     return {};
@@ -28,24 +44,43 @@ QMargins FrameMargins(const QWidget& window) {
 // scrolled into view.
 class ClientAreaScroller : public QObject {
 public:
-    ClientAreaScroller(QWidget& window, QSize clientArea, bool horizontal, bool vertical,
-                       int barExtent)
+    explicit ClientAreaScroller(QWidget& window)
         : QObject(&window)
         , window_(window)
-        , view_(0, 0, window.width() - (vertical ? barExtent : 0),
-                window.height() - (horizontal ? barExtent : 0)) {
+        , clientArea_(window.size()) {
+        connect(qApp, &QApplication::focusChanged, this,
+                [this](QWidget*, QWidget* focused) { Reveal(focused); });
+    }
+
+    // Gives the window the room's size at most, with a scroll bar for each direction in which
+    // its client area does not fit then; called again when the room turns out smaller.
+    void Fit(QSize room) {
+        ScrollTo({});
+        delete horizontal_;
+        delete vertical_;
+        const int bar = window_.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &window_);
+        bool horizontal = false;
+        bool vertical = false;
+        // The bar of one direction takes room from the other, which may then need a bar as well.
+        for (int round = 0; round < 2; ++round) {
+            horizontal = clientArea_.width() + (vertical ? bar : 0) > room.width();
+            vertical = clientArea_.height() + (horizontal ? bar : 0) > room.height();
+        }
+        window_.setFixedSize(
+            (clientArea_ + QSize(vertical ? bar : 0, horizontal ? bar : 0)).boundedTo(room));
+        view_ = QRect(0, 0, window_.width() - (vertical ? bar : 0),
+                      window_.height() - (horizontal ? bar : 0));
         if (horizontal) {
             horizontal_ = AddBar(Qt::Horizontal, "HorizontalScrollBar",
-                                 QRect(0, view_.height(), view_.width(), barExtent),
-                                 clientArea.width() - view_.width(), view_.width());
+                                 QRect(0, view_.height(), view_.width(), bar),
+                                 clientArea_.width() - view_.width(), view_.width());
         }
         if (vertical) {
             vertical_ = AddBar(Qt::Vertical, "VerticalScrollBar",
-                               QRect(view_.width(), 0, barExtent, view_.height()),
-                               clientArea.height() - view_.height(), view_.height());
+                               QRect(view_.width(), 0, bar, view_.height()),
+                               clientArea_.height() - view_.height(), view_.height());
         }
-        connect(qApp, &QApplication::focusChanged, this,
-                [this](QWidget*, QWidget* focused) { Reveal(focused); });
+        Reveal(window_.focusWidget());
     }
 
 private:
@@ -61,13 +96,16 @@ private:
         bar->setRange(0, hidden);
         bar->setPageStep(page);
         bar->setSingleStep(std::max(1, page / 10));
-        connect(bar, &QScrollBar::valueChanged, this, &ClientAreaScroller::Scroll);
+        connect(bar, &QScrollBar::valueChanged, this, [this] {
+            ScrollTo(QPoint(horizontal_ != nullptr ? horizontal_->value() : 0,
+                            vertical_ != nullptr ? vertical_->value() : 0));
+        });
+        // A bar added to a window already shown is not shown with it.
+        bar->setVisible(window_.isVisible());
         return bar;
     }
 
-    void Scroll() {
-        const QPoint offset(horizontal_ != nullptr ? horizontal_->value() : 0,
-                            vertical_ != nullptr ? vertical_->value() : 0);
+    void ScrollTo(QPoint offset) {
         const QPoint shift = offset_ - offset;
         offset_ = offset;
         for (QWidget* control : window_.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
@@ -101,28 +139,12 @@ private:
     }
 
     QWidget& window_;
-    QRect view_; // the part of the window that shows the client area
-    QScrollBar* horizontal_ = nullptr;
-    QScrollBar* vertical_ = nullptr;
+    QSize clientArea_; // the designed size of the window's client area
+    QRect view_;       // the part of the window that shows the client area
+    QPointer<QScrollBar> horizontal_;
+    QPointer<QScrollBar> vertical_;
     QPoint offset_; // how far the client area is scrolled
 };
-
-// Gives a window with a fixed layout the room's size at most, with a scroll bar for each
-// direction in which its client area does not fit then.
-void FitWithScrollBars(QWidget& window, QSize room) {
-    const QSize clientArea = window.size();
-    const int bar = window.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &window);
-    bool horizontal = false;
-    bool vertical = false;
-    // The bar of one direction takes room from the other, which may then need a bar as well.
-    for (int round = 0; round < 2; ++round) {
-        horizontal = clientArea.width() + (vertical ? bar : 0) > room.width();
-        vertical = clientArea.height() + (horizontal ? bar : 0) > room.height();
-    }
-    window.setFixedSize(
-        (clientArea + QSize(vertical ? bar : 0, horizontal ? bar : 0)).boundedTo(room));
-    new ClientAreaScroller(window, clientArea, horizontal, vertical, bar);
-}
 
 // The client size `window` takes at `width`: the height its layout needs at that width.
 QSize SizeAtWidth(const QWidget& window, int width) {
@@ -140,15 +162,107 @@ QRect ClampedInto(QRect placed, const QRect& area) {
     return placed;
 }
 
-} // namespace
+bool IsWayland() {
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
 
-void PlaceBeside(QWidget& window, const QWidget& anchor) {
+// Calls `refit` with the window's frame once the window manager has framed the window, where
+// that frame is not `assumed` or the window's preferred size has changed since it was placed
+// (the texts it was waiting for have come). A window is placed before it has a frame, going by
+// the frame of another window of the program (none for the first one), whose frame may differ
+// (a window the user may resize gets handles). Its first paint follows the window manager's
+// mapping of the framed window, so the frame is known by then; a window that gets none has
+// none then either.
+class RefitOnceFramed : public QObject {
+public:
+    RefitOnceFramed(QWidget& window, QMargins assumed, std::function<void(QMargins)> refit)
+        : QObject(&window)
+        , window_(window)
+        , assumed_(assumed)
+        , placedSizeHint_(window.sizeHint())
+        , refit_(std::move(refit)) {
+        window.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &window_ && event->type() == QEvent::Paint) {
+            window_.removeEventFilter(this);
+            const QWindow* handle = window_.windowHandle();
+            if (handle != nullptr &&
+                (FrameMarginsOf(*handle) != assumed_ || window_.sizeHint() != placedSizeHint_)) {
+                refit_(FrameMarginsOf(*handle));
+            }
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QWidget& window_;
+    QMargins assumed_;
+    QSize placedSizeHint_;
+    std::function<void(QMargins)> refit_;
+};
+
+// Gives `window` at most the size of `room`; one with a fixed layout that is too large gets
+// scroll bars over its controls (`scroller`, made when first needed).
+void FitSize(QWidget& window, bool fixedLayout, QSize room,
+             QPointer<ClientAreaScroller>& scroller) {
+    if (window.width() <= room.width() && window.height() <= room.height()) {
+        return;
+    }
+    if (!fixedLayout) {
+        window.resize(window.size().boundedTo(room));
+        return;
+    }
+    if (scroller == nullptr) {
+        scroller = new ClientAreaScroller(window);
+    }
+    scroller->Fit(room);
+}
+
+// Moves the window, as little as it takes, to bring its `frame` onto `area`.
+void MoveFrameOnto(QWidget& window, const QRect& area, QMargins frame) {
+    const QRect client = window.geometry();
+    const QPoint shift =
+        ClampedInto(client, area.marginsRemoved(frame)).topLeft() - client.topLeft();
+    if (!shift.isNull()) {
+        window.move(window.pos() + shift);
+    }
+}
+
+// The client size at which `window` takes the least room of `inside` (a client size): its
+// preferred width, or more where its texts then need more height than the room has, since
+// wider they wrap into fewer lines. Where no width up to the room's lets it fit, it scrolls;
+// it is then wide enough for its narrowest layout beside the vertical scroll bar.
+QSize SizeWithin(const QWidget& window, QSize inside) {
+    const int minimumWidth = window.minimumSizeHint().width();
+    const int preferredWidth = std::max(window.sizeHint().width(), window.width());
+    int width = std::clamp(inside.width(), minimumWidth, std::max(minimumWidth, preferredWidth));
+    QSize size = SizeAtWidth(window, width);
+    if (size.height() <= inside.height() || width >= inside.width()) {
+        return size;
+    }
+    if (SizeAtWidth(window, inside.width()).height() <= inside.height()) {
+        // The narrowest width that fits, between one too narrow and one wide enough.
+        int narrow = width;
+        int wide = inside.width();
+        while (wide - narrow > 1) {
+            const int middle = narrow + (wide - narrow) / 2;
+            (SizeAtWidth(window, middle).height() <= inside.height() ? wide : narrow) = middle;
+        }
+        return SizeAtWidth(window, wide);
+    }
+    const int bar = window.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &window);
+    return SizeAtWidth(window, std::min(inside.width(), std::max(width, minimumWidth + bar)));
+}
+
+// PlaceBeside for a window whose frame will be `frame`.
+void PlaceBesideInFrame(QWidget& window, const QWidget& anchor, QMargins frame) {
     const QRect area = anchor.screen()->availableGeometry();
     const QRect beside = anchor.frameGeometry();
-    const QMargins frame = FrameMargins(window);
     const QSize frameExtra = QSize(0, 0).grownBy(frame);
-    const int preferredWidth = std::max(window.sizeHint().width(), window.width());
-    const int minimumWidth = window.minimumSizeHint().width();
 
     struct Side {
         QRect room;    // where the window's frame may go
@@ -159,9 +273,7 @@ void PlaceBeside(QWidget& window, const QWidget& anchor) {
     };
     const auto place = [&](QRect room, auto corner) {
         Side side{room, {}, false, {}, 0};
-        const int width = std::clamp(room.width() - frameExtra.width(), minimumWidth,
-                                     std::max(minimumWidth, preferredWidth));
-        side.size = SizeAtWidth(window, width);
+        side.size = SizeWithin(window, room.size().shrunkBy(frame));
         const QSize framed = side.size + frameExtra;
         side.fits = framed.width() <= room.width() && framed.height() <= room.height();
         side.corner = corner(framed);
@@ -197,14 +309,37 @@ void PlaceBeside(QWidget& window, const QWidget& anchor) {
             break;
         }
     }
-    if (chosen == nullptr) {
+    QSize size;
+    if (chosen != nullptr) {
+        size = chosen->size;
+    } else {
+        // No side has room: the window goes over the anchor on the side with the most, and
+        // may then take all of the area.
         chosen = &*std::ranges::max_element(sides, {}, &Side::shown);
+        size = SizeWithin(window, area.size().shrunkBy(frame));
     }
-    window.resize(chosen->size.boundedTo(area.size().shrunkBy(frame)));
-    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+    window.resize(size.boundedTo(area.size().shrunkBy(frame)));
+    if (IsWayland()) {
         return;
     }
     window.move(ClampedInto(QRect(chosen->corner, window.size().grownBy(frame)), area).topLeft());
+}
+
+} // namespace
+
+void PlaceBeside(QWidget& window, const QWidget& anchor) {
+    const QMargins frame = FrameMargins(window);
+    PlaceBesideInFrame(window, anchor, frame);
+    if (IsWayland()) {
+        return;
+    }
+    new RefitOnceFramed(window, frame,
+                        [&window, anchor = QPointer<const QWidget>(&anchor)](QMargins framed) {
+                            if (anchor != nullptr) {
+                                PlaceBesideInFrame(window, *anchor, framed);
+                            }
+                            MoveFrameOnto(window, window.screen()->availableGeometry(), framed);
+                        });
 }
 
 void FitIntoScreen(QWidget& window, bool fixedLayout) {
@@ -214,19 +349,21 @@ void FitIntoScreen(QWidget& window, bool fixedLayout) {
     }
     const QRect area = screen->availableGeometry();
     const QMargins frame = FrameMargins(window);
-    const QSize room = area.size().shrunkBy(frame);
-    if (window.width() > room.width() || window.height() > room.height()) {
-        if (fixedLayout) {
-            FitWithScrollBars(window, room);
-        } else {
-            window.resize(window.size().boundedTo(room));
-        }
-    }
-    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+    QPointer<ClientAreaScroller> scroller;
+    FitSize(window, fixedLayout, area.size().shrunkBy(frame), scroller);
+    if (IsWayland()) {
         return;
     }
-    // A window's position is that of its frame's top left corner.
-    window.move(ClampedInto(QRect(window.pos(), window.size().grownBy(frame)), area).topLeft());
+    // A window's position is that of its frame's top left corner. One that nobody placed is
+    // left to the window system to place.
+    if (window.testAttribute(Qt::WA_Moved)) {
+        window.move(ClampedInto(QRect(window.pos(), window.size().grownBy(frame)), area).topLeft());
+    }
+    new RefitOnceFramed(window, frame, [&window, fixedLayout, scroller](QMargins framed) mutable {
+        const QRect area = window.screen()->availableGeometry();
+        FitSize(window, fixedLayout, area.size().shrunkBy(framed), scroller);
+        MoveFrameOnto(window, area, framed);
+    });
 }
 
 } // namespace vq::forms

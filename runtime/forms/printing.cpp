@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -62,9 +63,14 @@ QProgressDialog* NewProgressWindow(QWidget* window, const QString& title) {
     return progress;
 }
 
+// A notice is of a print that has not completed (held in a stopped queue, no longer followed):
+// its window says so in words, with no bar, which would read as done or as still under way.
 void ShowNotice(QProgressDialog& progress, const QString& notice) {
     progress.setRange(0, 1);
-    progress.setValue(1);
+    progress.setValue(0);
+    for (QProgressBar* bar : progress.findChildren<QProgressBar*>()) {
+        bar->hide();
+    }
     progress.setLabelText(notice);
     progress.setCancelButtonText(text::kCloseButton);
     progress.show();

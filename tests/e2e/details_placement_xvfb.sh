@@ -17,33 +17,13 @@ if [[ -z ${INSIDE_XVFB:-} ]]; then
 fi
 
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
-pids=()
-trap 'kill "${pids[@]}" 2>/dev/null || true' EXIT
+window_manager=
+pid=
+trap 'kill $pid $window_manager 2>/dev/null || true' EXIT
 
-openbox --sm-disable &
-pids+=($!)
-# The window manager owns the screen once it has set its _NET_SUPPORTING_WM_CHECK.
-manages_the_screen() {
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
-}
-wait_until 20 manages_the_screen || fail "openbox did not start"
-
+start_openbox
 "$program" &
-pids+=($!)
-
-# "LEFT TOP RIGHT BOTTOM" of the window's frame on the screen, edges inclusive.
-frame_of() {
-    local info x y width height extents left right top bottom
-    info=$(xwininfo -id "$1")
-    x=$(awk '/Absolute upper-left X/ {print $NF}' <<<"$info")
-    y=$(awk '/Absolute upper-left Y/ {print $NF}' <<<"$info")
-    width=$(awk '/Width:/ {print $NF}' <<<"$info")
-    height=$(awk '/Height:/ {print $NF}' <<<"$info")
-    extents=$(xprop -id "$1" _NET_FRAME_EXTENTS)
-    [[ $extents == *=* ]] || fail "no _NET_FRAME_EXTENTS on window $1: $extents"
-    IFS=', ' read -r left right top bottom <<<"${extents#*= }"
-    echo "$((x - left)) $((y - top)) $((x + width - 1 + right)) $((y + height - 1 + bottom))"
-}
+pid=$!
 
 main=$(find_window 'VQ824T - Bit Timing - V2')
 xdotool windowactivate --sync "$main"
@@ -66,16 +46,15 @@ details=$(find_window 'Bit timing details')
 frame=
 frame_is_placed() {
     local now
-    xprop -id "$details" _NET_FRAME_EXTENTS 2>/dev/null | grep -q = || return 1
-    now=$(frame_of "$details")
+    now=$(frame_of "$details" required) || return 1
     [[ $now == "$frame" ]] && return 0
     frame=$now
     return 1
 }
 wait_until 20 frame_is_placed || fail "the details window's frame did not settle"
 
-read -r ml mt mr mb <<<"$(frame_of "$main")"
-read -r dl dt dr db <<<"$(frame_of "$details")"
+read -r ml mt mr mb <<<"$(frame_of "$main" required)"
+read -r dl dt dr db <<<"$(frame_of "$details" required)"
 echo "main window frame $ml,$mt..$mr,$mb; details window frame $dl,$dt..$dr,$db"
 shoot_settled root "$screenshots/details_placement.png"
 ((dl > mr || dr < ml || dt > mb || db < mt)) || fail "the details window's frame overlaps the main window's"

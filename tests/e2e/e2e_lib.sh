@@ -67,3 +67,34 @@ shoot_settled() {
     wait_until 20 _is_settled "$1" "$2" "$previous" || fail "window $1 did not settle for a screenshot"
     rm -f "$previous"
 }
+
+# Starts openbox on the display and waits until it manages the screen (it has set its
+# _NET_SUPPORTING_WM_CHECK); its process id is left in $window_manager.
+_manages_the_screen() {
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
+}
+start_openbox() {
+    openbox --sm-disable 2>/dev/null &
+    window_manager=$!
+    wait_until 20 _manages_the_screen || fail "openbox did not start"
+}
+
+# "LEFT TOP RIGHT BOTTOM" of the window's frame on the screen, edges inclusive: the window plus
+# its _NET_FRAME_EXTENTS where a window manager has set them; status 1 when "required" is given
+# and none are set yet.
+#   frame_of WINDOW [required]
+frame_of() {
+    local info x y width height extents left=0 right=0 top=0 bottom=0
+    info=$(xwininfo -id "$1") || return 1
+    x=$(awk '/Absolute upper-left X/ {print $NF}' <<<"$info")
+    y=$(awk '/Absolute upper-left Y/ {print $NF}' <<<"$info")
+    width=$(awk '/Width:/ {print $NF}' <<<"$info")
+    height=$(awk '/Height:/ {print $NF}' <<<"$info")
+    extents=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null) || true
+    if [[ $extents == *=* ]]; then
+        IFS=', ' read -r left right top bottom <<<"${extents#*= }"
+    elif [[ ${2:-} == required ]]; then
+        return 1
+    fi
+    echo "$((x - left)) $((y - top)) $((x + width - 1 + right)) $((y + height - 1 + bottom))"
+}

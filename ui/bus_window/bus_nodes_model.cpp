@@ -151,9 +151,11 @@ Qt::ItemFlags BusNodesModel::flags(const QModelIndex& index) const {
 }
 
 QString BusNodesModel::Refusal(const Row& row, int column, const std::string& reason) const {
+    // The column's caption within a sentence: "Clock (MHz)" as "clock (MHz)", its unit kept.
+    QString caption = headerData(column, Qt::Horizontal).toString();
+    caption[0] = caption[0].toLower();
     return QStringLiteral("Not taken: the %1 of node \"%2\" %3")
-        .arg(headerData(column, Qt::Horizontal).toString().toLower(),
-             Text(ShownText(row.node.name)), Text(reason));
+        .arg(caption, Text(ShownText(row.node.name)), Text(reason));
 }
 
 bool BusNodesModel::setData(const QModelIndex& index, const QVariant& value, int role) {

@@ -5,6 +5,7 @@
 #include "files/bus_file.h"
 #include "runtime/forms/accessible_widgets.h"
 #include "runtime/forms/controls.h"
+#include "runtime/forms/placement.h"
 #include "runtime/forms/whole_file.h"
 
 #include <QComboBox>
@@ -171,6 +172,14 @@ BusWindow* BusWindow::ShowFor(const engine::ProposalDetails& details, std::int64
                           {{std::move(node), "btr"}});
     window->show();
     return window;
+}
+
+void BusWindow::setVisible(bool visible) {
+    if (visible && !fittedIntoScreen_) {
+        fittedIntoScreen_ = true;
+        forms::FitIntoScreen(*this, false);
+    }
+    QWidget::setVisible(visible);
 }
 
 void BusWindow::CreateControls() {

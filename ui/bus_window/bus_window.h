@@ -58,6 +58,10 @@ public:
 
     BusNodesModel& Model() { return model_; }
 
+    // Shown for the first time, the window is first fitted into the available area of its
+    // screen, as the program's other windows are (runtime/forms/placement.h).
+    void setVisible(bool visible) override;
+
 signals:
     void OpenEnded(bool opened);
     void IpDetailsEnded(bool added);
@@ -96,6 +100,7 @@ private:
     QString lastFolder_;
     // Counts the opens asked for: only the latest one's result is shown.
     int opens_ = 0;
+    bool fittedIntoScreen_ = false;
     // The rows of the best-settings list, by node.
     std::vector<int> bestRows_;
 

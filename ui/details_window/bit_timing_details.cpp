@@ -11,6 +11,7 @@
 
 #include <QAbstractItemView>
 #include <QClipboard>
+#include <QCompleter>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -83,6 +84,11 @@ public:
     int heightForWidth(int width) const override { return widget()->heightForWidth(width); }
 };
 
+// "1 quantum", "2 quanta": the unit that follows the box's number.
+void ShowSjwUnit(QSpinBox& box) {
+    box.setSuffix(box.value() == 1 ? QStringLiteral(" quantum") : QStringLiteral(" quanta"));
+}
+
 // The CAN clocks that PC adapters commonly report, MHz.
 constexpr const char* kHostClocksMhz[] = {"8", "16", "24", "32", "40", "48", "80"};
 
@@ -119,10 +125,6 @@ void BitTimingDetails::CreateControls(QWidget& window) {
                              QStringLiteral("Node delay in nanoseconds"));
     Sjw = AddNumberBox(page, "Sjw", engine::kVq824tLimits.sjw_max_tq, QStringLiteral(" quanta"),
                        QStringLiteral("Synchronisation jump width in quanta"));
-    // "1 quantum", "2 quanta": the unit follows the number.
-    QObject::connect(Sjw, &QSpinBox::valueChanged, Sjw, [box = Sjw](int value) {
-        box->setSuffix(value == 1 ? QStringLiteral(" quantum") : QStringLiteral(" quanta"));
-    });
 
     Register = new QLabel(&page);
     Register->setObjectName(QStringLiteral("Register"));
@@ -154,6 +156,9 @@ void BitTimingDetails::CreateControls(QWidget& window) {
     HostClock->setAccessibleName(QStringLiteral("PC adapter's CAN clock in MHz"));
     HostClock->setEditable(true);
     HostClock->setInsertPolicy(QComboBox::NoInsert);
+    // The clocks that begin with what is typed are offered in a list; none is filled in by
+    // itself, so that a 4 stays 4 when the focus moves on.
+    HostClock->completer()->setCompletionMode(QCompleter::PopupCompletion);
     // The parts a screen reader meets inside the boxes: the clock's text field and the lists.
     HostClock->lineEdit()->setObjectName(QStringLiteral("HostClockText"));
     HostClock->lineEdit()->setAccessibleName(HostClock->accessibleName());
@@ -326,6 +331,7 @@ void BitTimingDetails::Refresh() {
         Sjw->setValue(chosenSjw_);
         Sjw->setEnabled(usable);
     }
+    ShowSjwUnit(*Sjw);
     details_ = usable ? engine::AtSjw(details, Sjw->value()) : details;
     Picture->SetBit(*details_);
     const engine::DetailsSentences sentences = engine::DetailsSentencesOf(*details_);
