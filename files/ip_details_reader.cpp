@@ -17,7 +17,7 @@ namespace {
 
 // The largest prescaler an ip -details file may give, in its limits and its timing: twice the
 // largest that a Linux driver publishes (kvaser_usb_kcan's 8192), so that a match over the
-// device's limits stays within a few hundred ms.
+// widest limits a file may give (every segment up to 1024 quanta) takes about a second.
 constexpr int kLargestDevicePrescaler = 16384;
 // The largest time segment an ip -details file may give, in quanta.
 constexpr int kLargestDeviceSegmentTq = 1024;
