@@ -39,7 +39,7 @@ inline constexpr std::array<forms::EventBinding<HelpMsg>, 3> kHelpMsgEventWiring
 }};
 
 // Every event of BitTimingDetails that has a handler.
-inline constexpr std::array<forms::EventBinding<BitTimingDetails>, 10> kBitTimingDetailsEventWiring{{
+inline constexpr std::array<forms::EventBinding<BitTimingDetails>, 12> kBitTimingDetailsEventWiring{{
     {"BusLength", Event::Change, &BitTimingDetails::BusLength_Change},
     {"NodeDelay", Event::Change, &BitTimingDetails::NodeDelay_Change},
     {"Sjw", Event::Change, &BitTimingDetails::Sjw_Change},
@@ -50,6 +50,8 @@ inline constexpr std::array<forms::EventBinding<BitTimingDetails>, 10> kBitTimin
     {"CopyIpLink", Event::Click, &BitTimingDetails::CopyIpLink_Click},
     {"CopyHostRegisters", Event::Click, &BitTimingDetails::CopyHostRegisters_Click},
     {"CheckBus", Event::Click, &BitTimingDetails::CheckBus_Click},
+    {"OpenHostJson", Event::Click, &BitTimingDetails::OpenHostJson_Click},
+    {"PasteHostJson", Event::Click, &BitTimingDetails::PasteHostJson_Click},
 }};
 
 // Settings of the Qt application that must be in place before the first widget exists: the

@@ -20,6 +20,11 @@
 namespace vq::cli {
 namespace {
 
+HostList HostsOf(const CommandLine& line) {
+    return {
+        .specs = line.hosts, .json_files = line.hostJsonFiles, .json_first = line.hostJsonFirst};
+}
+
 DecodeRequest DecodeRequestOf(const CommandLine& line) {
     return {.BTR = line.BTR,
             .cpuText = line.cpuText,
@@ -54,10 +59,10 @@ int RunCommand(const CommandLine& line, Input& in, Output& out, Output& err) {
     case Run::Controllers:
         return RunControllers(line.format, out);
     case Run::Host:
-        return RunHostForPair(line.hosts, line.cpuText, line.baudText, line.asTyped, line.options,
-                              line.format, out, err);
+        return RunHostForPair(HostsOf(line), line.cpuText, line.baudText, line.asTyped,
+                              line.options, line.format, out, err);
     case Run::HostDecode:
-        return RunHostDecode(line.hosts, DecodeRequestOf(line), line.format, out, err);
+        return RunHostDecode(HostsOf(line), DecodeRequestOf(line), line.format, out, err);
     case Run::Bus:
         return RunBus(line.busPath, line.format, in, out);
     }

@@ -114,6 +114,9 @@ constexpr std::string_view kExamplesHelp =
     "                                     the Linux adapter's matching setting\n"
     "  vq824t-btr --host sja1000@8 --decode 1C40 16\n"
     "                                     the same for a register already set\n"
+    "  vq824t-btr --host-json can0.json 16 500k\n"
+    "                                     the same for the adapter that\n"
+    "                                     ip -details -json link show wrote\n"
     "  vq824t-btr --bus bus.toml          does every pair of nodes work together\n"
     "\n"
     "Numbers: the whole argument is one decimal number (11.0592, 1.6e1); a baud\n"
@@ -219,6 +222,9 @@ std::string LimitsHelp() {
            "              keys and values, nested at most " +
            number(files::kDeepestTomlNesting) +
            " levels deep\n"
+           "  --host-json each FILE of at most " +
+           number(files::kLongestBusFileBytes) +
+           " bytes\n"
            "  messages    quote at most " +
            number(kQuotedCharacters) + " characters of a text given (" +
            number(kQuotedPathCharacters) +

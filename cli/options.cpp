@@ -16,6 +16,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -59,6 +60,7 @@ enum OptionId : unsigned {
     kClockRangeOption,
     kControllersOption,
     kHostOption,
+    kHostJsonOption,
     kBusOption,
     kAsTypedOption,
     kPropDelayOption,
@@ -132,11 +134,12 @@ constexpr RunForm kRunForms[] = {
      Of({kFormatOption, kAsTypedOption}) | kShaping | kCOnly, kEveryFormat, true},
     {Run::HostDecode, "--host with --decode", "[OPTIONS] --host HOSTS --decode BTR_HEX CPU_MHZ",
      Of({kHostOption, kDecodeOption}), 0, "",
-     Of({kFormatOption, kAsTypedOption, kPropDelayOption, kDecodeRateOption}) | kBusGeometry,
+     Of({kFormatOption, kAsTypedOption, kPropDelayOption, kDecodeRateOption, kHostJsonOption}) |
+         kBusGeometry,
      kTextCsvJson},
     {Run::Host, "--host", "[OPTIONS] --host HOSTS CPU_MHZ BAUD_BD", Of({kHostOption}),
      Of({kCpuArgument, kBaudArgument}), "needs CPU_MHZ and BAUD_BD, or --decode BTR_HEX CPU_MHZ",
-     Of({kFormatOption, kAsTypedOption}) | kShaping, kTextCsvJson},
+     Of({kFormatOption, kAsTypedOption, kHostJsonOption}) | kShaping, kTextCsvJson},
     {Run::Decode, "--decode", "[OPTIONS] --decode BTR_HEX CPU_MHZ", Of({kDecodeOption}), 0, "",
      Of({kFormatOption, kAsTypedOption, kPropDelayOption, kDecodeRateOption}) | kBusGeometry,
      kTextCsvJson},
@@ -154,6 +157,12 @@ constexpr std::pair<OptionId, OptionId> kOptionNeeds[] = {
     {kDecodeRateOption, kDecodeOption},
     {kBusLengthOption, kNodeDelayOption},
     {kNodeDelayOption, kBusLengthOption},
+};
+
+// Options that select the runs of another: --host-json names hosts as --host does. Where it
+// stands without the other, messages name the run after it ("--host-json with --decode").
+constexpr std::pair<OptionId, OptionId> kOptionSelectsAs[] = {
+    {kHostJsonOption, kHostOption},
 };
 
 // Options that give the same value another way: the round trip is --prop-delay's or the bus's.
@@ -389,12 +398,22 @@ void CommandLineParser::Describe() {
             ->description("list the controllers that --host and --bus\nknow, with their limits "
                           "(format text,\ncsv or json)");
     option(kHostOption) =
-        app_.add_option("--host", line.hosts,
-                        "the Linux host adapters' settings that\nmatch the recommended VQ824T "
-                        "setting for\nCPU_MHZ and BAUD_BD, or the register of\n--decode: "
-                        "CONTROLLER@CLOCK_MHZ (the CAN\nclock ip -details reports), several "
-                        "joined\nby commas (format text, csv or json)")
-            ->type_name("HOSTS");
+        app_.add_option("--host")
+            ->description("the Linux host adapters' settings that\nmatch the recommended VQ824T "
+                          "setting for\nCPU_MHZ and BAUD_BD, or the register of\n--decode: "
+                          "CONTROLLER@CLOCK_MHZ (the CAN\nclock ip -details reports), several "
+                          "joined\nby commas (format text, csv or json)")
+            ->type_name("HOSTS")
+            ->each([&line](const std::string& text) { line.hosts = text; });
+    option(kHostJsonOption) =
+        app_.add_option("--host-json")
+            ->description("as --host, for the adapter that each FILE\ndescribes (the output of ip "
+                          "-details -json\n"
+                          "link show DEVICE: its controller, limits\nand CAN clock); several "
+                          "joined by commas;\nwith --host, the hosts of the option given\nfirst "
+                          "come first")
+            ->type_name("FILES")
+            ->each([&line](const std::string& text) { line.hostJsonFiles = text; });
     option(kBusOption) = app_.add_option("--bus", line.busPath,
                                          "check every node and pair of the bus\ndescribed "
                                          "in the TOML file FILE (- for\nstandard input; "
@@ -530,9 +549,13 @@ void CommandLineParser::CheckRun() {
                                                          ": give the round trip one way");
         }
     }
+    OptionMask selecting = given;
+    for (const auto& [option, selected] : kOptionSelectsAs) {
+        selecting |= Has(given, option) ? Of({selected}) : 0;
+    }
     const RunForm* form = nullptr;
     for (const Run run : kRunOrder) {
-        if ((given & FormOf(run).selectors) == FormOf(run).selectors) {
+        if ((selecting & FormOf(run).selectors) == FormOf(run).selectors) {
             form = &FormOf(run);
             break;
         }
@@ -544,6 +567,13 @@ void CommandLineParser::CheckRun() {
         line_.batchPath = std::exchange(line_.cpuText, {});
         given &= ~Of({kCpuArgument});
     }
+    // The run's name in messages, after the option that selected it.
+    std::string runName(form != nullptr ? form->name : "");
+    for (const auto& [option, selected] : kOptionSelectsAs) {
+        if (Has(given, option) && !Has(given, selected) && runName.starts_with(name(selected))) {
+            runName.replace(0, name(selected).size(), name(option));
+        }
+    }
     if (form == nullptr) {
         throw CLI::RequiredError("CPU_MHZ is required, unless --batch, --decode, --clocks, "
                                  "--controllers or --bus is given",
@@ -551,15 +581,14 @@ void CommandLineParser::CheckRun() {
     }
     for (unsigned id = 0; id < kOptionCount; ++id) {
         if (Has(given, id) && !Has(form->selectors | form->needs | form->takes, id)) {
-            throw CLI::ValidationError(name(id), "does not go with " + std::string(form->name));
+            throw CLI::ValidationError(name(id), "does not go with " + runName);
         }
     }
     if ((given & form->needs) != form->needs) {
-        throw CLI::ValidationError(std::string(form->name), std::string(form->needsText));
+        throw CLI::ValidationError(runName, std::string(form->needsText));
     }
     if ((form->formats >> static_cast<unsigned>(line_.format) & 1) == 0) {
-        throw CLI::ValidationError("--format", std::string(form->name) + " writes " +
-                                                   FormatList(form->formats));
+        throw CLI::ValidationError("--format", runName + " writes " + FormatList(form->formats));
     }
     if (form->windowTextsInText && line_.format == Format::Text) {
         for (unsigned id = 0; id < kOptionCount; ++id) {
@@ -578,6 +607,12 @@ void CommandLineParser::CheckRun() {
         }
     }
     line_.run = form->run;
+    if (Has(given, kHostOption) && Has(given, kHostJsonOption)) {
+        const auto& order = app_.parse_order();
+        line_.hostJsonFirst = *std::ranges::find_if(order, [this](const CLI::Option* parsed) {
+            return parsed == option(kHostOption) || parsed == option(kHostJsonOption);
+        }) == option(kHostJsonOption);
+    }
     if (!decodeTexts_.empty()) {
         line_.BTR = *RegisterHexValue(decodeTexts_[0]);
         line_.cpuText = decodeTexts_[1];

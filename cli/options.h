@@ -35,13 +35,15 @@ struct CommandLine {
     std::string baudText; // BAUD_BD as typed
     bool asTyped = false; // --as-typed
     RecordOptions options;
-    std::uint16_t BTR = 0;              // --decode
-    std::optional<double> decodeRateBd; // --baud
-    std::vector<double> clockRatesBd;   // --clocks
-    std::vector<double> clocksMhz;      // --clock-range, else the common clocks
-    std::string hosts;                  // --host CONTROLLER@CLOCK_MHZ[,...]
-    std::string busPath;                // --bus FILE, "-" for standard input
-    std::string batchPath;              // --batch [FILE]; empty or "-" for standard input
+    std::uint16_t BTR = 0;                    // --decode
+    std::optional<double> decodeRateBd;       // --baud
+    std::vector<double> clockRatesBd;         // --clocks
+    std::vector<double> clocksMhz;            // --clock-range, else the common clocks
+    std::optional<std::string> hosts;         // --host CONTROLLER@CLOCK_MHZ[,...]
+    std::optional<std::string> hostJsonFiles; // --host-json FILE[,...]
+    bool hostJsonFirst = false;               // --host-json given before --host
+    std::string busPath;                      // --bus FILE, "-" for standard input
+    std::string batchPath;                    // --batch [FILE]; empty or "-" for standard input
 };
 
 // A command line refused: what() is CLI11's message or the table's, with the usage where CLI11

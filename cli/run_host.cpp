@@ -12,6 +12,7 @@
 #include "engine/controllers/controller_table.h"
 #include "engine/search/result_texts.h"
 #include "engine/words/details_texts.h"
+#include "files/bus_file.h"
 #include "runtime/conversions.h"
 #include "runtime/errors.h"
 #include "runtime/shown_text.h"
@@ -19,6 +20,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -29,6 +32,9 @@ namespace {
 struct HostSpec {
     const engine::ControllerLimits* controller = nullptr;
     std::int64_t clock_hz = 0;
+    // The limits of a --host-json file's controller that the table lacks, which `controller`
+    // views; none for a table row.
+    std::shared_ptr<const engine::ControllerLimits> file_limits;
 };
 
 HostSpec ReadHostSpec(std::string_view text) {
@@ -64,6 +70,47 @@ std::vector<HostSpec> ReadHostSpecs(std::string_view text) {
         }
         text.remove_prefix(comma + 1);
     }
+}
+
+// The adapters of --host-json's "can0.json,can1.json", in order, each from its file; an empty
+// name is refused before any file is read.
+std::vector<HostSpec> ReadHostJsonSpecs(std::string_view text) {
+    std::vector<std::string> paths;
+    for (std::string_view rest = text;;) {
+        const std::size_t comma = rest.find(',');
+        paths.emplace_back(rest.substr(0, comma));
+        if (paths.back().empty()) {
+            throw InvalidArgument("--host-json: \"" + ShownText(text) + "\" has an empty FILE");
+        }
+        if (comma == std::string_view::npos) {
+            break;
+        }
+        rest.remove_prefix(comma + 1);
+    }
+    std::vector<HostSpec> specs;
+    for (const std::string& path : paths) {
+        try {
+            files::IpDetailsAdapter adapter =
+                files::ReadIpDetailsAdapterFile(path, files::FileKinds::Any);
+            specs.push_back({adapter.controller, adapter.clock_hz, std::move(adapter.file_limits)});
+        } catch (const files::BusFileError& fault) {
+            throw InvalidArgument("--host-json: " + std::string(fault.what()));
+        }
+    }
+    return specs;
+}
+
+// The hosts of --host and of --host-json, in the order of the two options.
+std::vector<HostSpec> ReadHosts(const HostList& hosts) {
+    std::vector<HostSpec> specs =
+        hosts.specs ? ReadHostSpecs(*hosts.specs) : std::vector<HostSpec>();
+    if (hosts.json_files) {
+        std::vector<HostSpec> adapters = ReadHostJsonSpecs(*hosts.json_files);
+        specs.insert(hosts.json_first ? specs.begin() : specs.end(),
+                     std::make_move_iterator(adapters.begin()),
+                     std::make_move_iterator(adapters.end()));
+    }
+    return specs;
 }
 
 // A figure for the records and the text: the nearest double, written as its shortest text.
@@ -238,7 +285,7 @@ int WriteMatches(const std::vector<HostSpec>& specs, const Vq824tSide& vq824t, d
 } // namespace
 
 int RunHost(const HostRun& run, Format format, Output& out, Output& err) {
-    const std::vector<HostSpec> specs = ReadHostSpecs(run.hosts);
+    const std::vector<HostSpec> specs = ReadHosts(run.hosts);
     engine::Choice records;
     engine::Choose({run.cpu_mhz, run.baud_bd}, run.options.choice, records);
     if (!records.recommended) {
@@ -273,7 +320,7 @@ int RunHost(const HostRun& run, Format format, Output& out, Output& err) {
                         format, out, err);
 }
 
-int RunHostForPair(const std::string& hosts, std::string_view cpuText, std::string_view baudText,
+int RunHostForPair(const HostList& hosts, std::string_view cpuText, std::string_view baudText,
                    bool asTyped, const RecordOptions& options, Format format, Output& out,
                    Output& err) {
     PairOutcome outcome;
@@ -289,9 +336,9 @@ int RunHostForPair(const std::string& hosts, std::string_view cpuText, std::stri
     return RunHost({hosts, *cpu, *baud, options}, format, out, err);
 }
 
-int RunHostDecode(const std::string& hosts, const DecodeRequest& request, Format format,
-                  Output& out, Output& err) {
-    const std::vector<HostSpec> specs = ReadHostSpecs(hosts);
+int RunHostDecode(const HostList& hosts, const DecodeRequest& request, Format format, Output& out,
+                  Output& err) {
+    const std::vector<HostSpec> specs = ReadHosts(hosts);
     const std::optional<DecodedRegister> decoded = DecodeRegister(request, err);
     if (!decoded) {
         return kStatusRejected;

@@ -25,6 +25,7 @@
 #include "runtime/errors.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -140,6 +141,22 @@ IpDetailsNode ReadIpDetailsNode(std::string_view json_text, const std::string& s
 
 // ReadIpDetailsNode of the file at `path`, read as ReadBusFile reads a bus file.
 IpDetailsNode ReadIpDetailsFile(const std::filesystem::path& path, FileKinds kinds);
+
+// The adapter that `ip -details -json link show DEVICE` output describes, as a host to match:
+// its CAN clock and its controller, the row of the program's table with the device's kernel name
+// and limits (engine::FindController(name, limits)), else the device's own limits under its
+// kernel name, with no register form, which `file_limits` holds (none for a table row). The
+// device's bit timing is not read: an adapter not set up yet has none. Throws BusFileError
+// naming `shown_as`, also for a device without clock or bittiming_const.
+struct IpDetailsAdapter {
+    const engine::ControllerLimits* controller = nullptr;
+    std::int64_t clock_hz = 0;
+    std::shared_ptr<const engine::ControllerLimits> file_limits;
+};
+IpDetailsAdapter ReadIpDetailsAdapter(std::string_view json_text, const std::string& shown_as);
+
+// ReadIpDetailsAdapter of the file at `path`, read as ReadBusFile reads a bus file.
+IpDetailsAdapter ReadIpDetailsAdapterFile(const std::filesystem::path& path, FileKinds kinds);
 
 // The row of the program's table named as `node`'s controller (of those that share its kernel
 // name, the one with the limits `node`'s controller came with, else the first), where its limits

@@ -13,69 +13,95 @@ namespace vq::files {
 
 using engine::ControllerLimits;
 
-void ReadIpDetails(const std::string& json_text, const std::string& json_name,
-                   engine::BusNode& node, BusFile& result) {
-    const auto fail = [&](const std::string& key, const std::string& message) -> void {
-        throw BusFileError(json_name, 0, key, message);
-    };
-    const nlohmann::json document = nlohmann::json::parse(json_text, nullptr, false);
+namespace {
+
+// The largest prescaler an ip -details file may give, in its limits and its timing: twice the
+// largest that a Linux driver publishes (kvaser_usb_kcan's 8192), so that a match over the
+// widest limits a file may give (every segment up to 1024 quanta) takes about a second.
+constexpr int kLargestDevicePrescaler = 16384;
+// The largest time segment an ip -details file may give, in quanta.
+constexpr int kLargestDeviceSegmentTq = 1024;
+
+[[noreturn]] void Fail(const std::string& json_name, const std::string& key,
+                       const std::string& message) {
+    throw BusFileError(json_name, 0, key, message);
+}
+
+// The value of `key` in `in` (`path` before it in messages), a whole number from `smallest` to
+// `largest`.
+std::int64_t Whole(const nlohmann::json& in, const std::string& json_name, const std::string& path,
+                   const char* key, std::int64_t smallest, std::int64_t largest) {
+    const auto found = in.find(key);
+    if (found == in.end() || !found->is_number_integer() || found->get<std::int64_t>() < smallest ||
+        found->get<std::int64_t>() > largest) {
+        Fail(json_name, path + key,
+             "must be a whole number from " + std::to_string(smallest) + " to " +
+                 std::to_string(largest) + ".");
+    }
+    return found->get<std::int64_t>();
+}
+
+// The info_data of the one CAN device in `document`.
+const nlohmann::json& CanInfoData(const nlohmann::json& document, const std::string& json_name) {
     if (document.is_discarded()) {
-        fail("(file)", "is not JSON.");
+        Fail(json_name, "(file)", "is not JSON.");
     }
     if (!document.is_array() || document.size() != 1 || !document[0].is_object()) {
-        fail("(file)", "must hold one device, as `ip -details -json link show DEVICE` writes.");
+        Fail(json_name, "(file)",
+             "must hold one device, as `ip -details -json link show DEVICE` writes.");
     }
     const nlohmann::json& device = document[0];
-    const nlohmann::json* data = nullptr;
     if (const auto info = device.find("linkinfo"); info != device.end() && info->is_object() &&
                                                    info->contains("info_kind") &&
                                                    info->at("info_kind") == "can") {
         if (const auto found = info->find("info_data");
             found != info->end() && found->is_object()) {
-            data = &*found;
+            return *found;
         }
     }
-    if (data == nullptr) {
-        fail("linkinfo", "is not a CAN device's (info_kind \"can\" with info_data).");
+    Fail(json_name, "linkinfo", "is not a CAN device's (info_kind \"can\" with info_data).");
+}
+
+// The object `key` of `data`, which a device with no such object lacks for `why`.
+const nlohmann::json& Object(const nlohmann::json& data, const std::string& json_name,
+                             const char* key, const char* why) {
+    const auto found = data.find(key);
+    if (found == data.end() || !found->is_object()) {
+        Fail(json_name, key, std::string("is missing: ") + why + ".");
     }
-    const auto object = [&](const char* key) -> const nlohmann::json& {
-        const auto found = data->find(key);
-        if (found == data->end() || !found->is_object()) {
-            fail(key, "is missing: the device has no bit timing set, or a fixed bit rate.");
-        }
-        return *found;
-    };
-    const auto whole = [&](const nlohmann::json& in, const std::string& path, const char* key,
-                           std::int64_t smallest, std::int64_t largest) -> std::int64_t {
-        const auto found = in.find(key);
-        if (found == in.end() || !found->is_number_integer() ||
-            found->get<std::int64_t>() < smallest || found->get<std::int64_t>() > largest) {
-            fail(path + key, "must be a whole number from " + std::to_string(smallest) + " to " +
-                                 std::to_string(largest) + ".");
-        }
-        return found->get<std::int64_t>();
-    };
-    const nlohmann::json& bittiming = object("bittiming");
-    const nlohmann::json& limits = object("bittiming_const");
-    const auto minMax = [&](const char* key, bool with_min) -> std::pair<int, int> {
+    return *found;
+}
+
+// The device's limits (bittiming_const) as its own row named by its kernel name, and its clock.
+struct DeviceLimits {
+    std::shared_ptr<const ControllerLimits> limits;
+    std::int64_t clock_hz = 0;
+};
+
+DeviceLimits ReadDeviceLimits(const nlohmann::json& data, const std::string& json_name) {
+    const nlohmann::json& limits =
+        Object(data, json_name, "bittiming_const",
+               "the device's driver reports no limits (a device of fixed bit rates only)");
+    const auto minMax = [&](const char* key, bool with_min, int largest) -> std::pair<int, int> {
         const auto found = limits.find(key);
         if (found == limits.end() || !found->is_object()) {
-            fail(std::string("bittiming_const.") + key, "is missing.");
+            Fail(json_name, std::string("bittiming_const.") + key, "is missing.");
         }
         const std::string path = std::string("bittiming_const.") + key + ".";
-        return {with_min ? static_cast<int>(whole(*found, path, "min", 1, 1024)) : 1,
-                static_cast<int>(whole(*found, path, "max", 1, 1024))};
+        return {with_min ? static_cast<int>(Whole(*found, json_name, path, "min", 1, largest)) : 1,
+                static_cast<int>(Whole(*found, json_name, path, "max", 1, largest))};
     };
     const auto name = limits.find("name");
     if (name == limits.end() || !name->is_string()) {
-        fail("bittiming_const.name", "must be the controller's name.");
+        Fail(json_name, "bittiming_const.name", "must be the controller's name.");
     }
-    const auto [t1min, t1max] = minMax("tseg1", true);
-    const auto [t2min, t2max] = minMax("tseg2", true);
-    const auto [sjwmin, sjwmax] = minMax("sjw", false);
-    const auto [brpmin, brpmax] = minMax("brp", true);
+    const auto [t1min, t1max] = minMax("tseg1", true, kLargestDeviceSegmentTq);
+    const auto [t2min, t2max] = minMax("tseg2", true, kLargestDeviceSegmentTq);
+    const auto [sjwmin, sjwmax] = minMax("sjw", false, kLargestDeviceSegmentTq);
+    const auto [brpmin, brpmax] = minMax("brp", true, kLargestDevicePrescaler);
     static_cast<void>(sjwmin);
-    const int brp_inc = static_cast<int>(whole(limits, "bittiming_const.", "brp_inc", 1, brpmax));
+    const int brp_inc =
+        static_cast<int>(Whole(limits, json_name, "bittiming_const.", "brp_inc", 1, brpmax));
     // The limits view the name, so both live in one owner that the limits' holders share.
     struct OwnLimits {
         std::string name;
@@ -93,29 +119,47 @@ void ReadIpDetails(const std::string& json_text, const std::string& json_name,
                                      .brp_max = brpmax,
                                      .brp_inc = brp_inc,
                                      .clock_divider = 1};
-    result.file_limits.emplace_back(owner, &owner->limits);
+    if (!data.contains("clock")) {
+        Fail(json_name, "clock", "is missing: the device reports no CAN clock.");
+    }
+    return {{owner, &owner->limits},
+            Whole(data, json_name, "", "clock", 1, engine::kBusClockHzMax)};
+}
+
+} // namespace
+
+void ReadIpDetails(const std::string& json_text, const std::string& json_name,
+                   engine::BusNode& node, BusFile& result) {
+    const nlohmann::json document = nlohmann::json::parse(json_text, nullptr, false);
+    const nlohmann::json& data = CanInfoData(document, json_name);
+    const nlohmann::json& bittiming = Object(
+        data, json_name, "bittiming", "the device has no bit timing set, or a fixed bit rate");
+    DeviceLimits device = ReadDeviceLimits(data, json_name);
+    result.file_limits.push_back(std::move(device.limits));
     node.controller = result.file_limits.back().get();
-    node.clock_hz = whole(*data, "", "clock", 1, engine::kBusClockHzMax);
+    node.clock_hz = device.clock_hz;
 
     const std::string bt = "bittiming.";
-    const auto quanta = [&](const char* key, int smallest = 1) {
-        return static_cast<int>(whole(bittiming, bt, key, smallest, 1024));
+    const auto quanta = [&](const char* key, int smallest = 1,
+                            int largest = kLargestDeviceSegmentTq) {
+        return static_cast<int>(Whole(bittiming, json_name, bt, key, smallest, largest));
     };
     // The kernel's own split leaves prop_seg 0 for a time segment 1 of one quantum.
     node.timing.tseg1_tq = quanta("prop_seg", 0) + quanta("phase_seg1");
     node.timing.tseg2_tq = quanta("phase_seg2");
     node.timing.sjw_tq = quanta("sjw");
     if (bittiming.contains("brp")) {
-        node.timing.brp = quanta("brp");
+        node.timing.brp = quanta("brp", 1, kLargestDevicePrescaler);
     } else {
         // Older iproute2 writes no brp: the kernel's own rounding from the quantum in ns.
-        const std::int64_t tq_ns = whole(bittiming, bt, "tq", 1, 1000000000);
+        const std::int64_t tq_ns = Whole(bittiming, json_name, bt, "tq", 1, 1000000000);
         node.timing.brp = static_cast<int>(std::min<std::int64_t>(
-            engine::codecs::PrescalerOfTqNs(tq_ns, node.clock_hz, brp_inc), 1 << 20));
+            engine::codecs::PrescalerOfTqNs(tq_ns, node.clock_hz, node.controller->brp_inc),
+            1 << 20));
     }
     if (const auto breach = engine::OutsideLimits(node.timing, *node.controller)) {
         const std::string key = bt + std::string(breach->quantity);
-        fail(key, BreachWords(key, *breach, "device"));
+        Fail(json_name, key, BreachWords(key, *breach, "device"));
     }
 }
 
@@ -154,11 +198,20 @@ engine::BusNode WithTableController(engine::BusNode node, const std::string& sho
     return node;
 }
 
-IpDetailsNode ReadIpDetailsNode(std::string_view json_text, const std::string& shown_as) {
+namespace {
+
+// Refuses a text longer than a file of it may be, as ReadWhole refuses such a file.
+void RequireIpDetailsSize(std::string_view json_text, const std::string& shown_as) {
     if (json_text.size() > kLongestBusFileBytes) {
         throw BusFileError(shown_as, 0, "(file)",
                            "is longer than " + std::to_string(kLongestBusFileBytes) + " bytes.");
     }
+}
+
+} // namespace
+
+IpDetailsNode ReadIpDetailsNode(std::string_view json_text, const std::string& shown_as) {
+    RequireIpDetailsSize(json_text, shown_as);
     BusFile limits;
     IpDetailsNode read;
     ReadIpDetails(std::string(json_text), shown_as, read.node, limits);
@@ -179,6 +232,25 @@ IpDetailsNode ReadIpDetailsNode(std::string_view json_text, const std::string& s
 
 IpDetailsNode ReadIpDetailsFile(const std::filesystem::path& path, FileKinds kinds) {
     return ReadIpDetailsNode(ReadWhole(path, path.string(), 0, "(file)", "", kinds), path.string());
+}
+
+IpDetailsAdapter ReadIpDetailsAdapter(std::string_view json_text, const std::string& shown_as) {
+    RequireIpDetailsSize(json_text, shown_as);
+    const nlohmann::json document = nlohmann::json::parse(json_text, nullptr, false);
+    DeviceLimits device = ReadDeviceLimits(CanInfoData(document, shown_as), shown_as);
+    IpDetailsAdapter adapter;
+    adapter.clock_hz = device.clock_hz;
+    adapter.controller = engine::FindController(device.limits->name, *device.limits);
+    if (adapter.controller == nullptr) {
+        adapter.file_limits = std::move(device.limits);
+        adapter.controller = adapter.file_limits.get();
+    }
+    return adapter;
+}
+
+IpDetailsAdapter ReadIpDetailsAdapterFile(const std::filesystem::path& path, FileKinds kinds) {
+    return ReadIpDetailsAdapter(ReadWhole(path, path.string(), 0, "(file)", "", kinds),
+                                path.string());
 }
 
 } // namespace vq::files

@@ -349,6 +349,11 @@ TEST(IpDetailsNode, TakesTheRowWithTheDevicesLimitsOfThoseOfItsKernelName) {
          R"("tseg1":{"min":1,"max":256},"tseg2":{"min":1,"max":128},"sjw":{"max":128},)"
          R"("brp":{"min":1,"max":1024},"brp_inc":1)",
          "pcan_usb_fd"},
+        // The largest prescaler a Linux driver publishes.
+        {"kvaser_usb_kcan",
+         R"("tseg1":{"min":1,"max":255},"tseg2":{"min":1,"max":32},"sjw":{"max":16},)"
+         R"("brp":{"min":1,"max":8192},"brp_inc":1)",
+         "kvaser_usb_kcan"},
         // A gs_usb firmware of limits of its own: the first gs_usb row, which takes the timing.
         {"gs_usb",
          R"("tseg1":{"min":1,"max":16},"tseg2":{"min":1,"max":8},"sjw":{"max":4},)"
@@ -361,6 +366,69 @@ TEST(IpDetailsNode, TakesTheRowWithTheDevicesLimitsOfThoseOfItsKernelName) {
             vq::files::ReadIpDetailsNode(device(c.name, c.limits), "pasted");
         EXPECT_EQ(read.node.controller, vq::engine::FindController(c.row));
         EXPECT_EQ(read.file_limits, nullptr);
+    }
+}
+
+// An adapter to match, from its `ip -details -json` file: the table's row of its kernel name and
+// limits (with its register codec), else the file's own limits under its kernel name, with no
+// codec; its bit timing is not needed, its clock and limits are.
+TEST(IpDetailsAdapter, IsTheTablesRowOfItsLimitsElseItsOwn) {
+    const vq::files::IpDetailsAdapter sja1000 =
+        vq::files::ReadIpDetailsAdapterFile(kFolder / "can0.json", vq::files::FileKinds::Any);
+    EXPECT_EQ(sja1000.controller, vq::engine::FindController("sja1000"));
+    EXPECT_NE(sja1000.controller->codec, nullptr);
+    EXPECT_EQ(sja1000.file_limits, nullptr);
+    EXPECT_EQ(sja1000.clock_hz, 8000000);
+
+    const vq::files::IpDetailsAdapter down = vq::files::ReadIpDetailsAdapterFile(
+        kFolder / "can0_mcp251xfd_down.json", vq::files::FileKinds::RegularOnly);
+    EXPECT_EQ(down.controller, vq::engine::FindController("mcp251xfd"));
+    EXPECT_EQ(down.clock_hz, 40000000);
+    EXPECT_THROW(vq::files::ReadIpDetailsFile(kFolder / "can0_mcp251xfd_down.json",
+                                              vq::files::FileKinds::Any),
+                 BusFileError);
+
+    // A made-up controller, and gs_usb with limits no row has, which a bus file's node would
+    // take as the first gs_usb row: both are matched by the file's own limits.
+    const vq::files::IpDetailsAdapter unknown = vq::files::ReadIpDetailsAdapterFile(
+        kFolder / "can0_ifi_canfd.json", vq::files::FileKinds::Any);
+    ASSERT_NE(unknown.file_limits, nullptr);
+    EXPECT_EQ(unknown.controller, unknown.file_limits.get());
+    EXPECT_EQ(unknown.controller->name, "ifi_canfd");
+    EXPECT_EQ(unknown.controller->codec, nullptr);
+    EXPECT_EQ(unknown.controller->tseg1_max_tq, 128);
+    EXPECT_EQ(unknown.controller->brp_min, 2);
+    EXPECT_EQ(unknown.controller->brp_inc, 2);
+    EXPECT_EQ(unknown.clock_hz, 40000000);
+    std::string gs_usb = R"([{"ifname":"can0","linkinfo":{"info_kind":"can","info_data":{)"
+                         R"("bittiming_const":{"name":"gs_usb","tseg1":{"min":1,"max":16},)"
+                         R"("tseg2":{"min":1,"max":8},"sjw":{"max":4},"brp":{"min":1,"max":64},)"
+                         R"("brp_inc":1},"clock":48000000}}}])";
+    const vq::files::IpDetailsAdapter firmware = vq::files::ReadIpDetailsAdapter(gs_usb, "pasted");
+    ASSERT_NE(firmware.file_limits, nullptr);
+    EXPECT_EQ(firmware.controller->name, "gs_usb");
+    EXPECT_EQ(firmware.controller->brp_max, 64);
+
+    const struct {
+        const char* file;
+        const char* message;
+    } refused[] = {
+        {"can0_without_clock.json", ": clock: is missing: the device reports no CAN clock."},
+        {"can0_fixed_bitrate.json",
+         ": bittiming_const: is missing: the device's driver reports no limits (a device of "
+         "fixed bit rates only)."},
+        {"no such file.json", ": (file): cannot be read: No such file or directory."},
+        {"", ": (file): is a folder, not a regular file: a window opens regular files only."},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.file);
+        const std::filesystem::path path = kFolder / c.file;
+        try {
+            vq::files::ReadIpDetailsAdapterFile(path, vq::files::FileKinds::RegularOnly);
+            ADD_FAILURE() << "read";
+        } catch (const BusFileError& fault) {
+            EXPECT_EQ(fault.what(), path.string() + c.message);
+        }
     }
 }
 

@@ -1005,6 +1005,21 @@ const CliCase kCases[] = {
      .arguments = {"--host", "sja1000@8", "16"},
      .status = kStatusRejected,
      .err = Messages("--host: needs CPU_MHZ and BAUD_BD, or --decode BTR_HEX CPU_MHZ\n" + kUsage)},
+    // --host-json names the runs of --host after itself, and refuses an empty file name (the
+    // files themselves are read in the golden corpus).
+    {.name = "host_json_without_baud",
+     .arguments = {"--host-json", "can0.json", "16"},
+     .status = kStatusRejected,
+     .err = Messages("--host-json: needs CPU_MHZ and BAUD_BD, or --decode BTR_HEX CPU_MHZ\n" +
+                     kUsage)},
+    {.name = "host_json_decode_takes_no_sample_point",
+     .arguments = {"--host-json", "can0.json", "--decode", "1C00", "16", "--sample-point", "80"},
+     .status = kStatusRejected,
+     .err = Messages("--sample-point: does not go with --host-json with --decode\n" + kUsage)},
+    {.name = "host_json_empty_file_name",
+     .arguments = {"--host", "sja1000@8", "--host-json", "can0.json,", "16", "500k"},
+     .status = kStatusRejected,
+     .err = Messages("--host-json: \"can0.json,\" has an empty FILE\n")},
 
     // The match for a register as it is set: its own SJW 1 decides the budget,
     // 2 * 1 / (20 * 16) = 6250 ppm, where the recommended setting's SJW 2 leaves 9709 ppm.

@@ -20,7 +20,15 @@
 #include <QSpinBox>
 #include <QtTest>
 
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QTimer>
+
 #include <memory>
+#include <optional>
 
 using vq::ui::BitTimingDetails;
 using vq::ui::Form1;
@@ -47,6 +55,7 @@ private slots:
     void everySentenceFitsItsLabel_data();
     void everySentenceFitsItsLabel();
     void matchesAPcAdapterAndCopiesItsSettings();
+    void matchesTheAdapterOfItsOwnIpDetails();
     void escapeClosesTheWindow();
     void everyControlHasAnAccessibleNameAndThePictureADescription();
     void thePictureIsDrawnSharpAndReadableUnderADarkPalette();
@@ -525,6 +534,118 @@ void DetailsWindowTest::matchesAPcAdapterAndCopiesItsSettings() {
     QCOMPARE(detailsControl<QLabel>("HostRegisters")->text(), QStringLiteral("no register form"));
     QVERIFY(!detailsControl<QPushButton>("CopyHostRegisters")->isEnabled());
     QVERIFY(detailsControl<QPushButton>("CopyIpLink")->isEnabled());
+}
+
+namespace {
+
+const QString kBusFiles = QStringLiteral(VQ_BUS_FILES_DIR);
+
+QByteArray FileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+// The adapter from its own ip -details -json output, as the bus window takes it: a file opened
+// (read off the GUI thread) chooses its table row and its clock; output pasted into the dialog,
+// of a controller the table lacks, is matched by its own limits (a prescaler in steps of 2 from
+// 2) with no register form; output that is no regular file or lacks its clock is refused, and
+// the adapter stays. The window lands in VQ_SCREENSHOTS under the default and a dark palette.
+void DetailsWindowTest::matchesTheAdapterOfItsOwnIpDetails() {
+    calculate("16", "500000");
+    enterOnLine(6);
+    QCOMPARE(registerText(), QStringLiteral("0x1C40"));
+    auto* controller = detailsControl<QComboBox>("HostController");
+    auto* clock = detailsControl<QComboBox>("HostClock");
+    auto* registers = detailsControl<QLabel>("HostRegisters");
+    std::optional<bool> shown;
+    details_->SetHostJsonRead([&shown](bool read) { shown = read; });
+
+    details_->OpenHostJsonFile(kBusFiles + QStringLiteral("/can0.json"));
+    QTRY_VERIFY(shown.has_value());
+    QVERIFY(*shown);
+    QCOMPARE(controller->currentText(), QStringLiteral("sja1000"));
+    QCOMPARE(clock->currentText(), QStringLiteral("8"));
+    QCOMPARE(registers->text(), QStringLiteral("BTR0=40 BTR1=1C"));
+    shown.reset();
+    details_->OpenHostJsonFile(kBusFiles + QStringLiteral("/can0_mcp251xfd_down.json"));
+    QTRY_VERIFY(shown.has_value());
+    QCOMPARE(controller->currentText(), QStringLiteral("mcp251xfd"));
+    QCOMPARE(clock->currentText(), QStringLiteral("40"));
+    QCOMPARE(details_->ipLinkCommand(),
+             QStringLiteral("ip link set can0 type can tq 25 prop-seg 34 phase-seg1 35 "
+                            "phase-seg2 10 sjw 10"));
+    QCOMPARE(registers->text(), QStringLiteral("no register form"));
+
+    // Paste…: the dialog holds the clipboard's text; its OK takes it.
+    const QByteArray unknown = FileBytes(kBusFiles + QStringLiteral("/can0_ifi_canfd.json"));
+    QGuiApplication::clipboard()->setText(QString::fromUtf8(unknown));
+    QString pasted;
+    QTimer accept;
+    connect(&accept, &QTimer::timeout, this, [&pasted] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            pasted =
+                dialog->findChild<QPlainTextEdit*>(QStringLiteral("IpDetailsText"))->toPlainText();
+            dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        }
+    });
+    accept.start(10);
+    detailsControl<QPushButton>("PasteHostJson")->click();
+    accept.stop();
+    QCOMPARE(pasted, QString::fromUtf8(unknown));
+    QCOMPARE(controller->currentText(), QStringLiteral("ifi_canfd"));
+    QCOMPARE(clock->currentText(), QStringLiteral("40"));
+    QCOMPARE(details_->ipLinkCommand(),
+             QStringLiteral("ip link set can0 type can tq 50 prop-seg 17 phase-seg1 17 "
+                            "phase-seg2 5 sjw 5"));
+    QCOMPARE(registers->text(), QStringLiteral("no register form"));
+    // Pasted again, it is still one choice; at another clock its own limits still hold: at
+    // 8 MHz its smallest prescaler of 2 leaves 8 quanta of 250 ns, and its phase segment 2 of at
+    // least 2 a sample point of 75 %, where an SJA1000 would take 87.5 %.
+    QVERIFY(details_->UseHostJson(unknown, QStringLiteral("the pasted text")));
+    QCOMPARE(controller->findText(QStringLiteral("sja1000")), 0);
+    QCOMPARE(controller->count() - 1, controller->findText(QStringLiteral("ifi_canfd")));
+    clock->setCurrentText(QStringLiteral("8"));
+    QCOMPARE(details_->ipLinkCommand(),
+             QStringLiteral("ip link set can0 type can tq 250 prop-seg 2 phase-seg1 3 "
+                            "phase-seg2 2 sjw 2"));
+
+    const QString folder = qEnvironmentVariable("VQ_SCREENSHOTS");
+    QWidget* window = details_->Window();
+    clock->setCurrentText(QStringLiteral("40"));
+    for (const bool dark : {false, true}) {
+        QPalette palette = QApplication::palette();
+        if (dark) {
+            palette = QPalette(QColor(0x35, 0x35, 0x35));
+            palette.setColor(QPalette::Base, QColor(0x2a, 0x2a, 0x2a));
+        }
+        window->setPalette(palette);
+        if (!folder.isEmpty()) {
+            QDir().mkpath(folder);
+            window->grab().save(folder + (dark ? QStringLiteral("/details_adapter_dark.png")
+                                               : QStringLiteral("/details_adapter.png")));
+        }
+    }
+    window->setPalette(QApplication::palette());
+
+    shown.reset();
+    details_->OpenHostJsonFile(kBusFiles);
+    QTRY_VERIFY(shown.has_value());
+    QVERIFY(!*shown);
+    QVERIFY(
+        !details_->UseHostJson(FileBytes(kBusFiles + QStringLiteral("/can0_without_clock.json")),
+                               QStringLiteral("the pasted text")));
+    QCOMPARE(controller->currentText(), QStringLiteral("ifi_canfd"));
+    const QString notUsed =
+        QStringLiteral("The adapter's ip -details -json output was not used.\n");
+    QCOMPARE(reportedErrors_,
+             QStringList({notUsed + kBusFiles +
+                              QStringLiteral(": (file): is a folder, not a regular file: a window "
+                                             "opens regular files only."),
+                          notUsed + QStringLiteral("the pasted text: clock: is missing: the "
+                                                   "device reports no CAN clock.")}));
+    reportedErrors_.clear();
 }
 
 void DetailsWindowTest::escapeClosesTheWindow() {

@@ -64,13 +64,16 @@ struct Outcome {
     int status = -1;
 };
 
-// Runs the program with its standard streams on files, as a script would.
+// Runs the program in tests/, as generate.sh does, with its standard streams on files, as a
+// script would.
 Outcome RunProgram(const GoldenCase& goldenCase) {
     const std::string scratch = ::testing::TempDir() + "golden_" + goldenCase.name;
     const std::string outPath = scratch + ".out";
     const std::string errPath = scratch + ".err";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    const std::string tests = kGoldenDir + "/..";
+    posix_spawn_file_actions_addchdir_np(&actions, tests.c_str());
     posix_spawn_file_actions_addopen(
         &actions, 0, goldenCase.input.empty() ? "/dev/null" : goldenCase.input.c_str(), O_RDONLY,
         0);

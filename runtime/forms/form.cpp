@@ -302,6 +302,10 @@ void Form::ReportError(const QString& caption, const QString& message) {
     ShowFaultBox(window_, caption, message);
 }
 
+void Form::ReportFault(const QString& message) {
+    ReportError(window_ != nullptr ? window_->windowTitle() : QString(), message);
+}
+
 void Form::SetPdfFileChooser(PdfFileChooser chooser) {
     pdfFileChooser_ = std::move(chooser);
 }

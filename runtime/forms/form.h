@@ -107,6 +107,10 @@ protected:
     // frame is already set up.
     virtual void CreateControls(QWidget& window) = 0;
 
+    // Reports `message` as a fault that escapes a handler is reported: for work that a handler
+    // started and that ends after it (a file read off the GUI thread).
+    void ReportFault(const QString& message);
+
 private:
     struct Handler {
         std::string_view control;

@@ -83,6 +83,9 @@ check 'vq824t-btr --batch=p'                 'pairs.txt'
 check 'vq824t-btr --batch --format csv p'    'pairs.txt'
 check 'vq824t-btr --batch --format csv '     'bus.toml nodes pairs.txt'
 check 'vq824t-btr --format csv p'            ''
+check 'vq824t-btr --host-json '              'bus.toml nodes pairs.txt'
+check 'vq824t-btr --host-json nodes/c'       'nodes/can0.json'
+check 'vq824t-btr --host-json bus.toml,nodes/' 'bus.toml,nodes/can0.json'
 cd - >/dev/null
 
 # After "--": each long option once, among them those that a user reaches for first.

@@ -53,6 +53,9 @@ write_pairs() {
 
 write_pairs >"$here/inputs/pairs.txt"
 
+# In tests/, where a case names a sample file as bus_files/can0.json.
+cd "$here/.."
+
 while read -r name input arguments; do
     [[ -z $name || $name == \#* ]] && continue
     stdin=/dev/null

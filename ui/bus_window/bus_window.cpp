@@ -7,25 +7,22 @@
 #include "runtime/forms/controls.h"
 #include "runtime/forms/placement.h"
 #include "runtime/forms/whole_file.h"
+#include "ui/bus_window/ip_details_dialogs.h"
+#include "ui/bus_window/off_gui_thread.h"
 
 #include <QComboBox>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QStyledItemDelegate>
-#include <QThread>
 #include <QVBoxLayout>
 
 #include <cmath>
 #include <filesystem>
 #include <memory>
-#include <new>
 #include <optional>
 
 namespace vq::ui {
@@ -63,22 +60,6 @@ public:
     }
 };
 
-// Runs `work` on a thread of its own and hands its result to `done` on the GUI thread, unless
-// `context` is gone by then, under the windows' fault regime with `context`'s `report`; the
-// thread deletes itself when it ends. `work` catches its own faults.
-template <typename Result>
-void OffGuiThread(QObject* context, const forms::ErrorReporter& report,
-                  std::function<Result()> work, std::function<void(Result&)> done) {
-    const auto result = std::make_shared<Result>();
-    QThread* thread = QThread::create([work = std::move(work), result] { *result = work(); });
-    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    QObject::connect(thread, &QThread::finished, context,
-                     [done = std::move(done), result, report = &report] {
-                         forms::RunCommand([&] { done(*result); }, *report);
-                     });
-    thread->start();
-}
-
 // A bus file read and checked, or why not.
 struct OpenedBus {
     std::optional<BusNodesModel::CheckedBus> bus;
@@ -91,55 +72,53 @@ struct OpenedNode {
     QString fault;
 };
 
-const QString kNotOpened = QStringLiteral("The bus file was not opened.\n%1");
+const QString kNotOpened = QStringLiteral("The bus file was not opened.");
 const QString kNotSaved = QStringLiteral("The bus file was not saved.\n%1");
-const QString kNoNodeAdded = QStringLiteral("No node was added.\n%1");
-const QString kNoMemory = QStringLiteral("There is not enough memory for it.");
+const QString kNoNodeAdded = QStringLiteral("No node was added.");
 
 OpenedBus ReadAndCheckBusFile(const QString& path) {
-    try {
-        const files::BusFile file = files::ReadBusFile(std::filesystem::path(path.toStdString()),
-                                                       files::FileKinds::RegularOnly);
-        const std::filesystem::path folder(QFileInfo(path).absolutePath().toStdString());
-        std::vector<BusNodesModel::Row> rows;
-        for (std::size_t i = 0; i < file.bus.nodes.size(); ++i) {
-            const engine::BusNode& node = file.bus.nodes[i];
-            if (file.timing_forms[i] != "ip_details_json") {
-                rows.push_back({node, file.timing_forms[i]});
-                continue;
+    OpenedBus opened;
+    opened.fault = ReadingFault(
+        [&] {
+            const files::BusFile file = files::ReadBusFile(
+                std::filesystem::path(path.toStdString()), files::FileKinds::RegularOnly);
+            const std::filesystem::path folder(QFileInfo(path).absolutePath().toStdString());
+            std::vector<BusNodesModel::Row> rows;
+            for (std::size_t i = 0; i < file.bus.nodes.size(); ++i) {
+                const engine::BusNode& node = file.bus.nodes[i];
+                if (file.timing_forms[i] != "ip_details_json") {
+                    rows.push_back({node, file.timing_forms[i]});
+                    continue;
+                }
+                const auto limits = std::ranges::find_if(file.file_limits, [&](const auto& held) {
+                    return held.get() == node.controller;
+                });
+                rows.push_back(IpDetailsRow(node, *limits, folder, file.ip_details_paths[i]));
             }
-            const auto limits = std::ranges::find_if(
-                file.file_limits, [&](const auto& held) { return held.get() == node.controller; });
-            rows.push_back(IpDetailsRow(node, *limits, folder, file.ip_details_paths[i]));
-        }
-        return {
-            BusNodesModel::Checked(file.bus.nominal_rate_bd, file.bus.length_mm, std::move(rows)),
-            {}};
-    } catch (const InvalidArgument& fault) {
-        return {std::nullopt, kNotOpened.arg(QString::fromStdString(fault.what()))};
-    } catch (const std::bad_alloc&) {
-        return {std::nullopt, kNotOpened.arg(kNoMemory)};
-    }
+            opened.bus = BusNodesModel::Checked(file.bus.nominal_rate_bd, file.bus.length_mm,
+                                                std::move(rows));
+        },
+        kNotOpened);
+    return opened;
 }
 
 OpenedNode ReadIpDetailsFile(const QString& path) {
-    try {
-        const QFileInfo info(path);
-        files::IpDetailsNode read = files::ReadIpDetailsFile(
-            std::filesystem::path(path.toStdString()), files::FileKinds::RegularOnly);
-        return {IpDetailsRow(std::move(read.node), std::move(read.file_limits),
-                             info.absolutePath().toStdString(), info.fileName().toStdString()),
-                {}};
-    } catch (const InvalidArgument& fault) {
-        return {std::nullopt, kNoNodeAdded.arg(QString::fromStdString(fault.what()))};
-    } catch (const std::bad_alloc&) {
-        return {std::nullopt, kNoNodeAdded.arg(kNoMemory)};
-    }
+    OpenedNode opened;
+    opened.fault = ReadingFault(
+        [&] {
+            const QFileInfo info(path);
+            files::IpDetailsNode read = files::ReadIpDetailsFile(
+                std::filesystem::path(path.toStdString()), files::FileKinds::RegularOnly);
+            opened.row =
+                IpDetailsRow(std::move(read.node), std::move(read.file_limits),
+                             info.absolutePath().toStdString(), info.fileName().toStdString());
+        },
+        kNoNodeAdded);
+    return opened;
 }
 
 constexpr std::int64_t kMmPerM = 1000;
 constexpr const char* kBusFileFilter = "Bus files (*.toml);;All files (*)";
-constexpr const char* kJsonFileFilter = "ip -details -json output (*.json);;All files (*)";
 
 } // namespace
 
@@ -438,7 +417,7 @@ void BusWindow::OpenFile(const QString& path) {
     const int open = ++opens_;
     Message->setText(QStringLiteral("Reading %1…").arg(QFileInfo(path).fileName()));
     OffGuiThread<OpenedBus>(
-        this, reportError_, [path] { return ReadAndCheckBusFile(path); },
+        this, Reporter(), [path] { return ReadAndCheckBusFile(path); },
         [this, path, open](OpenedBus& opened) {
             if (open != opens_) {
                 return;
@@ -476,7 +455,7 @@ bool BusWindow::SaveFile(const QString& path) {
 
 void BusWindow::OpenIpDetailsFile(const QString& path) {
     OffGuiThread<OpenedNode>(
-        this, reportError_, [path] { return ReadIpDetailsFile(path); },
+        this, Reporter(), [path] { return ReadIpDetailsFile(path); },
         [this](OpenedNode& opened) {
             if (!opened.row) {
                 Report(opened.fault);
@@ -488,18 +467,23 @@ void BusWindow::OpenIpDetailsFile(const QString& path) {
 }
 
 bool BusWindow::AddIpDetails(const QByteArray& json, const QString& shown_as) {
-    try {
-        // Pasted output has no file that a bus file could name for limits of its own.
-        const engine::BusNode node = files::WithTableController(
-            files::ReadIpDetailsNode(std::string_view(json.constData(), json.size()),
-                                     shown_as.toStdString())
-                .node,
-            shown_as.toStdString());
-        return model_.AddRow({node, "tq_ns"});
-    } catch (const InvalidArgument& fault) {
-        Report(kNoNodeAdded.arg(QString::fromStdString(fault.what())));
+    BusNodesModel::Row row;
+    const QString fault = ReadingFault(
+        [&] {
+            // Pasted output has no file that a bus file could name for limits of its own.
+            row = {files::WithTableController(
+                       files::ReadIpDetailsNode(std::string_view(json.constData(), json.size()),
+                                                shown_as.toStdString())
+                           .node,
+                       shown_as.toStdString()),
+                   "tq_ns"};
+        },
+        kNoNodeAdded);
+    if (!fault.isEmpty()) {
+        Report(fault);
         return false;
     }
+    return model_.AddRow(std::move(row));
 }
 
 void BusWindow::Open() {
@@ -524,37 +508,15 @@ void BusWindow::Save() {
 }
 
 void BusWindow::PasteIpDetails() {
-    QDialog dialog(this);
-    dialog.setWindowTitle(QStringLiteral("Paste ip -details -json output"));
-    auto* caption = new QLabel(
-        QStringLiteral("The output of ip -details -json link show DEVICE (one device):"), &dialog);
-    auto* text = new QPlainTextEdit(&dialog);
-    text->setObjectName(QStringLiteral("IpDetailsText"));
-    text->setAccessibleName(QStringLiteral("ip -details -json output"));
-    caption->setBuddy(text);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    auto* layout = new QVBoxLayout(&dialog);
-    layout->addWidget(caption);
-    layout->addWidget(text);
-    layout->addWidget(buttons);
-    dialog.resize(fontMetrics().height() * 40, fontMetrics().height() * 16);
-    text->paste();
-    if (dialog.exec() == QDialog::Accepted) {
-        AddIpDetails(text->toPlainText().toUtf8(), QStringLiteral("the pasted text"));
+    if (const std::optional<QByteArray> json = AskForPastedIpDetails(*this)) {
+        AddIpDetails(*json, QString::fromLatin1(kPastedTextName));
     }
 }
 
 void BusWindow::OpenIpDetails() {
-    const QString path =
-        QFileDialog::getOpenFileName(this, QStringLiteral("Open ip -details -json output"),
-                                     lastFolder_, QString::fromLatin1(kJsonFileFilter));
-    if (path.isEmpty()) {
-        return;
+    if (const QString path = AskForIpDetailsFile(*this, lastFolder_); !path.isEmpty()) {
+        OpenIpDetailsFile(path);
     }
-    lastFolder_ = QFileInfo(path).absolutePath();
-    OpenIpDetailsFile(path);
 }
 
 } // namespace vq::ui

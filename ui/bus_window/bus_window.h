@@ -96,6 +96,11 @@ private:
         return Guarded([this, method] { (this->*method)(); });
     }
 
+    // The reporter as it is when a fault comes, for work that ends after a SetErrorReporter.
+    forms::ErrorReporter Reporter() {
+        return [this](const QString& message) { reportError_(message); };
+    }
+
     forms::ErrorReporter reportError_;
     QString lastFolder_;
     // Counts the opens asked for: only the latest one's result is shown.

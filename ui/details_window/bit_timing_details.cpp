@@ -8,6 +8,8 @@
 #include "runtime/conversions.h"
 #include "runtime/forms/controls.h"
 #include "ui/bus_window/bus_window.h"
+#include "ui/bus_window/ip_details_dialogs.h"
+#include "ui/bus_window/off_gui_thread.h"
 
 #include <QAbstractItemView>
 #include <QClipboard>
@@ -25,7 +27,9 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace vq::ui {
 namespace {
@@ -88,6 +92,12 @@ public:
 void ShowSjwUnit(QSpinBox& box) {
     box.setSuffix(box.value() == 1 ? QStringLiteral(" quantum") : QStringLiteral(" quanta"));
 }
+
+// The controller box's item of an ip -details adapter's own limits carries true in this role.
+constexpr int kFileControllerRole = Qt::UserRole;
+
+const QString kNoAdapterRead =
+    QStringLiteral("The adapter's ip -details -json output was not used.");
 
 // The CAN clocks that PC adapters commonly report, MHz.
 constexpr const char* kHostClocksMhz[] = {"8", "16", "24", "32", "40", "48", "80"};
@@ -185,6 +195,12 @@ void BitTimingDetails::CreateControls(QWidget& window) {
                                          QStringLiteral("Copy the adapter's register values"));
     HostBudget =
         AddSentence(*adapter, "HostBudget", QStringLiteral("Oscillator budget of the pair"));
+    OpenHostJson =
+        forms::AddButton(*adapter, "OpenHostJson", QStringLiteral("Open ip -details -&json…"),
+                         QStringLiteral("Take the adapter from an ip -details -json file"));
+    PasteHostJson = forms::AddButton(*adapter, "PasteHostJson", QStringLiteral("&Paste…"),
+                                     QStringLiteral("Take the adapter from pasted ip -details "
+                                                    "-json output"));
 
     auto* inputs = new QFormLayout;
     inputs->addRow(QStringLiteral("&Bus length:"), BusLength);
@@ -210,6 +226,11 @@ void BitTimingDetails::CreateControls(QWidget& window) {
     choice->addWidget(clockCaption);
     choice->addWidget(HostClock);
     choice->addStretch();
+    // The adapter's own output gives both boxes at once.
+    auto* fromAdapter = new QHBoxLayout;
+    fromAdapter->addWidget(OpenHostJson);
+    fromAdapter->addWidget(PasteHostJson);
+    fromAdapter->addStretch();
     auto* results = new QGridLayout;
     results->addWidget(IpLink, 0, 0);
     results->addWidget(CopyIpLink, 0, 1, Qt::AlignTop);
@@ -219,6 +240,7 @@ void BitTimingDetails::CreateControls(QWidget& window) {
     results->setColumnStretch(0, 1);
     auto* adapterLayout = new QVBoxLayout(adapter);
     adapterLayout->addLayout(choice);
+    adapterLayout->addLayout(fromAdapter);
     adapterLayout->addLayout(results);
 
     auto* figures = new QVBoxLayout;
@@ -243,7 +265,9 @@ void BitTimingDetails::CreateControls(QWidget& window) {
     QWidget::setTabOrder(Copy, CopyAsC);
     QWidget::setTabOrder(CopyAsC, HostController);
     QWidget::setTabOrder(HostController, HostClock);
-    QWidget::setTabOrder(HostClock, CopyIpLink);
+    QWidget::setTabOrder(HostClock, OpenHostJson);
+    QWidget::setTabOrder(OpenHostJson, PasteHostJson);
+    QWidget::setTabOrder(PasteHostJson, CopyIpLink);
     QWidget::setTabOrder(CopyIpLink, CopyHostRegisters);
     QWidget::setTabOrder(CopyHostRegisters, CheckBus);
 
@@ -315,6 +339,87 @@ void BitTimingDetails::CheckBus_Click() {
                        std::int64_t{NodeDelay->value()} * 1000);
 }
 
+void BitTimingDetails::OpenHostJson_Click() {
+    if (const QString path = AskForIpDetailsFile(*Window(), lastHostJsonFolder_); !path.isEmpty()) {
+        OpenHostJsonFile(path);
+    }
+}
+
+void BitTimingDetails::PasteHostJson_Click() {
+    if (const std::optional<QByteArray> json = AskForPastedIpDetails(*Window())) {
+        UseHostJson(*json, QString::fromLatin1(kPastedTextName));
+    }
+}
+
+void BitTimingDetails::OpenHostJsonFile(const QString& path) {
+    struct ReadAdapter {
+        std::optional<files::IpDetailsAdapter> adapter;
+        QString fault;
+    };
+    OffGuiThread<ReadAdapter>(
+        Window(), [this](const QString& message) { ReportFault(message); },
+        [path] {
+            ReadAdapter read;
+            read.fault = ReadingFault(
+                [&] {
+                    read.adapter = files::ReadIpDetailsAdapterFile(
+                        std::filesystem::path(path.toStdString()), files::FileKinds::RegularOnly);
+                },
+                kNoAdapterRead);
+            return read;
+        },
+        [this](ReadAdapter& read) {
+            if (read.adapter) {
+                ShowAdapter(std::move(*read.adapter));
+            } else {
+                ReportFault(read.fault);
+            }
+            if (hostJsonRead_) {
+                hostJsonRead_(read.adapter.has_value());
+            }
+        });
+}
+
+bool BitTimingDetails::UseHostJson(const QByteArray& json, const QString& shown_as) {
+    std::optional<files::IpDetailsAdapter> adapter;
+    const QString fault = ReadingFault(
+        [&] {
+            adapter = files::ReadIpDetailsAdapter(std::string_view(json.constData(), json.size()),
+                                                  shown_as.toStdString());
+        },
+        kNoAdapterRead);
+    if (!adapter) {
+        ReportFault(fault);
+        return false;
+    }
+    ShowAdapter(std::move(*adapter));
+    return true;
+}
+
+// The adapter's controller and clock in their boxes: a table row by its name, a controller of
+// the adapter's own limits as an item of its own, in place of the last such item.
+void BitTimingDetails::ShowAdapter(files::IpDetailsAdapter adapter) {
+    {
+        const QSignalBlocker controllerBlocker(HostController);
+        const QSignalBlocker clockBlocker(HostClock);
+        if (const int last = HostController->findData(true, kFileControllerRole); last >= 0) {
+            HostController->removeItem(last);
+        }
+        fileController_ = std::move(adapter.file_limits);
+        const std::string_view name = adapter.controller->name;
+        const QString shown = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+        if (fileController_) {
+            HostController->addItem(shown, true);
+            HostController->setCurrentIndex(HostController->count() - 1);
+        } else {
+            HostController->setCurrentIndex(HostController->findText(shown));
+        }
+        HostClock->setCurrentText(
+            QString::fromStdString(ShortDecimalText(engine::ClockMhzOf(adapter.clock_hz))));
+    }
+    RefreshHost();
+}
+
 // Works the details out again for the bus inputs and shows them. The SJW box shows the chosen
 // SJW, lowered to the largest this bus allows, and is off when no phase 1 is left.
 void BitTimingDetails::Refresh() {
@@ -364,7 +469,9 @@ void BitTimingDetails::RefreshHost() {
         isNumber && clockMhz > 0.0 && clockMhz * 1e6 <= static_cast<double>(engine::kBusClockHzMax);
     const std::int64_t clockHz = inRange ? engine::ClockHzOf(clockMhz) : 0;
     const engine::ControllerLimits* host =
-        engine::FindController(HostController->currentText().toStdString());
+        HostController->currentData(kFileControllerRole).toBool()
+            ? fileController_.get()
+            : engine::FindController(HostController->currentText().toStdString());
     if (host == nullptr || clockHz < 1 || clockHz > engine::kBusClockHzMax) {
         ipLinkCommand_.clear();
         IpLink->setText(QStringLiteral("none"));

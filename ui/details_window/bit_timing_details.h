@@ -5,7 +5,9 @@
 // longest round trip and bus at the node delay that keep a margin), and offers the register value
 // with the chosen SJW for pasting. Below, a Linux PC adapter's matching setting: a controller and
 // its CAN clock chosen, the `ip link` command and the register values that set the adapter to match
-// this line (engine/analysis/host_match.h), and the pair's room for its oscillators in words.
+// this line (engine/analysis/host_match.h), and the pair's room for its oscillators in words. The
+// controller and clock also come from the adapter's own `ip -details -json` output, opened or
+// pasted as the bus window takes it: a controller the table lacks is matched by its limits.
 //
 // Data flow: bus length and node delay give the round-trip propagation delay; with it the
 // engine's details of the proposal are worked out again on every change of an input, the SJW
@@ -14,6 +16,7 @@
 #pragma once
 
 #include "engine/analysis/bit_analysis.h"
+#include "files/bus_file.h"
 #include "runtime/forms/form.h"
 #include "ui/details_window/bit_picture.h"
 
@@ -22,6 +25,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 
@@ -51,6 +56,18 @@ public:
     void CopyIpLink_Click();
     void CopyHostRegisters_Click();
     void CheckBus_Click();
+    void OpenHostJson_Click();
+    void PasteHostJson_Click();
+
+    // The adapter that `ip -details -json` output describes, as the adapter to match: read from
+    // the file at `path` off the GUI thread (a regular file only), or from `json`, named
+    // `shown_as` in messages. A fault is reported and the adapter shown stays; the file's read
+    // ends with HostJsonRead.
+    void OpenHostJsonFile(const QString& path);
+    bool UseHostJson(const QByteArray& json, const QString& shown_as);
+    // Calls `read` with true when a file opened by OpenHostJsonFile was read and shown, false
+    // when it was refused.
+    void SetHostJsonRead(std::function<void(bool shown)> read) { hostJsonRead_ = std::move(read); }
 
     // The details shown (at the chosen SJW), for tests; empty while no proposal is shown.
     const std::optional<engine::ProposalDetails>& details() const { return details_; }
@@ -68,6 +85,7 @@ private:
 
     void Refresh();
     void RefreshHost();
+    void ShowAdapter(files::IpDetailsAdapter adapter);
 
     std::optional<Shown> shown_;
     // At the SJW of the SJW box while the setting is usable, else at none.
@@ -75,6 +93,11 @@ private:
     // The user's SJW; the largest the controller allows until changed.
     int chosenSjw_ = engine::kVq824tLimits.sjw_max_tq;
     QString ipLinkCommand_;
+    // The limits of the last ip -details adapter whose controller the table lacks, chosen by the
+    // controller box's item that carries kFileControllerRole.
+    std::shared_ptr<const engine::ControllerLimits> fileController_;
+    QString lastHostJsonFolder_;
+    std::function<void(bool shown)> hostJsonRead_;
 
     BitPicture* Picture = nullptr;
     QLabel* RateText = nullptr;
@@ -97,6 +120,8 @@ private:
     QLabel* HostRegisters = nullptr;
     QPushButton* CopyHostRegisters = nullptr;
     QLabel* HostBudget = nullptr;
+    QPushButton* OpenHostJson = nullptr;
+    QPushButton* PasteHostJson = nullptr;
     QPushButton* CheckBus = nullptr;
 };
 
