@@ -256,8 +256,9 @@ void BusWindowTest::verdictsNameTheFailingNodeAndPutTheWorstPairFirst() {
     });
     QVERIFY(firstPair != texts.end());
     for (std::size_t i = 0; i < report.pairs.size(); ++i) {
-        QCOMPARE(*(firstPair + static_cast<long>(i)),
-                 vq::engine::PairText(model.Bus(), report.pairs[i]));
+        QCOMPARE(
+            *(firstPair + static_cast<long>(i)),
+            vq::engine::PairText(model.Bus(), report.pairs[i], vq::engine::TextSurface::Window));
         if (i > 0 && report.pairs[i - 1].slack_ppm && report.pairs[i].slack_ppm) {
             QVERIFY(*report.pairs[i - 1].slack_ppm <= *report.pairs[i].slack_ppm);
         }
@@ -691,7 +692,7 @@ void BusWindowTest::useBestSettingTakesItIntoTheTable() {
     QCOMPARE(use->toolTip(), already);
     QCOMPARE(list->item(0)->text(),
              QStringLiteral("gateway: BTR=1C40 is already the best setting for this bus "
-                            "(smallest slack 6150 ppm)"));
+                            "(smallest slack 6,150\u00A0ppm)"));
     // A poor setting for the gateway: 17 quanta, 470588 Bd on a bus of 500 kBd.
     QVERIFY(model.setData(model.index(0, BusNodesModel::Timing),
                           QStringLiteral("brp=1 tseg1=13 tseg2=3 sjw=1")));
@@ -733,7 +734,7 @@ void BusWindowTest::nodesWithoutPpmOrDelayAreWarnedOfAndSavedWithout() {
     }
     QVERIFY2(texts.contains(QStringLiteral(
                  "Warning: No oscillator tolerance given for gateway, PC adapter, host, old host, "
-                 "sensor, bxcan: 0 ppm assumed, the check is optimistic.")),
+                 "sensor, bxcan: 0\u00A0ppm assumed, the check is optimistic.")),
              qPrintable(texts.join(u'\n')));
     QVERIFY2(
         texts.contains(QStringLiteral("Warning: No node delay given for host, old host, "

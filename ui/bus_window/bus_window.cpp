@@ -362,8 +362,9 @@ void BusWindow::ShowReport() {
     bestRows_.clear();
     for (std::size_t i = 0; i < bus.nodes.size(); ++i) {
         if (const std::optional<engine::BestSetting>& best = report.nodes[i].best) {
-            BestSettings->addItem(
-                QString::fromStdString(bus.nodes[i].name + ": " + engine::BestSettingText(*best)));
+            BestSettings->addItem(QString::fromStdString(
+                bus.nodes[i].name + ": " +
+                engine::BestSettingText(*best, engine::TextSurface::Window)));
             bestRows_.push_back(static_cast<int>(i));
         }
     }
