@@ -215,7 +215,8 @@ void BusWindow::CreateControls() {
 
     Message = new QLabel(this);
     Message->setObjectName(QStringLiteral("Message"));
-    Message->setAccessibleName(QStringLiteral("Message"));
+    // Announced by what it is; what it says is its description (forms::ShowSentence).
+    Message->setAccessibleName(QStringLiteral("Edit and file status"));
     Message->setWordWrap(true);
     Message->setTextFormat(Qt::PlainText);
     Message->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -246,8 +247,9 @@ void BusWindow::CreateControls() {
 void BusWindow::ConnectControls() {
     connect(&model_, &BusNodesModel::ReportChanged, this, Guarded(&BusWindow::ShowReport));
     connect(&model_, &BusNodesModel::EditRefused, this,
-            [this](const QString& message) { Message->setText(message); });
-    connect(&model_, &BusNodesModel::dataChanged, this, [this] { Message->clear(); });
+            [this](const QString& message) { forms::ShowSentence(*Message, message); });
+    connect(&model_, &BusNodesModel::dataChanged, this,
+            [this] { forms::ShowSentence(*Message, {}); });
     connect(NominalRate, &QSpinBox::valueChanged, this,
             Guarded([this] { model_.SetNominalRate(NominalRate->value()); }));
     connect(BusLength, &QDoubleSpinBox::valueChanged, this,
@@ -428,14 +430,14 @@ void BusWindow::RemoveSelected() {
 
 void BusWindow::OpenFile(const QString& path) {
     const int open = ++opens_;
-    Message->setText(QStringLiteral("Reading %1…").arg(QFileInfo(path).fileName()));
+    forms::ShowSentence(*Message, QStringLiteral("Reading %1…").arg(QFileInfo(path).fileName()));
     OffGuiThread<OpenedBus>(
         this, reportError_, [path] { return ReadAndCheckBusFile(path); },
         [this, path, open](OpenedBus& opened) {
             if (open != opens_) {
                 return;
             }
-            Message->clear();
+            forms::ShowSentence(*Message, {});
             if (!opened.bus) {
                 Report(opened.fault);
                 emit OpenEnded(false);
