@@ -336,29 +336,27 @@ const CliCase kCases[] = {
     // 1C00 up to 12 (1500 ns), 120 m; 4101 up to 1 of 250 ns, less than the nodes' 300 ns.
     {.name = "bus_length_and_node_delay",
      .arguments = {"--format", "csv", "--bus-length", "40", "--node-delay", "150", "16", "500k"},
-     .out =
-         kCsvHeader.substr(0, kCsvHeader.size() - 1) + ",max_bus_length_m\n" +
-         "16,500000,62.5,2,0,7,8,0x7600,500000,0,50,16,125,50,6,1,8,1,0x7600,0.25,0.25,5000,750,"
-         "false,false,false,45\n"
-         "16,500000,62.5,2,0,8,7,0x6700,500000,0,56.25,16,125,56.25,6,2,7,2,0x6740,"
-         "0.4975124378109453,0.4975124378109453,6250,875,false,false,false,57.5\n"
-         "16,500000,62.5,2,0,9,6,0x5800,500000,0,62.5,16,125,62.5,6,3,6,3,0x5880,"
-         "0.7425742574257426,0.7425742574257426,6250,1000,false,false,false,70\n"
-         "16,500000,62.5,2,0,10,5,0x4900,500000,0,68.75,16,125,68.75,6,4,5,4,0x49C0,"
-         "0.9852216748768473,0.9852216748768473,6250,1125,false,false,false,82.5\n"
-         "16,500000,62.5,2,0,11,4,0x3A00,500000,0,75,16,125,75,6,5,4,4,0x3AC0,"
-         "0.9803921568627451,0.9803921568627451,6250,1250,false,false,false,95\n"
-         "16,500000,62.5,2,0,12,3,0x2B00,500000,0,81.25,16,125,81.25,6,6,3,3,0x2B80,"
-         "0.7317073170731708,0.7317073170731708,6250,1375,false,false,false,107.5\n"
-         "16,500000,62.5,2,0,13,2,0x1C00,500000,0,87.5,16,125,87.5,6,7,2,2,0x1C40,"
-         "0.48543689320388345,0.48543689320388345,6250,1500,true,false,false,120\n"
-         "16,500000,62.5,2,1,2,5,0x4101,500000,0,37.5,8,250,37.5,3,-1,5,,,,,,250,false,false,false,"
-         "\n"
-         "16,500000,62.5,2,1,3,4,0x3201,500000,0,50,8,250,50,3,0,4,,,,,,500,false,false,false,20\n"
-         "16,500000,62.5,2,1,4,3,0x2301,500000,0,62.5,8,250,62.5,3,1,3,1,0x2301,"
-         "0.49504950495049505,0.49504950495049505,6250,750,false,false,false,45\n"
-         "16,500000,62.5,2,1,5,2,0x1401,500000,0,75,8,250,75,3,2,2,2,0x1441,"
-         "0.9803921568627451,0.9803921568627451,6250,1000,false,false,false,70\n"},
+     .out = kCsvHeader.substr(0, kCsvHeader.size() - 1) + ",max_bus_length_m\n" +
+            "16,500000,62.5,2,0,7,8,0x7600,500000,0,50,16,125,50,6,1,8,1,0x7600,0.25,0.25,5000,750,"
+            "false,false,false,45\n"
+            "16,500000,62.5,2,0,8,7,0x6700,500000,0,56.25,16,125,56.25,6,2,7,2,0x6740,"
+            "0.4975124378109453,0.4975124378109453,6250,875,false,false,false,57.5\n"
+            "16,500000,62.5,2,0,9,6,0x5800,500000,0,62.5,16,125,62.5,6,3,6,3,0x5880,"
+            "0.7425742574257426,0.7425742574257426,6250,1000,false,false,false,70\n"
+            "16,500000,62.5,2,0,10,5,0x4900,500000,0,68.75,16,125,68.75,6,4,5,4,0x49C0,"
+            "0.9852216748768473,0.9852216748768473,6250,1125,false,false,false,82.5\n"
+            "16,500000,62.5,2,0,11,4,0x3A00,500000,0,75,16,125,75,6,5,4,4,0x3AC0,"
+            "0.9803921568627451,0.9803921568627451,6250,1250,false,false,false,95\n"
+            "16,500000,62.5,2,0,12,3,0x2B00,500000,0,81.25,16,125,81.25,6,6,3,3,0x2B80,"
+            "0.7317073170731708,0.7317073170731708,6250,1375,false,false,false,107.5\n"
+            "16,500000,62.5,2,0,13,2,0x1C00,500000,0,87.5,16,125,87.5,6,7,2,2,0x1C40,"
+            "0.48543689320388345,0.48543689320388345,6250,1500,true,false,false,120\n"
+            "16,500000,62.5,2,1,2,5,0x4101,500000,0,37.5,8,250,37.5,3,-1,5,,,,,,250,false,false,false,\n"
+            "16,500000,62.5,2,1,3,4,0x3201,500000,0,50,8,250,50,3,0,4,,,,,,500,false,false,false,20\n"
+            "16,500000,62.5,2,1,4,3,0x2301,500000,0,62.5,8,250,62.5,3,1,3,1,0x2301,"
+            "0.49504950495049505,0.49504950495049505,6250,750,false,false,false,45\n"
+            "16,500000,62.5,2,1,5,2,0x1401,500000,0,75,8,250,75,3,2,2,2,0x1441,"
+            "0.9803921568627451,0.9803921568627451,6250,1000,false,false,false,70\n"},
     {.name = "bus_length_without_node_delay",
      .arguments = {"--format", "csv", "--bus-length", "40", "16", "500k"},
      .status = kStatusRejected,
@@ -417,8 +415,7 @@ const CliCase kCases[] = {
             "\"btr\":\"0x1C40\",\"baudrate_real\":500000.0,\"baudrate_error_percent\":null,"
             "\"nb\":16,\"tq_ns\":125.0,\"sp_real_percent\":87.5,\"prop_seg_tq\":13,\"ps1_tq\":0,"
             "\"ps2_tq\":2,\"sjw_tq\":2,\"tolerance_percent\":null,\"margin_percent\":null,"
-            "\"reference_budget_ppm\":null,\"max_round_trip_ns\":1500.0,\"max_bus_length_m\":null}"
-            "\n]\n",
+            "\"reference_budget_ppm\":null,\"max_round_trip_ns\":1500.0,\"max_bus_length_m\":null}\n]\n",
      .err = Messages("warning: SJW 2 quanta exceeds phase segment 1 (0 quanta)\n")},
 
     // Paste-ready C: the worked examples' recommended settings, at their largest SJW.
@@ -633,9 +630,9 @@ const CliCase kCases[] = {
      .arguments = {"--decode", "11C0", "16", "--format", "csv"},
      .out = "cpu_mhz,baud_bd,brp,ntseg1,ntseg2,btr,baudrate_real,baudrate_error_percent,nb,tq_ns,"
             "sp_real_percent,prop_seg_tq,ps1_tq,ps2_tq,sjw_tq,tolerance_percent,margin_percent,"
-            "reference_budget_ppm,max_round_trip_ns\n"
-            // No rate wanted: against its own 1600000 Bd, whose standard node tolerates 0.625 %.
-            "16,,0,2,2,0x11C0,1600000,,5,125,60,0,2,2,4,1.5873015873015872,,12500,125\n",
+             "reference_budget_ppm,max_round_trip_ns\n"
+             // No rate wanted: against its own 1600000 Bd, whose standard node tolerates 0.625 %.
+             "16,,0,2,2,0x11C0,1600000,,5,125,60,0,2,2,4,1.5873015873015872,,12500,125\n",
      .err = Messages("warning: SJW 4 quanta exceeds phase segment 1 (2 quanta)\n"
                      "warning: SJW 4 quanta exceeds phase segment 2 (2 quanta)\n"
                      "warning: Nb 5 is outside the 8..25 quanta per bit that the list offers\n")},
@@ -962,7 +959,7 @@ const CliCase kCases[] = {
             "host_sample_point_percent,sample_point_difference_points,oscillator_budget_ppm,"
             "ip_link,registers\n"
             "16,500000,62.5,2,0,13,2,0x1C00,500000,0,87.5,16,125,87.5,0,13,2,2,0x1C40,"
-            "0.48543689320388345,0.48543689320388345,6250,1500,true,false,false,"
+             "0.48543689320388345,0.48543689320388345,6250,1500,true,false,false,"
             "sja1000,8,1,125,6,7,2,2,500000,0,87.5,0,9708.73786407767,"
             "ip link set can0 type can tq 125 prop-seg 6 phase-seg1 7 phase-seg2 2 sjw 2,"
             "BTR0=0x40 BTR1=0x1C\n"},

@@ -220,8 +220,9 @@ void BitTimingDetails::CreateControls(QWidget& window) {
 
     auto* figures = new QVBoxLayout;
     figures->setSpacing(page.fontMetrics().lineSpacing() / 4);
-    for (QLabel* sentence : {RateText, SamplePointText, QuantaText, PropagationText, ToleranceText,
-                             LongestBusText, ReferenceText}) {
+    for (QLabel* sentence :
+         {RateText, SamplePointText, QuantaText, PropagationText, ToleranceText, LongestBusText,
+          ReferenceText}) {
         figures->addWidget(sentence);
     }
 
