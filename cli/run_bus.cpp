@@ -51,7 +51,8 @@ void AppendJsonFindings(std::string& text, const engine::Bus& bus, const engine:
         text += index == 0 ? "{\"kind\":" : ",{\"kind\":";
         AppendJsonString(text, engine::FindingKindName(findings[index].kind));
         text += ",\"text\":";
-        AppendJsonString(text, engine::FindingText(bus, report, findings[index]));
+        AppendJsonString(text, engine::FindingText(bus, report, findings[index],
+                                                   engine::TextSurface::CommandLine));
         text += '}';
     }
     text += ']';
@@ -141,21 +142,25 @@ std::string TextReport(const engine::Bus& bus, const engine::BusReport& report) 
     text += "Nodes:\n";
     for (std::size_t index = 0; index < bus.nodes.size(); ++index) {
         text += "  " + engine::NodeTimingText(bus.nodes[index]) + "\n    " +
-                engine::NodeFiguresText(report.nodes[index]) + "\n";
+                engine::NodeFiguresText(report.nodes[index], engine::TextSurface::CommandLine) +
+                "\n";
         if (const std::optional<engine::BestSetting>& best = report.nodes[index].best) {
-            text += "    " + engine::BestSettingText(*best) + "\n";
+            text +=
+                "    " + engine::BestSettingText(*best, engine::TextSurface::CommandLine) + "\n";
         }
     }
     text += "Pairs, smallest slack first:\n";
     for (const engine::PairReport& pair : report.pairs) {
-        text += "  " + engine::PairText(bus, pair) + "\n";
+        text += "  " + engine::PairText(bus, pair, engine::TextSurface::CommandLine) + "\n";
     }
     text += engine::SpreadText(report) + "\n";
     for (const engine::BusFinding& warning : report.warnings) {
-        text += "warning: " + engine::FindingText(bus, report, warning) + '\n';
+        text += "warning: " +
+                engine::FindingText(bus, report, warning, engine::TextSurface::CommandLine) + '\n';
     }
     for (const engine::BusFinding& failure : report.failures) {
-        text += "failure: " + engine::FindingText(bus, report, failure) + '\n';
+        text += "failure: " +
+                engine::FindingText(bus, report, failure, engine::TextSurface::CommandLine) + '\n';
     }
     text += engine::VerdictText(report) + "\n";
     return text;

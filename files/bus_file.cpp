@@ -29,7 +29,7 @@ std::string BreachWords(std::string_view key, const engine::LimitBreach& breach,
         key.ends_with(breach.quantity) && (key.size() == breach.quantity.size() ||
                                            key[key.size() - breach.quantity.size() - 1] == '.');
     return (key_names_it ? engine::LimitRangeText(breach, owner)
-                         : engine::LimitBreachText(breach, owner)) +
+                         : engine::LimitSetText(breach, owner)) +
            ".";
 }
 

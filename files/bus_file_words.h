@@ -14,8 +14,9 @@ inline constexpr std::int64_t kHzPerMHz = 1000000;
 // A text of the file in a message: in quotes, its start only, control bytes escaped.
 std::string Shown(std::string_view text);
 
-// The words after `key` for a breach of `owner`'s limits: the quantity is named unless the key
-// names it ("tseg1", "bittiming.tseg1").
+// The words after `key` for a breach of `owner`'s limits: "of 17 is outside the VQ824T's 2 to
+// 16." where the key names the quantity ("tseg1", "bittiming.tseg1"), else "sets tseg2 to 9,
+// outside the sja1000's 1 to 8." ("phase_seg2").
 std::string BreachWords(std::string_view key, const engine::LimitBreach& breach,
                         std::string_view owner);
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <optional>
 
 namespace vq::files {
 namespace {
@@ -30,6 +31,53 @@ std::string_view KeyOfQuantity(const TimingForm& form, std::string_view quantity
 
 // The longest time quantum a bus file gives in ns: 1 s.
 constexpr std::int64_t kLongestTqNs = 1000000000;
+
+void RequireEveryKey(const NodeReader& reader, const TimingForm& form) {
+    for (const std::string_view key : form.keys) {
+        if (!reader.Has(key)) {
+            reader.Fail(key, "is missing: " + std::string(form.name) + " needs it.");
+        }
+    }
+}
+
+// The value of `key` where it is given.
+std::optional<int> Given(const NodeReader& reader, std::string_view key, std::int64_t smallest,
+                         std::int64_t largest) {
+    return reader.Has(key) ? std::optional(static_cast<int>(reader.Whole(key, smallest, largest)))
+                           : std::nullopt;
+}
+
+// The setting of a quanta form ("brp", "tq_ns"), with each quantity whose keys are not all given
+// at a value within `controller`'s limits: the quantities given are checked against the limits
+// before a key that is missing is named.
+engine::QuantaTiming QuantaOf(const NodeReader& reader, const TimingForm& form,
+                              const ControllerLimits& controller, std::int64_t clock_hz) {
+    constexpr std::int64_t kSegmentMax = 1 << 10;
+    std::optional<int> brp;
+    std::optional<int> tseg1;
+    if (form.name == "brp") {
+        brp = Given(reader, "brp", 1, 1 << 20);
+        tseg1 = Given(reader, "tseg1", 1, kSegmentMax);
+    } else {
+        if (const auto tq_ns = reader.Has("tq_ns")
+                                   ? std::optional(reader.Whole("tq_ns", 1, kLongestTqNs))
+                                   : std::nullopt) {
+            brp = static_cast<int>(std::min<std::int64_t>(
+                engine::codecs::PrescalerOfTqNs(*tq_ns, engine::CanClockHzOf(controller, clock_hz),
+                                                controller.brp_inc),
+                1 << 20));
+        }
+        const std::optional<int> prop_seg = Given(reader, "prop_seg", 0, kSegmentMax);
+        const std::optional<int> phase_seg1 = Given(reader, "phase_seg1", 1, kSegmentMax);
+        if (prop_seg && phase_seg1) {
+            tseg1 = *prop_seg + *phase_seg1;
+        }
+    }
+    const std::string_view tseg2_key = form.name == "brp" ? "tseg2" : "phase_seg2";
+    return {brp.value_or(controller.brp_min), tseg1.value_or(controller.tseg1_min_tq),
+            Given(reader, tseg2_key, 1, kSegmentMax).value_or(controller.tseg2_min_tq),
+            Given(reader, "sjw", 1, kSegmentMax).value_or(1)};
+}
 
 } // namespace
 
@@ -65,11 +113,10 @@ const TimingForm* FormOf(const NodeReader& reader, const std::string& node_name,
                                               "cnf1 to cnf3, brp to sjw, tq_ns to sjw or "
                                               "ip_details_json.");
     }
-    for (const std::string_view key : form->keys) {
-        if (!reader.Has(key)) {
-            throw BusFileError(file, line, std::string(key),
-                               "is missing: " + std::string(form->name) + " needs it.");
-        }
+    // A register is read whole or not at all; the keys of a quanta form are checked against
+    // the limits first (ReadTiming).
+    if (form->codec != nullptr) {
+        RequireEveryKey(reader, *form);
     }
     // Only sjw can belong to another form than the one chosen: a register or an ip -details
     // file carries the SJW itself, and a second value beside it would be silently ignored.
@@ -98,30 +145,16 @@ void ReadTiming(const NodeReader& reader, const TimingForm& form, engine::BusNod
         try {
             node.timing = form.codec->decode(registers, controller);
         } catch (const engine::codecs::RegisterFault& fault) {
-            reader.Fail(form.keys[fault.register_index()], fault.what());
+            reader.Fail(form.keys[fault.register_index()], fault.reason());
         }
-    }
-    if (form.name == "brp") {
-        node.timing = {static_cast<int>(reader.Whole("brp", 1, 1 << 20)),
-                       static_cast<int>(reader.Whole("tseg1", 1, 1 << 10)),
-                       static_cast<int>(reader.Whole("tseg2", 1, 1 << 10)),
-                       static_cast<int>(reader.Whole("sjw", 1, 1 << 10))};
-    } else if (form.name == "tq_ns") {
-        const std::int64_t tq_ns = reader.Whole("tq_ns", 1, kLongestTqNs);
-        node.timing = {
-            static_cast<int>(std::min<std::int64_t>(
-                engine::codecs::PrescalerOfTqNs(
-                    tq_ns, engine::CanClockHzOf(controller, node.clock_hz), controller.brp_inc),
-                1 << 20)),
-            static_cast<int>(reader.Whole("prop_seg", 0, 1 << 10) +
-                             reader.Whole("phase_seg1", 1, 1 << 10)),
-            static_cast<int>(reader.Whole("phase_seg2", 1, 1 << 10)),
-            static_cast<int>(reader.Whole("sjw", 1, 1 << 10))};
+    } else {
+        node.timing = QuantaOf(reader, form, controller, node.clock_hz);
     }
     if (const auto breach = engine::OutsideLimits(node.timing, controller)) {
         const std::string_view key = KeyOfQuantity(form, breach->quantity);
         reader.Fail(key, BreachWords(key, *breach, controller.name));
     }
+    RequireEveryKey(reader, form);
 }
 
 std::string_view RegisterFormOf(const engine::ControllerLimits& controller) {

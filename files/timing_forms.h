@@ -20,11 +20,13 @@ struct TimingForm {
 };
 extern const std::vector<TimingForm> kTimingForms;
 
-// The one timing form that `reader`'s table gives, with each of its keys present.
+// The one timing form that `reader`'s table gives, with each of its keys present where it is a
+// register form.
 const TimingForm* FormOf(const NodeReader& reader, const std::string& node_name,
                          const std::string& file, int line);
 
-// The timing of `form` in `reader`'s table into `node`, for its controller and clock.
+// The timing of `form` in `reader`'s table into `node`, for its controller and clock. A value
+// outside the controller's limits is named before a key that is missing.
 void ReadTiming(const NodeReader& reader, const TimingForm& form, engine::BusNode& node);
 
 } // namespace vq::files

@@ -256,6 +256,55 @@ TEST(TimingText, ReadsEachFormAndWritesItBack) {
     }
 }
 
+// A refused timing's key and message read as one sentence ("KEY MESSAGE", as the bus window
+// quotes them), a register's fault too; a value outside the limits is named before a key that
+// is missing.
+TEST(TimingText, SaysWhatIsWrongWithTheKeyInOneSentence) {
+    struct Case {
+        const char* name;
+        const char* controller;
+        const char* text;
+        const char* sentence;
+    };
+    const Case cases[] = {
+        {"a BTR value the VQ824T cannot take", "vq824t", "btr=FFFF",
+         "btr is not a setting of the VQ824T CAN module."},
+        {"CNF2 without BTLMODE", "mcp251x", "cnf1=00 cnf2=35 cnf3=01",
+         "cnf2 has BTLMODE 0, so phase segment 2 is not CNF3's; set bit 7."},
+        {"CNF3 with an unused bit", "mcp251x", "cnf1=00 cnf2=B5 cnf3=09",
+         "cnf3 has a bit set among bits 3 to 5, which the MCP251x does not have."},
+        {"CNF3 below the MCP251x's phase segment 2", "mcp251x", "cnf1=00 cnf2=B5 cnf3=00",
+         "cnf3 gives tseg2 1, outside the MCP251x's 2 to 8."},
+        {"tseg1 beyond the limits, sjw missing", "vq824t", "tseg1=20 tseg2=2 brp=1",
+         "tseg1 of 20 is outside the VQ824T's 2 to 16."},
+        {"sjw beyond the limits, tseg2 missing", "vq824t", "brp=1 tseg1=13 sjw=9",
+         "sjw of 9 is outside the VQ824T's 1 to 4."},
+        {"a quantum beyond the limits, phase_seg1 missing", "sja1000",
+         "tq_ns=9000 prop_seg=6 phase_seg2=2 sjw=1",
+         "tq_ns sets brp to 72, outside the sja1000's 1 to 64."},
+        {"phase_seg2 beyond the limits, tq_ns missing", "sja1000",
+         "prop_seg=6 phase_seg1=7 phase_seg2=9 sjw=1",
+         "phase_seg2 sets tseg2 to 9, outside the sja1000's 1 to 8."},
+        {"within the limits, sjw missing", "vq824t", "tseg1=13 tseg2=2 brp=1",
+         "sjw is missing: brp needs it."},
+        {"within the limits, phase_seg1 missing", "sja1000",
+         "tq_ns=125 prop_seg=6 phase_seg2=2 sjw=1", "phase_seg1 is missing: tq_ns needs it."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vq::engine::BusNode node;
+        node.name = "a";
+        node.controller = vq::engine::FindController(c.controller);
+        node.clock_hz = std::string_view(c.controller) == "vq824t" ? 16000000 : 8000000;
+        try {
+            (void)vq::files::ReadTimingText(c.text, node);
+            ADD_FAILURE() << "taken";
+        } catch (const BusFileError& fault) {
+            EXPECT_EQ(fault.key() + " " + fault.message(), c.sentence);
+        }
+    }
+}
+
 // What WriteBusToml writes, ReadBusToml reads back into the same bus, and writing that again gives
 // the same bytes; names with quotes, backslashes and control characters included.
 TEST(BusFile, WritesWhatItReadsBack) {
@@ -557,7 +606,7 @@ TEST(BusFile, SaysWhyInTheKeysOwnUnit) {
         {"a limit of the tq_ns form",
          kNodeHead + "controller = \"sja1000\"\nclock_mhz = 8\ntq_ns = 125\nprop_seg = 6\n"
                      "phase_seg1 = 7\nphase_seg2 = 9\nsjw = 1\n",
-         "bus.toml:9: phase_seg2: tseg2 of 9 is outside the sja1000's 1 to 8."},
+         "bus.toml:9: phase_seg2: sets tseg2 to 9, outside the sja1000's 1 to 8."},
         {"length", "bitrate = 1\nlength_m = -1\n",
          "bus.toml:2: length_m: must be a number of m from 0 to 100000, to whole mm."},
         {"a name with control bytes twice",

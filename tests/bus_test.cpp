@@ -35,7 +35,7 @@ std::vector<std::string> Texts(const Bus& bus, const BusReport& report,
     std::vector<std::string> texts;
     for (const BusFinding& finding : findings) {
         texts.push_back(std::string(FindingKindName(finding.kind)) + ": " +
-                        FindingText(bus, report, finding));
+                        FindingText(bus, report, finding, TextSurface::CommandLine));
     }
     return texts;
 }
@@ -417,6 +417,97 @@ TEST(CheckBus, PairsOfTwoNodes) {
     }
 }
 
+// The verdict says something true of every bus: one of fewer than two nodes has no pair to
+// check, unless a node of it fails alone.
+TEST(BusTexts, TheVerdictOfABusOfAnyNodeCount) {
+    BusNode mcp{
+        .name = "mcp", .controller = &Row("mcp251x"), .clock_hz = 8000000, .timing = {1, 13, 2, 3}};
+    const struct {
+        const char* name;
+        Bus bus;
+        const char* verdict;
+    } cases[] = {
+        {"no node", {500000, 0, {}}, "A bus needs at least two nodes to check."},
+        {"one node",
+         {500000, 0, {Vq824t("gateway", 16000000, 0x1C40)}},
+         "A bus needs at least two nodes to check."},
+        {"one node that breaks its data sheet's rules", {500000, 0, {mcp}}, "The bus fails."},
+        {"two nodes",
+         {500000, 0, {Vq824t("gateway", 16000000, 0x1C40), Sja1000("PC", 8000000, {0x00, 0x1C})}},
+         "The bus passes."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(VerdictText(CheckBus(c.bus)), c.verdict);
+    }
+}
+
+// A figure of ppm in the form of the surface that shows it: grouped, with a no-break space, in
+// the windows; plain on the command line, which scripts read.
+TEST(BusTexts, EachSurfaceWritesPpmInItsOwnForm) {
+    const struct {
+        const char* digits;
+        const char* window;
+        const char* command_line;
+    } figures[] = {
+        {"0", "0\u00A0ppm", "0 ppm"},
+        {"999", "999\u00A0ppm", "999 ppm"},
+        {"19608", "19,608\u00A0ppm", "19608 ppm"},
+        {"-12500", "-12,500\u00A0ppm", "-12500 ppm"},
+        {"1000000", "1,000,000\u00A0ppm", "1000000 ppm"},
+        {"6250.5", "6,250.5\u00A0ppm", "6250.5 ppm"},
+        {"-291.262", "-291.262\u00A0ppm", "-291.262 ppm"},
+    };
+    for (const auto& f : figures) {
+        SCOPED_TRACE(f.digits);
+        EXPECT_EQ(PpmText(f.digits, TextSurface::Window), f.window);
+        EXPECT_EQ(PpmText(f.digits, TextSurface::CommandLine), f.command_line);
+    }
+    // Each sentence of the bus check that holds a figure of ppm: a pair 1 % apart whose
+    // oscillators of 5000 ppm each the budget cannot cover.
+    BusNode fast{.name = "c_can",
+                 .controller = &Row("c_can"),
+                 .clock_hz = 8080000,
+                 .timing = {1, 13, 2, 4},
+                 .ppm = 5000};
+    BusNode gateway = Vq824t("gateway", 16000000, 0x1C40);
+    gateway.ppm = 5000;
+    const Bus bus{500000, 0, {gateway, fast}};
+    const BusReport report = CheckBus(bus);
+    ASSERT_EQ(report.failures.size(), 1u);
+    const struct {
+        TextSurface surface;
+        const char* pair;
+        const char* finding;
+        const char* best;
+        const char* figures;
+    } sentences[] = {
+        {TextSurface::Window,
+         "gateway - c_can: rate difference 10,000\u00A0ppm, oscillator budget -291\u00A0ppm, "
+         "slack -10,291\u00A0ppm: FAILS",
+         "gateway and c_can: the oscillator budget of -291.262\u00A0ppm does not cover their "
+         "oscillators' 10,000\u00A0ppm (slack -10,291.262\u00A0ppm).",
+         "BTR=1C40 is already the best setting for this bus (smallest slack -10,291\u00A0ppm)",
+         "tq 125 ns, 500000 Bd (0\u00A0ppm), sample point 87.50 %, round trip 0 ns: prop 0, "
+         "ps1 13, ps2 2, tolerance 0.4854 %: ok"},
+        {TextSurface::CommandLine,
+         "gateway - c_can: rate difference 10000 ppm, oscillator budget -291 ppm, slack "
+         "-10291 ppm: FAILS",
+         "gateway and c_can: the oscillator budget of -291.262 ppm does not cover their "
+         "oscillators' 10000 ppm (slack -10291.262 ppm).",
+         "BTR=1C40 is already the best setting for this bus (smallest slack -10291 ppm)",
+         "tq 125 ns, 500000 Bd (0 ppm), sample point 87.50 %, round trip 0 ns: prop 0, ps1 13, "
+         "ps2 2, tolerance 0.4854 %: ok"},
+    };
+    for (const auto& s : sentences) {
+        SCOPED_TRACE(s.surface == TextSurface::Window ? "window" : "command line");
+        EXPECT_EQ(PairText(bus, report.pairs[0], s.surface), s.pair);
+        EXPECT_EQ(FindingText(bus, report, report.failures[0], s.surface), s.finding);
+        EXPECT_EQ(BestSettingText(*report.nodes[0].best, s.surface), s.best);
+        EXPECT_EQ(NodeFiguresText(report.nodes[0], s.surface), s.figures);
+    }
+}
+
 // A controller of very long phase segments, whose tolerance can lie a fraction of a ppm above a
 // VQ824T's: p quanta of phase segment 2 and SJW in 8p - 1 quanta, at 50000 Bd exactly.
 constexpr ControllerLimits kLongSegments{.name = "long",
@@ -549,10 +640,11 @@ TEST(CheckBus, TheBestSettingMovesANodeOnlyForAGain) {
         EXPECT_EQ(best->gain_ppm, c.gain_ppm);
         if (c.current) {
             EXPECT_EQ(best->timing, c.bus.nodes[c.node].timing);
-            EXPECT_EQ(BestSettingText(*best), "BTR=" + HexFormat(c.BTR, 4) +
-                                                  " is already the best setting for this bus "
-                                                  "(smallest slack " +
-                                                  DecimalText(*c.slack_ppm, 0) + " ppm)");
+            EXPECT_EQ(BestSettingText(*best, TextSurface::CommandLine),
+                      "BTR=" + HexFormat(c.BTR, 4) +
+                          " is already the best setting for this bus "
+                          "(smallest slack " +
+                          DecimalText(*c.slack_ppm, 0) + " ppm)");
         }
     }
 }
@@ -644,7 +736,7 @@ TEST(CheckBus, ANodeThatBreaksItsDataSheetRulesFails) {
                   "its data sheet forbids that.",
                   "data_sheet_rule: early: tseg1 of 7 is below the mcp251x's phase segment 2 of 8: "
                   "its data sheet forbids that."}));
-    EXPECT_EQ(NodeFiguresText(report.nodes[1]),
+    EXPECT_EQ(NodeFiguresText(report.nodes[1], TextSurface::CommandLine),
               "tq 125 ns, 500000 Bd (0 ppm), sample point 87.50 %, round trip 0 ns: prop 0, ps1 "
               "13, ps2 2, tolerance 0.4854 %: FAILS");
 }

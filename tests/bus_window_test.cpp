@@ -14,6 +14,7 @@
 
 #include "full_disk.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QPushButton>
@@ -195,6 +196,10 @@ void BusWindowTest::refusesABadEditWithItsReason_data() {
         << int(BusNodesModel::Timing) << "btr0=00 btr1=1C"
         << "Not taken: the timing of node \"gateway\" is refused: btr0 is a register of the "
            "sja1000, not of the VQ824T.";
+    QTest::newRow("timing of a BTR value the VQ824T cannot take")
+        << int(BusNodesModel::Timing) << "btr=FFFF"
+        << "Not taken: the timing of node \"gateway\" is refused: btr is not a setting of the "
+           "VQ824T CAN module.";
     QTest::newRow("timing outside the limits")
         << int(BusNodesModel::Timing) << "brp=1 tseg1=17 tseg2=2 sjw=1"
         << "Not taken: the timing of node \"gateway\" is refused: tseg1 of 17 is outside "
@@ -225,12 +230,16 @@ void BusWindowTest::refusesABadEditWithItsReason() {
     QCOMPARE(refused.at(0).at(0).toString(), reason);
     QCOMPARE(changed.count(), 0);
     QCOMPARE(Contents(model), before);
-    // The window shows the reason until the next edit is taken.
+    // The window shows the reason until the next edit is taken, and a screen reader reads it.
     auto* message = window.findChild<QLabel*>(QStringLiteral("Message"));
     QVERIFY2(message != nullptr, "Message");
     QCOMPARE(message->text(), reason);
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(message);
+    QCOMPARE(reader->text(QAccessible::Name), QStringLiteral("Edit and file status"));
+    QCOMPARE(reader->text(QAccessible::Description), reason);
     QVERIFY(model.setData(model.index(0, BusNodesModel::Ppm), QStringLiteral("50")));
     QVERIFY(message->text().isEmpty());
+    QVERIFY(reader->text(QAccessible::Description).isEmpty());
 }
 
 void BusWindowTest::verdictsNameTheFailingNodeAndPutTheWorstPairFirst() {
@@ -256,8 +265,9 @@ void BusWindowTest::verdictsNameTheFailingNodeAndPutTheWorstPairFirst() {
     });
     QVERIFY(firstPair != texts.end());
     for (std::size_t i = 0; i < report.pairs.size(); ++i) {
-        QCOMPARE(*(firstPair + static_cast<long>(i)),
-                 vq::engine::PairText(model.Bus(), report.pairs[i]));
+        QCOMPARE(
+            *(firstPair + static_cast<long>(i)),
+            vq::engine::PairText(model.Bus(), report.pairs[i], vq::engine::TextSurface::Window));
         if (i > 0 && report.pairs[i - 1].slack_ppm && report.pairs[i].slack_ppm) {
             QVERIFY(*report.pairs[i - 1].slack_ppm <= *report.pairs[i].slack_ppm);
         }
@@ -691,7 +701,7 @@ void BusWindowTest::useBestSettingTakesItIntoTheTable() {
     QCOMPARE(use->toolTip(), already);
     QCOMPARE(list->item(0)->text(),
              QStringLiteral("gateway: BTR=1C40 is already the best setting for this bus "
-                            "(smallest slack 6150 ppm)"));
+                            "(smallest slack 6,150\u00A0ppm)"));
     // A poor setting for the gateway: 17 quanta, 470588 Bd on a bus of 500 kBd.
     QVERIFY(model.setData(model.index(0, BusNodesModel::Timing),
                           QStringLiteral("brp=1 tseg1=13 tseg2=3 sjw=1")));
@@ -733,7 +743,7 @@ void BusWindowTest::nodesWithoutPpmOrDelayAreWarnedOfAndSavedWithout() {
     }
     QVERIFY2(texts.contains(QStringLiteral(
                  "Warning: No oscillator tolerance given for gateway, PC adapter, host, old host, "
-                 "sensor, bxcan: 0 ppm assumed, the check is optimistic.")),
+                 "sensor, bxcan: 0\u00A0ppm assumed, the check is optimistic.")),
              qPrintable(texts.join(u'\n')));
     QVERIFY2(
         texts.contains(QStringLiteral("Warning: No node delay given for host, old host, "

@@ -1129,7 +1129,7 @@ const CliCase kCases[] = {
             "warning: No node delay given for \\x1B[2J\\xC2\\x9B\\x7F" +
             std::string(26, 'n') +
             "...: 0 ns assumed, the check is optimistic.\n"
-            "The bus passes.\n"},
+            "A bus needs at least two nodes to check.\n"},
     {.name = "bus_json_escapes_control_characters",
      .arguments = {"--bus", "-", "--format", "json"},
      .input = kControlNameBus,

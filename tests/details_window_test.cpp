@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMap>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSpinBox>
@@ -58,6 +59,7 @@ private slots:
     void matchesTheAdapterOfItsOwnIpDetails();
     void escapeClosesTheWindow();
     void everyControlHasAnAccessibleNameAndThePictureADescription();
+    void screenReadersReadEverySentenceAsItChanges();
     void thePictureIsDrawnSharpAndReadableUnderADarkPalette();
     void theProgramEndsWhenTheMainWindowClosesWithTheDetailsOpen();
 
@@ -78,6 +80,9 @@ private:
     // The sentences of the figures, one per line, each no-break space read as a space.
     QString figures() const;
     QString registerText() const { return detailsControl<QLabel>("Register")->text(); }
+    // Each sentence as a screen reader reads it, by its caption: every label whose accessible
+    // name is not its own text. Fails where the name or the description is not what is shown.
+    QMap<QString, QString> spokenSentences() const;
 
     std::unique_ptr<vq::ui::HelpMsg> helpMsg_;
     std::unique_ptr<BitTimingDetails> details_;
@@ -109,6 +114,29 @@ QString DetailsWindowTest::figures() const {
         lines << detailsControl<QLabel>(name)->text().replace(QChar(0x00A0), QLatin1Char(' '));
     }
     return lines.join(QLatin1Char('\n'));
+}
+
+QMap<QString, QString> DetailsWindowTest::spokenSentences() const {
+    QMap<QString, QString> spoken;
+    for (QLabel* label : details_->Window()->findChildren<QLabel*>()) {
+        if (label->accessibleName().isEmpty() || label->accessibleName() == label->text()) {
+            continue;
+        }
+        QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(label);
+        const QString name = reader->text(QAccessible::Name);
+        const QString description = reader->text(QAccessible::Description);
+        // The ip link command is shown with no-break hyphens and read with its own.
+        const QString shown = label->text().replace(QChar(0x2011), QLatin1Char('-'));
+        if (name != label->accessibleName() || description != shown) {
+            QTest::qFail(qPrintable(label->objectName() + QStringLiteral(" is read as \"") + name +
+                                    QStringLiteral(": ") + description +
+                                    QStringLiteral("\" but shows \"") + shown + QLatin1Char('"')),
+                         __FILE__, __LINE__);
+            return {};
+        }
+        spoken.insert(name, QString(description).replace(QChar(0x00A0), QLatin1Char(' ')));
+    }
+    return spoken;
 }
 
 void DetailsWindowTest::typeIntoBox(const char* name, const char* text) {
@@ -679,9 +707,72 @@ void DetailsWindowTest::everyControlHasAnAccessibleNameAndThePictureADescription
                             "propagation, 13 phase 1 and 2 phase 2 quanta. The sample point lies "
                             "after quantum 14, at 87.50 % of the bit. Resynchronisation may move "
                             "it by up to 2 quanta either way (SJW 2)."));
-    QCOMPARE(QAccessible::queryAccessibleInterface(detailsControl<QLabel>("Register"))
-                 ->text(QAccessible::Name),
-             QStringLiteral("0x1C40"));
+    QAccessibleInterface* value =
+        QAccessible::queryAccessibleInterface(detailsControl<QLabel>("Register"));
+    QCOMPARE(value->text(QAccessible::Name), QStringLiteral("BTR with this SJW"));
+    QCOMPARE(value->text(QAccessible::Description), QStringLiteral("0x1C40"));
+}
+
+// A screen reader meets each sentence by its caption and reads what it says, and reads it again
+// after every edit that changes it: the bus, the SJW, the adapter's clock, none at all.
+void DetailsWindowTest::screenReadersReadEverySentenceAsItChanges() {
+    calculate("16", "500000");
+    enterOnLine(6); // 1C40
+    const QStringList captions{QStringLiteral("BTR with this SJW"),
+                               QStringLiteral("Real rate"),
+                               QStringLiteral("Sample point"),
+                               QStringLiteral("Quanta per bit"),
+                               QStringLiteral("Propagation delay"),
+                               QStringLiteral("Oscillator tolerance"),
+                               QStringLiteral("Longest bus"),
+                               QStringLiteral("Beside a standard node"),
+                               QStringLiteral("ip link command"),
+                               QStringLiteral("Adapter's registers"),
+                               QStringLiteral("Oscillator budget of the pair")};
+    QMap<QString, QString> spoken = spokenSentences();
+    QCOMPARE(spoken.keys(), [&] {
+        QStringList sorted = captions;
+        sorted.sort();
+        return sorted;
+    }());
+    QCOMPARE(spoken[QStringLiteral("Real rate")],
+             QStringLiteral("Real rate 500000 Bd: exactly the wanted 500000 Bd."));
+    QCOMPARE(spoken[QStringLiteral("Quanta per bit")],
+             QStringLiteral("16 quanta per bit, each 125 ns."));
+    QCOMPARE(spoken[QStringLiteral("ip link command")],
+             QStringLiteral("ip link set can0 type can tq 125 prop-seg 6 phase-seg1 7 "
+                            "phase-seg2 2 sjw 2"));
+    QCOMPARE(spoken[QStringLiteral("Adapter's registers")], QStringLiteral("BTR0=40 BTR1=1C"));
+
+    // 2 * (40 m * 5 ns/m + 25 ns) = 450 ns: 4 quanta of time segment 1's 13.
+    detailsControl<QSpinBox>("BusLength")->setValue(40);
+    detailsControl<QSpinBox>("NodeDelay")->setValue(25);
+    spoken = spokenSentences();
+    QCOMPARE(spoken[QStringLiteral("Propagation delay")],
+             QStringLiteral("The round trip of 450 ns needs 4 quanta of time segment 1's 13, "
+                            "leaving 9 for phase segment 1."));
+    detailsControl<QSpinBox>("Sjw")->setValue(1);
+    spoken = spokenSentences();
+    QVERIFY(spoken[QStringLiteral("Oscillator tolerance")].startsWith(
+        QStringLiteral("At SJW 1 the oscillators may be ")));
+    QCOMPARE(spoken[QStringLiteral("BTR with this SJW")], QStringLiteral("0x1C00"));
+
+    // An adapter's clock too far off gives no command; no clock at all, no figures either.
+    auto* clock = detailsControl<QComboBox>("HostClock");
+    clock->setFocus(Qt::TabFocusReason);
+    clock->lineEdit()->selectAll();
+    QTest::keyClicks(clock->lineEdit(), QStringLiteral("7.3"));
+    spoken = spokenSentences();
+    QCOMPARE(spoken[QStringLiteral("ip link command")], QStringLiteral("none"));
+    QVERIFY(spoken[QStringLiteral("Oscillator budget of the pair")].startsWith(
+        QStringLiteral("A sja1000 at 7.3 MHz comes no nearer than ")));
+    clock->lineEdit()->selectAll();
+    QTest::keyClick(clock->lineEdit(), Qt::Key_Delete);
+    spoken = spokenSentences();
+    QCOMPARE(spoken[QStringLiteral("ip link command")], QStringLiteral("none"));
+    QCOMPARE(spoken[QStringLiteral("Adapter's registers")], QStringLiteral("none"));
+    QVERIFY(spoken[QStringLiteral("Oscillator budget of the pair")].startsWith(
+        QStringLiteral("Give the adapter's CAN clock in MHz")));
 }
 
 // The picture at twice the pixel density under a dark palette: its texts and outlines take the

@@ -24,12 +24,12 @@ QuantaTiming Decode(const RegisterValues& registers, const ControllerLimits& row
     const unsigned CNF2 = registers.values[kCnf2];
     const unsigned CNF3 = registers.values[kCnf3];
     if ((CNF2 & kBtlMode) == 0) {
-        throw RegisterFault(kCnf2,
-                            "CNF2 has BTLMODE 0, so phase segment 2 is not CNF3's; set bit 7.");
+        throw RegisterFault(kCnf2, "CNF2",
+                            "has BTLMODE 0, so phase segment 2 is not CNF3's; set bit 7.");
     }
     if ((CNF3 & kCnf3Unused) != 0) {
-        throw RegisterFault(kCnf3, "CNF3 has a bit set among bits 3 to 5, which the MCP251x does "
-                                   "not have.");
+        throw RegisterFault(kCnf3, "CNF3",
+                            "has a bit set among bits 3 to 5, which the MCP251x does not have.");
     }
     const QuantaTiming timing{.brp = static_cast<int>(CNF1 & 0x3F) + 1,
                               .tseg1_tq = static_cast<int>(CNF2 & 0x07) + 1 +
@@ -39,9 +39,8 @@ QuantaTiming Decode(const RegisterValues& registers, const ControllerLimits& row
     if (const auto breach = OutsideLimits(timing, row)) {
         // Only the time segments can leave the limits: tseg1 is CNF2's, tseg2 CNF3's.
         const bool cnf3 = breach->quantity == "tseg2";
-        const std::string register_name = cnf3 ? "CNF3" : "CNF2";
-        throw RegisterFault(cnf3 ? kCnf3 : kCnf2,
-                            register_name + " gives " + std::string(breach->quantity) + " " +
+        throw RegisterFault(cnf3 ? kCnf3 : kCnf2, cnf3 ? "CNF3" : "CNF2",
+                            "gives " + std::string(breach->quantity) + " " +
                                 std::to_string(breach->value) + ", outside the MCP251x's " +
                                 std::to_string(breach->smallest) + " to " +
                                 std::to_string(breach->largest) + ".");

@@ -53,16 +53,24 @@ struct RegisterCodec {
 };
 
 // Register values a codec cannot read as a setting, with the index of the register to blame.
+// `reason` says what is wrong with that register in words that follow its name, so that a bus
+// file's message can put them after the register's key ("btr is not a setting of …"); what()
+// is the register's name and the reason: "CNF2 has BTLMODE 0, so phase segment 2 is not
+// CNF3's; set bit 7."
 class RegisterFault : public InvalidArgument {
 public:
-    RegisterFault(std::size_t register_index, const std::string& message)
-        : InvalidArgument(message)
-        , register_index_(register_index) {}
+    RegisterFault(std::size_t register_index, std::string_view register_name,
+                  const std::string& reason)
+        : InvalidArgument(std::string(register_name) + " " + reason)
+        , register_index_(register_index)
+        , reason_(reason) {}
 
     std::size_t register_index() const noexcept { return register_index_; }
+    const std::string& reason() const noexcept { return reason_; }
 
 private:
     std::size_t register_index_;
+    std::string reason_;
 };
 
 // "BTR0=40 BTR1=1C": each register's name and value in hexadecimal.

@@ -38,7 +38,7 @@ QuantaTiming DecodeQuanta(std::uint16_t BTR, const ControllerLimits& row) {
                               .tseg2_tq = fields.NTseg2,
                               .sjw_tq = fields.SJW + 1};
     if ((BTR & kBtrReservedMask) != 0 || !Fits(timing, row)) {
-        throw RegisterFault(0, "This BTR value is not a setting of the VQ824T CAN module.");
+        throw RegisterFault(0, "BTR", "is not a setting of the VQ824T CAN module.");
     }
     return timing;
 }

@@ -54,10 +54,24 @@ std::optional<LimitBreach> OutsideLimits(const QuantaTiming& timing,
     return std::nullopt;
 }
 
-std::string LimitRangeText(const LimitBreach& breach, std::string_view owner) {
-    return "of " + std::to_string(breach.value) + " is outside the " + std::string(owner) + "'s " +
-           std::to_string(breach.smallest) + " to " + std::to_string(breach.largest) +
+namespace {
+
+// "the sja1000's 1 to 16", "the kvaser_usb_leaf's 2 to 128 in steps of 2".
+std::string OwnersRange(const LimitBreach& breach, std::string_view owner) {
+    return "the " + std::string(owner) + "'s " + std::to_string(breach.smallest) + " to " +
+           std::to_string(breach.largest) +
            (breach.step > 1 ? " in steps of " + std::to_string(breach.step) : "");
+}
+
+} // namespace
+
+std::string LimitRangeText(const LimitBreach& breach, std::string_view owner) {
+    return "of " + std::to_string(breach.value) + " is outside " + OwnersRange(breach, owner);
+}
+
+std::string LimitSetText(const LimitBreach& breach, std::string_view owner) {
+    return "sets " + std::string(breach.quantity) + " to " + std::to_string(breach.value) +
+           ", outside " + OwnersRange(breach, owner);
 }
 
 std::string LimitBreachText(const LimitBreach& breach, std::string_view owner) {

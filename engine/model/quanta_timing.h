@@ -89,9 +89,12 @@ std::optional<LimitBreach> OutsideLimits(const QuantaTiming& timing,
 // The one wording of a breach: "tseg1 of 17 is outside the sja1000's 1 to 16", the range
 // being `owner`'s ("sja1000", "device"). Without the quantity's name, for a place that names
 // it already (a bus file's key): "of 17 is outside the sja1000's 1 to 16". A prescaler off its
-// step: "brp of 3 is outside the kvaser_usb_leaf's 2 to 128 in steps of 2".
+// step: "brp of 3 is outside the kvaser_usb_leaf's 2 to 128 in steps of 2". After a key that
+// sets the quantity without naming it ("phase_seg2", "tq_ns"): "sets tseg2 to 9, outside the
+// sja1000's 1 to 8".
 std::string LimitBreachText(const LimitBreach& breach, std::string_view owner);
 std::string LimitRangeText(const LimitBreach& breach, std::string_view owner);
+std::string LimitSetText(const LimitBreach& breach, std::string_view owner);
 
 // A timing outside its controller's limits, with the breach and the controller's name;
 // what() is LimitBreachText and a full stop.

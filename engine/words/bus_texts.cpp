@@ -6,10 +6,10 @@
 namespace vq::engine {
 namespace {
 
-// A whole figure of ppm for people: "6250 ppm", "-350 ppm"; "none" when there is none (a node of
-// the pair has no phase segment 1 left).
-std::string Ppm(const std::optional<Ratio>& value) {
-    return value ? DecimalText(*value, 0) + " ppm" : "none";
+// A whole figure of ppm for people: "6250 ppm", "-350 ppm" (grouped in the windows); "none" when
+// there is none (a node of the pair has no phase segment 1 left).
+std::string Ppm(const std::optional<Ratio>& value, TextSurface surface) {
+    return value ? PpmText(DecimalText(*value, 0), surface) : "none";
 }
 
 // A figure as people read it: up to 3 decimals, no trailing zeros ("812.5").
@@ -32,7 +32,8 @@ std::string MissingText(const Bus& bus, bool BusNode::*given, const std::string&
 
 } // namespace
 
-std::string FindingText(const Bus& bus, const BusReport& report, const BusFinding& finding) {
+std::string FindingText(const Bus& bus, const BusReport& report, const BusFinding& finding,
+                        TextSurface surface) {
     const BusNode& node = bus.nodes[finding.node];
     const BusNode& other = bus.nodes[finding.other];
     const NodeReport& figures = report.nodes[finding.node];
@@ -48,9 +49,10 @@ std::string FindingText(const Bus& bus, const BusReport& report, const BusFindin
                ": its data sheet forbids that.";
     case FindingKind::OscillatorsUncovered:
         return node.name + " and " + other.name + ": the oscillator budget of " +
-               NumberText(finding.budget_ppm) + " ppm does not cover their oscillators' " +
-               std::to_string(node.ppm + other.ppm) + " ppm (slack " +
-               NumberText(finding.slack_ppm) + " ppm).";
+               PpmText(NumberText(finding.budget_ppm), surface) +
+               " does not cover their oscillators' " +
+               PpmText(std::to_string(node.ppm + other.ppm), surface) + " (slack " +
+               PpmText(NumberText(finding.slack_ppm), surface) + ").";
     case FindingKind::SamplePointsSpread:
         return "The sample points spread over " + NumberText(report.sample_point_spread_points) +
                " points, from " + NumberText(figures.figures.sample_point_percent) + " % (" +
@@ -61,7 +63,7 @@ std::string FindingText(const Bus& bus, const BusReport& report, const BusFindin
                " points apart is a common cause of trouble, whether or not the bus passes its "
                "timing conditions.";
     case FindingKind::OscillatorToleranceMissing:
-        return MissingText(bus, &BusNode::ppm_given, "oscillator tolerance", "0 ppm");
+        return MissingText(bus, &BusNode::ppm_given, "oscillator tolerance", PpmText("0", surface));
     case FindingKind::DelayMissing:
         return MissingText(bus, &BusNode::delay_given, "node delay", "0 ns");
     }
@@ -94,10 +96,10 @@ std::string NodeTimingText(const BusNode& node) {
            std::to_string(node.timing.sjw_tq);
 }
 
-std::string NodeFiguresText(const NodeReport& report) {
+std::string NodeFiguresText(const NodeReport& report, TextSurface surface) {
     return "tq " + TrimmedDecimalText(report.figures.tq_ns, 3) + " ns, " +
            TrimmedDecimalText(report.figures.rate_bd, 3) + " Bd (" +
-           DecimalText(report.error_ppm, 0) + " ppm), sample point " +
+           PpmText(DecimalText(report.error_ppm, 0), surface) + "), sample point " +
            DecimalText(report.figures.sample_point_percent, 2) + " %, round trip " +
            TrimmedDecimalText(report.round_trip_ns, 3) + " ns: prop " +
            std::to_string(report.prop_seg_tq) + ", ps1 " + std::to_string(report.ps1_tq) +
@@ -107,20 +109,20 @@ std::string NodeFiguresText(const NodeReport& report) {
            (report.ok ? ": ok" : ": FAILS");
 }
 
-std::string BestSettingText(const BestSetting& best) {
+std::string BestSettingText(const BestSetting& best, TextSurface surface) {
     const std::string btr = "BTR=" + HexFormat(best.BTR, 4);
     if (best.current) {
         return btr + " is " + std::string(kAlreadyBestWords) + " (smallest slack " +
-               Ppm(best.smallest_slack_ppm) + ")";
+               Ppm(best.smallest_slack_ppm, surface) + ")";
     }
-    return "best setting: " + btr + ", smallest slack " + Ppm(best.smallest_slack_ppm) + ", gain " +
-           Ppm(best.gain_ppm);
+    return "best setting: " + btr + ", smallest slack " + Ppm(best.smallest_slack_ppm, surface) +
+           ", gain " + Ppm(best.gain_ppm, surface);
 }
 
-std::string PairText(const Bus& bus, const PairReport& pair) {
+std::string PairText(const Bus& bus, const PairReport& pair, TextSurface surface) {
     return bus.nodes[pair.a].name + " - " + bus.nodes[pair.b].name + ": rate difference " +
-           DecimalText(pair.rate_difference_ppm, 0) + " ppm, oscillator budget " +
-           Ppm(pair.oscillator_budget_ppm) + ", slack " + Ppm(pair.slack_ppm) +
+           PpmText(DecimalText(pair.rate_difference_ppm, 0), surface) + ", oscillator budget " +
+           Ppm(pair.oscillator_budget_ppm, surface) + ", slack " + Ppm(pair.slack_ppm, surface) +
            (pair.ok ? ": ok" : ": FAILS");
 }
 
@@ -129,7 +131,10 @@ std::string SpreadText(const BusReport& report) {
 }
 
 std::string VerdictText(const BusReport& report) {
-    return report.ok ? "The bus passes." : "The bus fails.";
+    if (!report.ok) {
+        return "The bus fails.";
+    }
+    return report.nodes.size() < 2 ? "A bus needs at least two nodes to check." : "The bus passes.";
 }
 
 } // namespace vq::engine

@@ -117,24 +117,6 @@ std::string ToleranceSentence(const ProposalDetails& details) {
            PercentText(tolerance) + " it tolerates: no margin.";
 }
 
-// "9,709" of "9709" or "-12,500" of "-12500": a comma between thousands.
-std::string GroupedDigits(const std::string& digits) {
-    const std::size_t first = digits.starts_with('-') ? 1 : 0;
-    std::string grouped = digits.substr(0, first);
-    for (std::size_t at = first; at < digits.size(); ++at) {
-        if (at > first && (digits.size() - at) % 3 == 0) {
-            grouped += ',';
-        }
-        grouped += digits[at];
-    }
-    return grouped;
-}
-
-// "9,709": whole, rounded half away from zero, with a comma between thousands.
-std::string GroupedWholeText(const Ratio& value) {
-    return GroupedDigits(DecimalText(value, 0));
-}
-
 std::string ReferenceSentence(const ProposalDetails& details) {
     const std::string standard =
         "a standard " + ShortDecimalText(details.wanted_rate_bd) + kNbsp + "Bd node";
@@ -149,7 +131,7 @@ std::string ReferenceSentence(const ProposalDetails& details) {
     return "Beside " + standard + " (" + QuantaText(node.nb_tq) + ", sample point " +
            PercentText(SamplePointPercentOf<double>(node.tseg1_tq, node.nb_tq)) + ", SJW " +
            std::to_string(node.sjw_tq) + ") the two oscillators may together be " +
-           GroupedDigits(FixedDecimalText(budget, 0)) + kNbsp + "ppm off.";
+           PpmText(FixedDecimalText(budget, 0), TextSurface::Window) + " off.";
 }
 
 } // namespace
@@ -242,8 +224,9 @@ std::string HostBudgetSentence(const HostMatch& match) {
     const std::string rate =
         match.rate_difference_ppm == Ratio(0)
             ? "the host's rate is exact"
-            : "the host's rate is " + GroupedWholeText(Abs(match.rate_difference_ppm)) + kNbsp +
-                  "ppm " + (match.rate_difference_ppm > Ratio(0) ? "above" : "below");
+            : "the host's rate is " +
+                  PpmText(DecimalText(Abs(match.rate_difference_ppm), 0), TextSurface::Window) +
+                  (match.rate_difference_ppm > Ratio(0) ? " above" : " below");
     const std::string samplePoint =
         "its sample point " + DecimalText(match.sample_point_percent, 2) + kNbsp + "%";
     if (!match.oscillator_budget_ppm) {
@@ -257,8 +240,9 @@ std::string HostBudgetSentence(const HostMatch& match) {
                "oscillators (" +
                rate + ", " + samplePoint + ").";
     }
-    return "The two oscillators may together be " + GroupedWholeText(budget) + kNbsp + "ppm off (" +
-           rate + ", " + samplePoint + ").";
+    return "The two oscillators may together be " +
+           PpmText(DecimalText(budget, 0), TextSurface::Window) + " off (" + rate + ", " +
+           samplePoint + ").";
 }
 
 namespace {

@@ -11,6 +11,7 @@
 
 #include "engine/analysis/bit_analysis.h"
 #include "engine/analysis/host_match.h"
+#include "engine/words/number_texts.h"
 
 #include <cstdint>
 #include <string>
@@ -61,10 +62,6 @@ struct DetailsSentences {
     // Unusable: "Without a tolerance there is no room beside a standard 500000 Bd node either."
     std::string reference;
 };
-
-// Where a text is read: the window joins numbers to units with no-break spaces and has no
-// options; the command line writes plain spaces and names the option an assumption comes from.
-enum class TextSurface { Window, CommandLine };
 
 // Why a setting whose reference budget (engine/analysis/reference_node.h) leaves no room for
 // oscillators of `oscillatorPpm` each will not serve a typical bus, in one clause without its

@@ -57,6 +57,15 @@ QAccessibleInterface* AccessibleWidget(const QString& className, QObject* object
 
 } // namespace
 
+void ShowSentence(QLabel& sentence, const QString& text) {
+    ShowSentence(sentence, text, text);
+}
+
+void ShowSentence(QLabel& sentence, const QString& text, const QString& spoken) {
+    sentence.setText(text);
+    sentence.setAccessibleDescription(spoken);
+}
+
 void Announce(const QMetaObject& widgetClass, AnnouncedAs kind) {
     [[maybe_unused]] static const bool installed = [] {
         QAccessible::installFactory(AccessibleWidget);

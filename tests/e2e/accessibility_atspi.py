@@ -1,7 +1,8 @@
 """Reads the program's windows as a screen reader does, through AT-SPI: roles, names and the
 list lines, then presses Calculate, Info and OK through the buttons' actions; opens the details
-window with a double click (xdotool, at the line's place as AT-SPI gives it) and finds each of its
-controls by role and name. Under Wayland (no X display), where no other client may click into
+window with a double click (xdotool, at the line's place as AT-SPI gives it), finds each of its
+controls by role and name and reads each sentence (named by its caption, its text as its
+description), again after the bus length is set through AT-SPI. Under Wayland (no X display), where no other client may click into
 the program's windows, the details window is left out.
 
 Runs with Debian's own Python 3 (pyatspi exists only there); the program must be running on the
@@ -124,6 +125,7 @@ def check_bus_window(app, details):
         ("list", "Verdicts, the smallest slack first"),
         ("list", "Best setting of each VQ824T node"),
         ("push button", "Use the selected node's best setting"),
+        ("label", "Edit and file status"),
         ("image", "Picture of one bit per node"),
     ]
     found = {described(control) for control in controls}
@@ -141,12 +143,56 @@ def check_bus_window(app, details):
     verdicts = next(c for c in controls
                     if described(c) == ("list", "Verdicts, the smallest slack first"))
     first_verdict = children(verdicts)[0].name
-    if first_verdict != "The bus passes.":
+    if first_verdict != "A bus needs at least two nodes to check.":
         fail(f"the first verdict reads {first_verdict!r}")
     picture = next(c for c in controls if described(c) == ("image", "Picture of one bit per node"))
     if not picture.description.startswith("One bit of each node to one time scale"):
         fail(f"the picture is described as {picture.description[:60]!r}")
     return len(expected)
+
+
+# The details window's sentences for the first line, 7600 at 16 MHz and 500000 Bd, by caption;
+# the window's no-break spaces are read as spaces.
+SENTENCES_7600 = {
+    "BTR with this SJW": "0x76C0",
+    "Real rate": "Real rate 500000 Bd: exactly the wanted 500000 Bd.",
+    "Sample point": "Sample point 50.00 % of the bit, after 8 of 16 quanta, as the list's SP=50.00.",
+    "Quanta per bit": "16 quanta per bit, each 125 ns.",
+    "Propagation delay": "No propagation delay given: the tolerance below is an upper bound for a "
+                         "real bus.",
+    "Oscillator tolerance": "At SJW 4 the oscillators may be ±1.25 % off; the rate is exact: a "
+                            "margin of 1.25 %.",
+    "Longest bus": "At its largest SJW this setting holds a round trip of up to 750 ns.",
+    "Beside a standard node": "Beside a standard 500000 Bd node (16 quanta, sample point 87.50 %, "
+                              "SJW 1) the two oscillators may together be 6,250 ppm off.",
+    "ip link command": "ip link set can0 type can tq 125 prop-seg 3 phase-seg1 4 phase-seg2 8 "
+                       "sjw 4",
+    "Adapter's registers": "BTR0=C0 BTR1=76",
+    "Oscillator budget of the pair": "The two oscillators may together be 25,000 ppm off (the "
+                                     "host's rate is exact, its sample point 50.00 %).",
+}
+
+
+def sentence_texts(details):
+    """Each label of the details window that says something, as caption: text."""
+    return {label.name: label.description.replace("\u00a0", " ")
+            for label in descendants(details)
+            if label.getRoleName() == "label" and label.description}
+
+
+def check_sentences(details):
+    """Reads every sentence by its caption, sets the bus length through AT-SPI and waits for the
+    propagation sentence to say the new round trip. Returns how many sentences were read."""
+    read = sentence_texts(details)
+    if read != SENTENCES_7600:
+        fail(f"the details window's sentences read {read}")
+    length = descendant_named(details, "spin button", "Bus length in metres")
+    length.queryValue().currentValue = 40.0
+    wanted = ("The round trip of 400 ns needs 4 quanta of time segment 1's 7, leaving 3 for "
+              "phase segment 1.")
+    wait_for("the propagation sentence for 40 m", lambda: sentence_texts(details).get(
+        "Propagation delay") == wanted, timeout_s=10.0)
+    return len(read)
 
 
 def main():
@@ -233,11 +279,12 @@ def main():
                    "sjw 4"):
         fail(f"the ip link command reads {command!r}")
 
+    sentences = check_sentences(details)
     bus_controls = check_bus_window(app, details)
 
     print(f"AT-SPI: frame, images, captions as names, {len(lines)} list lines, help dialog, "
-          f"{len(controls) + len(choices)} controls of the details window, "
-          f"{bus_controls} of the bus window")
+          f"{len(controls) + len(choices)} controls and {sentences} sentences of the details "
+          f"window, {bus_controls} controls of the bus window")
 
 
 main()

@@ -107,9 +107,10 @@ QVariant BusNodesModel::data(const QModelIndex& index, int role) const {
                    ? Text(engine::TrimmedDecimalText(engine::Ratio(node.delay_ps, kPsPerNs), 3))
                    : QString();
     case Verdict:
-        return role == Qt::ToolTipRole ? Text(engine::NodeFiguresText(report))
-               : report.ok             ? QStringLiteral("ok")
-                                       : QStringLiteral("FAILS");
+        return role == Qt::ToolTipRole
+                   ? Text(engine::NodeFiguresText(report, engine::TextSurface::Window))
+               : report.ok ? QStringLiteral("ok")
+                           : QStringLiteral("FAILS");
     default:
         return {};
     }
@@ -430,16 +431,15 @@ void BusNodesModel::Recheck() {
 std::vector<std::string> VerdictTexts(const engine::Bus& bus, const engine::BusReport& report) {
     std::vector<std::string> texts{engine::VerdictText(report)};
     for (const engine::BusFinding& failure : report.failures) {
-        texts.push_back("Fails: " + engine::FindingText(bus, report, failure));
+        texts.push_back("Fails: " +
+                        engine::FindingText(bus, report, failure, engine::TextSurface::Window));
     }
     for (const engine::BusFinding& warning : report.warnings) {
-        texts.push_back("Warning: " + engine::FindingText(bus, report, warning));
-    }
-    if (bus.nodes.size() < 2) {
-        texts.push_back("A bus needs a second node for a pair to check.");
+        texts.push_back("Warning: " +
+                        engine::FindingText(bus, report, warning, engine::TextSurface::Window));
     }
     for (const engine::PairReport& pair : report.pairs) {
-        texts.push_back(engine::PairText(bus, pair));
+        texts.push_back(engine::PairText(bus, pair, engine::TextSurface::Window));
     }
     texts.push_back(engine::SpreadText(report));
     return texts;

@@ -203,7 +203,8 @@ void BusWindow::CreateControls() {
 
     Message = new QLabel(this);
     Message->setObjectName(QStringLiteral("Message"));
-    Message->setAccessibleName(QStringLiteral("Message"));
+    // Announced by what it is; what it says is its description (forms::ShowSentence).
+    Message->setAccessibleName(QStringLiteral("Edit and file status"));
     Message->setWordWrap(true);
     Message->setTextFormat(Qt::PlainText);
     Message->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -234,8 +235,9 @@ void BusWindow::CreateControls() {
 void BusWindow::ConnectControls() {
     connect(&model_, &BusNodesModel::ReportChanged, this, Guarded(&BusWindow::ShowReport));
     connect(&model_, &BusNodesModel::EditRefused, this,
-            [this](const QString& message) { Message->setText(message); });
-    connect(&model_, &BusNodesModel::dataChanged, this, [this] { Message->clear(); });
+            [this](const QString& message) { forms::ShowSentence(*Message, message); });
+    connect(&model_, &BusNodesModel::dataChanged, this,
+            [this] { forms::ShowSentence(*Message, {}); });
     connect(NominalRate, &QSpinBox::valueChanged, this,
             Guarded([this] { model_.SetNominalRate(NominalRate->value()); }));
     connect(BusLength, &QDoubleSpinBox::valueChanged, this,
@@ -350,8 +352,9 @@ void BusWindow::ShowReport() {
     bestRows_.clear();
     for (std::size_t i = 0; i < bus.nodes.size(); ++i) {
         if (const std::optional<engine::BestSetting>& best = report.nodes[i].best) {
-            BestSettings->addItem(
-                QString::fromStdString(bus.nodes[i].name + ": " + engine::BestSettingText(*best)));
+            BestSettings->addItem(QString::fromStdString(
+                bus.nodes[i].name + ": " +
+                engine::BestSettingText(*best, engine::TextSurface::Window)));
             bestRows_.push_back(static_cast<int>(i));
         }
     }
@@ -415,14 +418,14 @@ void BusWindow::RemoveSelected() {
 
 void BusWindow::OpenFile(const QString& path) {
     const int open = ++opens_;
-    Message->setText(QStringLiteral("Reading %1…").arg(QFileInfo(path).fileName()));
+    forms::ShowSentence(*Message, QStringLiteral("Reading %1…").arg(QFileInfo(path).fileName()));
     OffGuiThread<OpenedBus>(
         this, Reporter(), [path] { return ReadAndCheckBusFile(path); },
         [this, path, open](OpenedBus& opened) {
             if (open != opens_) {
                 return;
             }
-            Message->clear();
+            forms::ShowSentence(*Message, {});
             if (!opened.bus) {
                 Report(opened.fault);
                 emit OpenEnded(false);

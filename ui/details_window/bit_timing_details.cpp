@@ -6,6 +6,7 @@
 #include "engine/controllers/controller_table.h"
 #include "engine/words/details_texts.h"
 #include "runtime/conversions.h"
+#include "runtime/forms/accessible_widgets.h"
 #include "runtime/forms/controls.h"
 #include "ui/bus_window/bus_window.h"
 #include "ui/bus_window/ip_details_dialogs.h"
@@ -45,7 +46,8 @@ QSpinBox* AddNumberBox(QWidget& window, const char* name, int maximum, const QSt
 }
 
 // A word-wrapped sentence that keeps the height of `lines` lines whatever its length, so that
-// the rows below do not move as it changes.
+// the rows below do not move as it changes; screen readers announce it by `accessibleName` and
+// read its text as its description (forms::ShowSentence).
 QLabel* AddSentence(QWidget& window, const char* name, const QString& accessibleName,
                     int lines = 2) {
     auto* label = new QLabel(&window);
@@ -139,7 +141,7 @@ void BitTimingDetails::CreateControls(QWidget& window) {
     Register = new QLabel(&page);
     Register->setObjectName(QStringLiteral("Register"));
     Register->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    Register->setAccessibleDescription(QStringLiteral("Register value with the chosen SJW"));
+    Register->setAccessibleName(QStringLiteral("BTR with this SJW"));
     QFont registerFont = MonospaceFont(Register->font());
     registerFont.setBold(true);
     Register->setFont(registerFont);
@@ -208,7 +210,7 @@ void BitTimingDetails::CreateControls(QWidget& window) {
     inputs->addRow(QStringLiteral("&SJW:"), Sjw);
 
     auto* registerRow = new QHBoxLayout;
-    auto* registerCaption = new QLabel(QStringLiteral("BTR with this SJW:"), &page);
+    auto* registerCaption = new QLabel(Register->accessibleName() + QLatin1Char(':'), &page);
     registerRow->addWidget(registerCaption);
     registerRow->addWidget(Register);
     registerRow->addStretch();
@@ -440,18 +442,17 @@ void BitTimingDetails::Refresh() {
     details_ = usable ? engine::AtSjw(details, Sjw->value()) : details;
     Picture->SetBit(*details_);
     const engine::DetailsSentences sentences = engine::DetailsSentencesOf(*details_);
-    RateText->setText(QString::fromStdString(sentences.rate));
-    SamplePointText->setText(QString::fromStdString(sentences.sample_point));
-    QuantaText->setText(QString::fromStdString(sentences.quanta));
-    PropagationText->setText(QString::fromStdString(sentences.propagation));
-    ToleranceText->setText(QString::fromStdString(sentences.tolerance));
-    LongestBusText->setText(
-        QString::fromStdString(engine::LongestBusSentence(*details_, NodeDelay->value())));
-    ReferenceText->setText(QString::fromStdString(sentences.reference));
-    Register->setText(usable ? QString::fromStdString(engine::RegisterHexText(
-                                   engine::codecs::EncodeVq824tBtr(details_->timing)))
-                             : QStringLiteral("none"));
-    Register->setAccessibleName(Register->text());
+    forms::ShowSentence(*RateText, QString::fromStdString(sentences.rate));
+    forms::ShowSentence(*SamplePointText, QString::fromStdString(sentences.sample_point));
+    forms::ShowSentence(*QuantaText, QString::fromStdString(sentences.quanta));
+    forms::ShowSentence(*PropagationText, QString::fromStdString(sentences.propagation));
+    forms::ShowSentence(*ToleranceText, QString::fromStdString(sentences.tolerance));
+    forms::ShowSentence(*LongestBusText, QString::fromStdString(engine::LongestBusSentence(
+                                             *details_, NodeDelay->value())));
+    forms::ShowSentence(*ReferenceText, QString::fromStdString(sentences.reference));
+    forms::ShowSentence(*Register, usable ? QString::fromStdString(engine::RegisterHexText(
+                                                engine::codecs::EncodeVq824tBtr(details_->timing)))
+                                          : QStringLiteral("none"));
     Copy->setEnabled(usable);
     CopyAsC->setEnabled(usable);
     RefreshHost();
@@ -474,9 +475,10 @@ void BitTimingDetails::RefreshHost() {
             : engine::FindController(HostController->currentText().toStdString());
     if (host == nullptr || clockHz < 1 || clockHz > engine::kBusClockHzMax) {
         ipLinkCommand_.clear();
-        IpLink->setText(QStringLiteral("none"));
-        HostRegisters->setText(QStringLiteral("none"));
-        HostBudget->setText(QStringLiteral("Give the adapter's CAN clock in MHz, above 0 up to "
+        forms::ShowSentence(*IpLink, QStringLiteral("none"));
+        forms::ShowSentence(*HostRegisters, QStringLiteral("none"));
+        forms::ShowSentence(*HostBudget,
+                            QStringLiteral("Give the adapter's CAN clock in MHz, above 0 up to "
                                            "%1, as ip -details link show reports it.")
                                 .arg(engine::kBusClockHzMax / 1000000));
         CopyIpLink->setEnabled(false);
@@ -489,15 +491,19 @@ void BitTimingDetails::RefreshHost() {
         engine::MatchHost(*host, clockHz, vq824t, std::llround(shown_->inputs.BaudrateValue),
                           std::llround(details_->t_prop_ns * 1000.0));
     ipLinkCommand_ = match.ip_link ? QString::fromStdString(*match.ip_link) : QString();
-    IpLink->setText(match.ip_link ? QString(ipLinkCommand_).replace(QLatin1Char('-'), QChar(0x2011))
-                                  : QStringLiteral("none"));
-    IpLink->setAccessibleDescription(ipLinkCommand_);
+    if (match.ip_link) {
+        forms::ShowSentence(*IpLink,
+                            QString(ipLinkCommand_).replace(QLatin1Char('-'), QChar(0x2011)),
+                            ipLinkCommand_);
+    } else {
+        forms::ShowSentence(*IpLink, QStringLiteral("none"));
+    }
     // Registers only beside a command: both set the same setting, or neither is offered.
     const std::string registers = match.ip_link ? engine::HostRegistersText(match) : "";
-    HostRegisters->setText(!match.ip_link      ? QStringLiteral("none")
-                           : registers.empty() ? QStringLiteral("no register form")
-                                               : QString::fromStdString(registers));
-    HostBudget->setText(QString::fromStdString(engine::HostBudgetSentence(match)));
+    forms::ShowSentence(*HostRegisters, !match.ip_link      ? QStringLiteral("none")
+                                        : registers.empty() ? QStringLiteral("no register form")
+                                                            : QString::fromStdString(registers));
+    forms::ShowSentence(*HostBudget, QString::fromStdString(engine::HostBudgetSentence(match)));
     CopyIpLink->setEnabled(match.ip_link.has_value());
     CopyHostRegisters->setEnabled(!registers.empty());
 }
