@@ -90,8 +90,16 @@ HostMatch MatchHost(const ControllerLimits& host, std::int64_t host_clock_hz,
     for (int brp = host.brp_min; brp <= host.brp_max; brp += host.brp_inc) {
         const int prop = PropagationQuanta(host, host_clock_hz, brp, prop_delay_ps);
         const Int128 periods_per_quantum = PeriodsPerQuantum(host, brp);
-        for (int nb = 1 + host.tseg1_min_tq + host.tseg2_min_tq;
-             nb <= 1 + host.tseg1_max_tq + host.tseg2_max_tq; ++nb) {
+        // The rate difference falls as nb nears clock / (periods per quantum * the VQ824T's
+        // rate) and rises beyond it, so at this prescaler only the whole nb on either side of
+        // that (within the limits) can have the smallest difference.
+        const int nb_min = 1 + host.tseg1_min_tq + host.tseg2_min_tq;
+        const int nb_max = 1 + host.tseg1_max_tq + host.tseg2_max_tq;
+        const Int128 nb_above =
+            (Ratio(host_clock_hz) / (Ratio(periods_per_quantum) * vq.rate_bd)).Ceil();
+        const int nb_first = static_cast<int>(std::clamp<Int128>(nb_above - 1, nb_min, nb_max));
+        const int nb_last = static_cast<int>(std::clamp<Int128>(nb_above, nb_min, nb_max));
+        for (int nb = nb_first; nb <= nb_last; ++nb) {
             const Ratio rate(host_clock_hz, periods_per_quantum * nb);
             const Ratio difference = Abs(rate - vq.rate_bd) / vq.rate_bd;
             if (smallest_difference && difference > *smallest_difference) {
