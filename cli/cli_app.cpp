@@ -55,9 +55,10 @@ int RunCommand(const CommandLine& line, Input& in, Output& out, Output& err) {
         return RunControllers(line.format, out);
     case Run::Host:
         return RunHostForPair(line.hosts, line.cpuText, line.baudText, line.asTyped, line.options,
-                              line.format, out, err);
+                              line.hostForms, line.format, out, err);
     case Run::HostDecode:
-        return RunHostDecode(line.hosts, DecodeRequestOf(line), line.format, out, err);
+        return RunHostDecode(line.hosts, DecodeRequestOf(line), line.hostForms, line.format, out,
+                             err);
     case Run::Bus:
         return RunBus(line.busPath, line.format, in, out);
     }
