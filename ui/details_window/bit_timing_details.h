@@ -5,7 +5,9 @@
 // longest round trip and bus at the node delay that keep a margin), and offers the register value
 // with the chosen SJW for pasting. Below, a Linux PC adapter's matching setting: a controller and
 // its CAN clock chosen, the `ip link` command and the register values that set the adapter to match
-// this line (engine/analysis/host_match.h), and the pair's room for its oscillators in words.
+// this line (engine/analysis/host_match.h), the same setting as a systemd-networkd [CAN] section,
+// a python-can BitTiming and PCAN-Basic's BTR0BTR1 word, each with its Copy, and the pair's room
+// for its oscillators in words.
 //
 // Data flow: bus length and node delay give the round-trip propagation delay; with it the
 // engine's details of the proposal are worked out again on every change of an input, the SJW
@@ -14,6 +16,7 @@
 #pragma once
 
 #include "engine/analysis/bit_analysis.h"
+#include "engine/analysis/host_match.h"
 #include "runtime/forms/form.h"
 #include "ui/details_window/bit_picture.h"
 
@@ -50,6 +53,9 @@ public:
     void HostClock_Change();
     void CopyIpLink_Click();
     void CopyHostRegisters_Click();
+    void CopyHostNetworkd_Click();
+    void CopyHostPythonCan_Click();
+    void CopyHostPcanBasic_Click();
     void CheckBus_Click();
 
     // The details shown (at the chosen SJW), for tests; empty while no proposal is shown.
@@ -68,6 +74,7 @@ private:
 
     void Refresh();
     void RefreshHost();
+    void RefreshToolForms(const engine::HostMatch* match);
 
     std::optional<Shown> shown_;
     // At the SJW of the SJW box while the setting is usable, else at none.
@@ -75,6 +82,10 @@ private:
     // The user's SJW; the largest the controller allows until changed.
     int chosenSjw_ = engine::kVq824tLimits.sjw_max_tq;
     QString ipLinkCommand_;
+    // The other tools' forms as their Copy buttons copy them; empty when none is offered.
+    QString networkdSection_;
+    QString pythonCanTiming_;
+    QString pcanBasicWord_;
 
     BitPicture* Picture = nullptr;
     QLabel* RateText = nullptr;
@@ -96,6 +107,12 @@ private:
     QPushButton* CopyIpLink = nullptr;
     QLabel* HostRegisters = nullptr;
     QPushButton* CopyHostRegisters = nullptr;
+    QLabel* HostNetworkd = nullptr;
+    QPushButton* CopyHostNetworkd = nullptr;
+    QLabel* HostPythonCan = nullptr;
+    QPushButton* CopyHostPythonCan = nullptr;
+    QLabel* HostPcanBasic = nullptr;
+    QPushButton* CopyHostPcanBasic = nullptr;
     QLabel* HostBudget = nullptr;
     QPushButton* CheckBus = nullptr;
 };
