@@ -39,7 +39,7 @@ inline constexpr std::array<forms::EventBinding<HelpMsg>, 3> kHelpMsgEventWiring
 }};
 
 // Every event of BitTimingDetails that has a handler.
-inline constexpr std::array<forms::EventBinding<BitTimingDetails>, 12> kBitTimingDetailsEventWiring{{
+inline constexpr std::array<forms::EventBinding<BitTimingDetails>, 15> kBitTimingDetailsEventWiring{{
     {"BusLength", Event::Change, &BitTimingDetails::BusLength_Change},
     {"NodeDelay", Event::Change, &BitTimingDetails::NodeDelay_Change},
     {"Sjw", Event::Change, &BitTimingDetails::Sjw_Change},
@@ -49,6 +49,9 @@ inline constexpr std::array<forms::EventBinding<BitTimingDetails>, 12> kBitTimin
     {"HostClock", Event::Change, &BitTimingDetails::HostClock_Change},
     {"CopyIpLink", Event::Click, &BitTimingDetails::CopyIpLink_Click},
     {"CopyHostRegisters", Event::Click, &BitTimingDetails::CopyHostRegisters_Click},
+    {"CopyHostNetworkd", Event::Click, &BitTimingDetails::CopyHostNetworkd_Click},
+    {"CopyHostPythonCan", Event::Click, &BitTimingDetails::CopyHostPythonCan_Click},
+    {"CopyHostPcanBasic", Event::Click, &BitTimingDetails::CopyHostPcanBasic_Click},
     {"CheckBus", Event::Click, &BitTimingDetails::CheckBus_Click},
     {"OpenHostJson", Event::Click, &BitTimingDetails::OpenHostJson_Click},
     {"PasteHostJson", Event::Click, &BitTimingDetails::PasteHostJson_Click},

@@ -60,9 +60,10 @@ int RunCommand(const CommandLine& line, Input& in, Output& out, Output& err) {
         return RunControllers(line.format, out);
     case Run::Host:
         return RunHostForPair(HostsOf(line), line.cpuText, line.baudText, line.asTyped,
-                              line.options, line.format, out, err);
+                              line.options, line.hostForms, line.format, out, err);
     case Run::HostDecode:
-        return RunHostDecode(HostsOf(line), DecodeRequestOf(line), line.format, out, err);
+        return RunHostDecode(HostsOf(line), DecodeRequestOf(line), line.hostForms, line.format,
+                             out, err);
     case Run::Bus:
         return RunBus(line.busPath, line.format, in, out);
     }

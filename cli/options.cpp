@@ -2,6 +2,7 @@
 
 #include "cli/exit_status.h"
 #include "cli/help_text.h"
+#include "cli/host_forms.h"
 #include "cli/messages.h"
 #include "cli/strict_number.h"
 #include "engine/analysis/clock_finder.h"
@@ -61,6 +62,7 @@ enum OptionId : unsigned {
     kControllersOption,
     kHostOption,
     kHostJsonOption,
+    kShowOption,
     kBusOption,
     kAsTypedOption,
     kPropDelayOption,
@@ -134,12 +136,13 @@ constexpr RunForm kRunForms[] = {
      Of({kFormatOption, kAsTypedOption}) | kShaping | kCOnly, kEveryFormat, true},
     {Run::HostDecode, "--host with --decode", "[OPTIONS] --host HOSTS --decode BTR_HEX CPU_MHZ",
      Of({kHostOption, kDecodeOption}), 0, "",
-     Of({kFormatOption, kAsTypedOption, kPropDelayOption, kDecodeRateOption, kHostJsonOption}) |
+     Of({kFormatOption, kAsTypedOption, kPropDelayOption, kDecodeRateOption, kHostJsonOption,
+        kShowOption}) |
          kBusGeometry,
      kTextCsvJson},
     {Run::Host, "--host", "[OPTIONS] --host HOSTS CPU_MHZ BAUD_BD", Of({kHostOption}),
      Of({kCpuArgument, kBaudArgument}), "needs CPU_MHZ and BAUD_BD, or --decode BTR_HEX CPU_MHZ",
-     Of({kFormatOption, kAsTypedOption, kHostJsonOption}) | kShaping, kTextCsvJson},
+     Of({kFormatOption, kAsTypedOption, kHostJsonOption, kShowOption}) | kShaping, kTextCsvJson},
     {Run::Decode, "--decode", "[OPTIONS] --decode BTR_HEX CPU_MHZ", Of({kDecodeOption}), 0, "",
      Of({kFormatOption, kAsTypedOption, kPropDelayOption, kDecodeRateOption}) | kBusGeometry,
      kTextCsvJson},
@@ -261,6 +264,7 @@ public:
 private:
     void Describe();
     void DescribeBusGeometry();
+    void DescribeShow();
     void CheckRun();
     void ReadClockRange();
 
@@ -414,6 +418,7 @@ void CommandLineParser::Describe() {
                           "come first")
             ->type_name("FILES")
             ->each([&line](const std::string& text) { line.hostJsonFiles = text; });
+    DescribeShow();
     option(kBusOption) = app_.add_option("--bus", line.busPath,
                                          "check every node and pair of the bus\ndescribed "
                                          "in the TOML file FILE (- for\nstandard input; "
@@ -502,6 +507,29 @@ void CommandLineParser::DescribeBusGeometry() {
         "NS must be a whole number of nanoseconds from 0 to " +
             std::to_string(engine::kNodeDelayMaxNs),
         [this](double ns) { nodeDelayNs_ = static_cast<int>(ns); });
+}
+
+// --show FORMS: the names checked whole before the run, so that a wrong one is a usage error.
+void CommandLineParser::DescribeShow() {
+    option(kShowOption) =
+        app_.add_option("--show")
+            ->description("the forms of each host's setting that the\ntext gives, joined by "
+                          "commas (default\nip,registers): ip (the ip link command),\nnetworkd "
+                          "(the [CAN] section of a systemd\n.network file), python-can (a\n"
+                          "can.BitTiming), pcan-basic (PCAN-Basic's\nBTR0BTR1 word), registers "
+                          "(the adapter's\nown)")
+            ->type_name("FORMS")
+            ->check(CLI::Validator(
+                [](std::string& text) {
+                    try {
+                        ReadHostForms(text);
+                        return std::string();
+                    } catch (const InvalidArgument& invalid) {
+                        return std::string(invalid.what());
+                    }
+                },
+                HostFormSet()))
+            ->each([this](const std::string& text) { line_.hostForms = ReadHostForms(text); });
 }
 
 void CommandLineParser::ReadClockRange() {
@@ -605,6 +633,12 @@ void CommandLineParser::CheckRun() {
                 throw CLI::ValidationError(name(id), "needs --format c");
             }
         }
+    }
+    if (Has(given, kShowOption) && line_.format != Format::Text) {
+        throw CLI::ValidationError(name(kShowOption),
+                                   "chooses the forms of the text: the records of --format " +
+                                       FormatList(form->formats & ~Formats({Format::Text})) +
+                                       " hold them all");
     }
     line_.run = form->run;
     if (Has(given, kHostOption) && Has(given, kHostJsonOption)) {

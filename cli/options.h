@@ -5,6 +5,7 @@
 // names both.
 #pragma once
 
+#include "cli/host_forms.h"
 #include "cli/result_writers.h"
 #include "cli/streams.h"
 
@@ -44,6 +45,8 @@ struct CommandLine {
     bool hostJsonFirst = false;               // --host-json given before --host
     std::string busPath;                      // --bus FILE, "-" for standard input
     std::string batchPath;                    // --batch [FILE]; empty or "-" for standard input
+    // --show FORM[,FORM]: the forms of each host's setting in the text of --host.
+    HostForms hostForms = kDefaultHostForms;
 };
 
 // A command line refused: what() is CLI11's message or the table's, with the usage where CLI11

@@ -156,9 +156,44 @@ void FillHostRecord(Record& record, const engine::HostMatch& match) {
                                        : std::nullopt;
     record.ip_link = match.ip_link ? std::optional<std::string_view>(*match.ip_link) : std::nullopt;
     record.registers = Registers(match);
+    record.systemd_networkd = match.systemd_networkd
+                                  ? std::optional<std::string_view>(*match.systemd_networkd)
+                                  : std::nullopt;
+    record.python_can =
+        match.python_can ? std::optional<std::string_view>(*match.python_can) : std::nullopt;
+    record.pcan_basic_btr0btr1 = match.pcan_basic_btr0btr1
+                                     ? std::optional(RegisterValue{*match.pcan_basic_btr0btr1, 4})
+                                     : std::nullopt;
 }
 
-void AppendHostText(std::string& text, const engine::HostMatch& match) {
+// The forms of `shown` that the match has, a line each (the networkd section's lines each
+// indented as one), in the order of kHostForms.
+void AppendHostForms(std::string& text, const engine::HostMatch& match, HostForms shown) {
+    const auto line = [&text](std::string_view form) { (text += "  ").append(form) += '\n'; };
+    if (shown.Has(HostForm::Ip) && match.ip_link) {
+        line(*match.ip_link);
+    }
+    if (shown.Has(HostForm::Networkd) && match.systemd_networkd) {
+        std::string_view section = *match.systemd_networkd;
+        for (std::size_t end = 0; end != std::string_view::npos; section.remove_prefix(end + 1)) {
+            end = section.find('\n');
+            line(section.substr(0, end));
+        }
+    }
+    if (shown.Has(HostForm::PythonCan) && match.python_can) {
+        line(*match.python_can);
+    }
+    if (const std::string word = engine::HostPcanBasicText(match);
+        shown.Has(HostForm::PcanBasic) && !word.empty()) {
+        line("PCAN-Basic BTR0BTR1 " + word);
+    }
+    if (const std::string registers = engine::HostRegistersText(match);
+        shown.Has(HostForm::Registers) && !registers.empty()) {
+        line("registers " + registers);
+    }
+}
+
+void AppendHostText(std::string& text, const engine::HostMatch& match, HostForms shown) {
     text +=
         std::string(match.host->name) + " at " +
         Number(engine::Ratio(match.host_clock_hz, 1000000)) + " MHz: tq " +
@@ -173,12 +208,7 @@ void AppendHostText(std::string& text, const engine::HostMatch& match) {
         (match.oscillator_budget_ppm ? engine::DecimalText(*match.oscillator_budget_ppm, 0) + " ppm"
                                      : std::string("none (no phase segment 1 left)")) +
         '\n';
-    if (match.ip_link) {
-        text += "  " + *match.ip_link + '\n';
-    }
-    if (const std::string registers = engine::HostRegistersText(match); !registers.empty()) {
-        text += "  registers " + registers + '\n';
-    }
+    AppendHostForms(text, match, shown);
     for (const std::string& warning : match.warnings) {
         text += "  warning: " + warning + '\n';
     }
@@ -236,7 +266,8 @@ engine::Vq824tSetting SettingOf(double cpu_mhz, const engine::BitTiming& timing)
 // them); warnings of the csv and json records go to
 // `err`.
 int WriteMatches(const std::vector<HostSpec>& specs, const Vq824tSide& vq824t, double t_prop_ns,
-                 std::optional<double> nodeDelayNs, Format format, Output& out, Output& err) {
+                 std::optional<double> nodeDelayNs, HostForms shown, Format format, Output& out,
+                 Output& err) {
     const auto prop_delay_ps = static_cast<std::int64_t>(std::llround(t_prop_ns * 1000));
     std::string text;
     std::string warnings;
@@ -264,7 +295,7 @@ int WriteMatches(const std::vector<HostSpec>& specs, const Vq824tSide& vq824t, d
     bool first = true;
     for (const engine::HostMatch& match : matches) {
         if (format == Format::Text) {
-            AppendHostText(text, match);
+            AppendHostText(text, match, shown);
             continue;
         }
         for (const std::string& warning : match.warnings) {
@@ -317,12 +348,12 @@ int RunHost(const HostRun& run, Format format, Output& out, Output& err) {
             : std::nullopt);
     FillProposalRecord(vq824t.record, records, *records.recommended, run.options.nodeDelayNs);
     return WriteMatches(specs, vq824t, run.options.choice.t_prop_ns, run.options.nodeDelayNs,
-                        format, out, err);
+                        run.shown, format, out, err);
 }
 
 int RunHostForPair(const HostList& hosts, std::string_view cpuText, std::string_view baudText,
-                   bool asTyped, const RecordOptions& options, Format format, Output& out,
-                   Output& err) {
+                   bool asTyped, const RecordOptions& options, HostForms shown, Format format,
+                   Output& out, Output& err) {
     PairOutcome outcome;
     const std::optional<double> cpu = ReadInput(engine::kCpuFreqField, cpuText, asTyped, outcome);
     const std::optional<double> baud =
@@ -333,11 +364,11 @@ int RunHostForPair(const HostList& hosts, std::string_view cpuText, std::string_
         complaints.pop_back(); // the last line's end is the message's
         throw InvalidArgument(complaints);
     }
-    return RunHost({hosts, *cpu, *baud, options}, format, out, err);
+    return RunHost({hosts, *cpu, *baud, options, shown}, format, out, err);
 }
 
-int RunHostDecode(const HostList& hosts, const DecodeRequest& request, Format format, Output& out,
-                  Output& err) {
+int RunHostDecode(const HostList& hosts, const DecodeRequest& request, HostForms shown,
+                  Format format, Output& out, Output& err) {
     const std::vector<HostSpec> specs = ReadHosts(hosts);
     const std::optional<DecodedRegister> decoded = DecodeRegister(request, err);
     if (!decoded) {
@@ -370,7 +401,8 @@ int RunHostDecode(const HostList& hosts, const DecodeRequest& request, Format fo
         warnings.clear();
     }
     err.Write(warnings);
-    return WriteMatches(specs, vq824t, request.t_prop_ns, request.nodeDelayNs, format, out, err);
+    return WriteMatches(specs, vq824t, request.t_prop_ns, request.nodeDelayNs, shown, format, out,
+                        err);
 }
 
 } // namespace vq::cli

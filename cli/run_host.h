@@ -9,10 +9,12 @@
 //     rate 500000 Bd (+0 ppm), sample point 87.50 % (+0.00 points), oscillator budget 9709 ppm
 //     ip link set can0 type can tq 125 prop-seg 6 phase-seg1 7 phase-seg2 2 sjw 2
 //     registers BTR0=40 BTR1=1C
+// (the forms after the figures as --show chooses them, cli/host_forms.h; these are its default).
 // A host that cannot come within 1 % of the VQ824T's rate gets its figures, no command and a
 // warning (in text among its lines; with csv and json on standard error).
 #pragma once
 
+#include "cli/host_forms.h"
 #include "cli/result_writers.h"
 #include "cli/run_decode.h"
 #include "cli/streams.h"
@@ -37,7 +39,8 @@ struct HostRun {
     HostList hosts;
     double cpu_mhz = 0;
     double baud_bd = 0;
-    RecordOptions options; // --prop-delay and the choice's other options
+    RecordOptions options;               // --prop-delay and the choice's other options
+    HostForms shown = kDefaultHostForms; // --show: the forms of the text
 };
 
 // Writes the records in `format` (text, csv or json); kStatusOk whatever the match. A host
@@ -51,8 +54,8 @@ int RunHost(const HostRun& run, Format format, Output& out, Output& err);
 // RunHost for CPU_MHZ and BAUD_BD as typed, read as a pair's inputs (cli/pair_input.h); throws
 // InvalidArgument with their complaints, a line each, when either is no number in range.
 int RunHostForPair(const HostList& hosts, std::string_view cpuText, std::string_view baudText,
-                   bool asTyped, const RecordOptions& options, Format format, Output& out,
-                   Output& err);
+                   bool asTyped, const RecordOptions& options, HostForms shown, Format format,
+                   Output& out, Output& err);
 
 // `--host HOSTS --decode BTR_HEX CPU_MHZ [--baud RATE]`: the hosts matched to a register as it
 // is set, with its own SJW. The nominal rate of the bus is --baud, else the register's real
@@ -60,7 +63,7 @@ int RunHostForPair(const HostList& hosts, std::string_view cpuText, std::string_
 // in text, the register's warnings (cli/run_decode.h) stand under its line. A register --decode
 // refuses is a usage error (kStatusRejected); a host RunHost refuses, or a real rate that is no
 // CAN rate without --baud, throws InvalidArgument.
-int RunHostDecode(const HostList& hosts, const DecodeRequest& request, Format format, Output& out,
-                  Output& err);
+int RunHostDecode(const HostList& hosts, const DecodeRequest& request, HostForms shown,
+                  Format format, Output& out, Output& err);
 
 } // namespace vq::cli

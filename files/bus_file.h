@@ -11,9 +11,9 @@
 //   ppm = 100               # oscillator tolerance; left out: 0, which the check warns of
 //   delay_ns = 150          # transceiver loop plus controller; left out: as ppm
 // An ip_details_json node has no controller or clock_mhz: its file gives them.
-// A node's timing is exactly one of: btr (vq824t); btr0 + btr1 (sja1000); cnf1 + cnf2 + cnf3
-// (mcp251x); brp + tseg1 + tseg2 + sjw (any); tq_ns + prop_seg + phase_seg1 + phase_seg2 + sjw
-// (the prescaler by the kernel's rounding); ip_details_json, the output of
+// A node's timing is exactly one of: btr (vq824t); btr0 + btr1 (sja1000, pcan_usb); cnf1 + cnf2 +
+// cnf3 (mcp251x); brp + tseg1 + tseg2 + sjw (any); tq_ns + prop_seg + phase_seg1 + phase_seg2 +
+// sjw (the prescaler by the kernel's rounding); ip_details_json, the output of
 // `ip -details -json link show DEVICE` in a file relative to the bus file, which also gives the
 // controller, its limits and its clock. Registers are written "1C40", "0x1C40" or as integers.
 // Clocks are read to whole Hz, lengths to whole mm, delays to whole ps; bitrate and ppm are

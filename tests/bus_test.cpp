@@ -4,6 +4,9 @@
 #include "engine/analysis/host_match.h"
 #include "engine/codecs/ip_link.h"
 #include "engine/codecs/mcp251x_cnf.h"
+#include "engine/codecs/networkd_can.h"
+#include "engine/codecs/pcan_basic_word.h"
+#include "engine/codecs/python_can_timing.h"
 #include "engine/codecs/register_codec.h"
 #include "engine/codecs/sja1000_btr.h"
 #include "engine/codecs/vq824t_btr.h"
@@ -273,6 +276,117 @@ TEST(IpLink, TheQuantumInWholeNsMapsBackByTheKernelsRounding) {
               "ip link set can0 type can tq 125 prop-seg 6 phase-seg1 7 phase-seg2 2 sjw 2");
     // 1.5 ns rounds up to 2 ns, which the kernel reads back as prescaler 4.
     EXPECT_EQ(codecs::IpLinkCommand({3, 13, 2, 1}, 2000000000), std::nullopt);
+}
+
+// The forms other tools take, worked by hand: the networkd section carries the ip link command's
+// quantum and split; python-can's BitTiming takes the segments whole, within the ranges its
+// constructor checks since 4.2; PCAN-Basic's word is BTR0 << 8 | BTR1 of an SJA1000 at 8 MHz.
+TEST(ToolForms, EachFormOfATiming) {
+    const std::string networkd_125_ns =
+        "[CAN]\nTimeQuantaNSec=125\nPropagationSegment=6\nPhaseBufferSegment1=7\n"
+        "PhaseBufferSegment2=2\nSyncJumpWidth=2";
+    const struct {
+        const char* name;
+        const char* row;
+        std::int64_t clock_hz;
+        QuantaTiming timing;
+        std::optional<std::string> networkd;
+        std::optional<std::string> python_can;
+        std::optional<std::uint16_t> pcan_basic;
+    } cases[] = {
+        {"sja1000 at 8 MHz, 500 kBd at 87.5 %, SJW 2",
+         "sja1000",
+         8000000,
+         {1, 13, 2, 2},
+         networkd_125_ns,
+         "can.BitTiming(f_clock=8000000, brp=1, tseg1=13, tseg2=2, sjw=2)",
+         0x401C},
+        {"pcan_usb, 500 kBd at 87.5 %, SJW 1",
+         "pcan_usb",
+         8000000,
+         {1, 13, 2, 1},
+         "[CAN]\nTimeQuantaNSec=125\nPropagationSegment=6\nPhaseBufferSegment1=7\n"
+         "PhaseBufferSegment2=2\nSyncJumpWidth=1",
+         "can.BitTiming(f_clock=8000000, brp=1, tseg1=13, tseg2=2, sjw=1)",
+         0x001C},
+        {"pcan_usb, 10 kBd",
+         "pcan_usb",
+         8000000,
+         {50, 13, 2, 2},
+         "[CAN]\nTimeQuantaNSec=6250\nPropagationSegment=6\nPhaseBufferSegment1=7\n"
+         "PhaseBufferSegment2=2\nSyncJumpWidth=2",
+         "can.BitTiming(f_clock=8000000, brp=50, tseg1=13, tseg2=2, sjw=2)",
+         0x711C},
+        {"sja1000 at 16 MHz: not PCAN-Basic's clock",
+         "sja1000",
+         16000000,
+         {2, 13, 2, 2},
+         networkd_125_ns,
+         "can.BitTiming(f_clock=16000000, brp=2, tseg1=13, tseg2=2, sjw=2)",
+         std::nullopt},
+        {"mcp251x at 8 MHz: not an SJA1000",
+         "mcp251x",
+         8000000,
+         {1, 13, 2, 1},
+         "[CAN]\nTimeQuantaNSec=125\nPropagationSegment=6\nPhaseBufferSegment1=7\n"
+         "PhaseBufferSegment2=2\nSyncJumpWidth=1",
+         "can.BitTiming(f_clock=8000000, brp=1, tseg1=13, tseg2=2, sjw=1)",
+         std::nullopt},
+        {"mcp251xfd at 40 MHz: tseg1 beyond python-can's 16",
+         "mcp251xfd",
+         40000000,
+         {1, 69, 10, 10},
+         "[CAN]\nTimeQuantaNSec=25\nPropagationSegment=34\nPhaseBufferSegment1=35\n"
+         "PhaseBufferSegment2=10\nSyncJumpWidth=10",
+         std::nullopt,
+         std::nullopt},
+        {"brp 64, python-can's largest",
+         "kvaser_usb_flex",
+         16000000,
+         {64, 13, 2, 2},
+         "[CAN]\nTimeQuantaNSec=4000\nPropagationSegment=6\nPhaseBufferSegment1=7\n"
+         "PhaseBufferSegment2=2\nSyncJumpWidth=2",
+         "can.BitTiming(f_clock=16000000, brp=64, tseg1=13, tseg2=2, sjw=2)",
+         std::nullopt},
+        {"brp 65",
+         "kvaser_usb_flex",
+         16000000,
+         {65, 13, 2, 2},
+         "[CAN]\nTimeQuantaNSec=4063\nPropagationSegment=6\nPhaseBufferSegment1=7\n"
+         "PhaseBufferSegment2=2\nSyncJumpWidth=2",
+         std::nullopt,
+         std::nullopt},
+        {"sample point 50 %",
+         "c_can",
+         8000000,
+         {1, 3, 4, 1},
+         "[CAN]\nTimeQuantaNSec=125\nPropagationSegment=1\nPhaseBufferSegment1=2\n"
+         "PhaseBufferSegment2=4\nSyncJumpWidth=1",
+         "can.BitTiming(f_clock=8000000, brp=1, tseg1=3, tseg2=4, sjw=1)",
+         std::nullopt},
+        {"sample point below 50 %",
+         "c_can",
+         8000000,
+         {1, 2, 5, 1},
+         "[CAN]\nTimeQuantaNSec=125\nPropagationSegment=1\nPhaseBufferSegment1=1\n"
+         "PhaseBufferSegment2=5\nSyncJumpWidth=1",
+         std::nullopt,
+         std::nullopt},
+        // 1.5 ns rounds up to 2 ns, which the kernel reads back as prescaler 4.
+        {"a quantum that does not map back",
+         "c_can",
+         2000000000,
+         {3, 13, 2, 1},
+         std::nullopt,
+         "can.BitTiming(f_clock=2000000000, brp=3, tseg1=13, tseg2=2, sjw=1)",
+         std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(codecs::NetworkdCanSection(c.timing, c.clock_hz), c.networkd);
+        EXPECT_EQ(codecs::PythonCanBitTiming(c.timing, c.clock_hz), c.python_can);
+        EXPECT_EQ(codecs::PcanBasicBtr0Btr1(c.timing, Row(c.row), c.clock_hz), c.pcan_basic);
+    }
 }
 
 BusNode Vq824t(const char* name, std::int64_t cpu_hz, std::uint16_t BTR) {
@@ -875,6 +989,11 @@ TEST(MatchHost, Sja1000At8MHzFor1C40At16MHz) {
     EXPECT_EQ(match.registers, (RegisterValues{{0x40, 0x1C}, 2}));
     EXPECT_EQ(match.ip_link,
               "ip link set can0 type can tq 125 prop-seg 6 phase-seg1 7 phase-seg2 2 sjw 2");
+    EXPECT_EQ(match.systemd_networkd,
+              "[CAN]\nTimeQuantaNSec=125\nPropagationSegment=6\nPhaseBufferSegment1=7\n"
+              "PhaseBufferSegment2=2\nSyncJumpWidth=2");
+    EXPECT_EQ(match.python_can, "can.BitTiming(f_clock=8000000, brp=1, tseg1=13, tseg2=2, sjw=2)");
+    EXPECT_EQ(match.pcan_basic_btr0btr1, 0x401C);
     EXPECT_TRUE(match.warnings.empty());
 }
 
@@ -1003,6 +1122,9 @@ TEST(MatchHost, OffersTheCommandUpToOnePercentOff) {
         const HostMatch match = MatchHost(Row("c_can"), c.clock_hz, setting, 500000);
         EXPECT_EQ(match.rate_difference_ppm, c.rate_difference_ppm);
         EXPECT_EQ(match.ip_link.has_value(), c.command);
+        // The other tools' forms stand beside the command only.
+        EXPECT_EQ(match.systemd_networkd.has_value(), c.command);
+        EXPECT_EQ(match.python_can.has_value(), c.command);
         EXPECT_EQ(match.warnings.size(), c.command ? 0u : 1u);
     }
 }
@@ -1021,6 +1143,9 @@ TEST(MatchHost, EachAdapterRowAtAClockWithOneExactSetting) {
         std::int64_t rate_bd;
         QuantaTiming timing;
         const char* ip_link;
+        // The SJA1000's BTR0 and BTR1 of pcan_usb, which PCAN-Basic's word also carries.
+        std::optional<RegisterValues> registers = std::nullopt;
+        std::optional<std::uint16_t> pcan_basic = std::nullopt;
     };
     const Case cases[] = {
         // 37 = 37 x 8 only: 296 quanta would need a time segment 1 beyond 256.
@@ -1067,7 +1192,9 @@ TEST(MatchHost, EachAdapterRowAtAClockWithOneExactSetting) {
          0x1C71,
          10000,
          {50, 13, 2, 2},
-         "tq 6250 prop-seg 6 phase-seg1 7 phase-seg2 2 sjw 2"},
+         "tq 6250 prop-seg 6 phase-seg1 7 phase-seg2 2 sjw 2",
+         RegisterValues{{0x71, 0x1C}, 2},
+         0x711C},
         {"pcan_usb_pro",
          54000000,
          0x1C41,
@@ -1133,7 +1260,8 @@ TEST(MatchHost, EachAdapterRowAtAClockWithOneExactSetting) {
         EXPECT_EQ(match.rate_difference_ppm, Ratio(0));
         EXPECT_EQ(match.sample_point_difference_points, Ratio(0));
         EXPECT_EQ(match.ip_link, "ip link set can0 type can " + std::string(c.ip_link));
-        EXPECT_EQ(match.registers, std::nullopt);
+        EXPECT_EQ(match.registers, c.registers);
+        EXPECT_EQ(match.pcan_basic_btr0btr1, c.pcan_basic);
         EXPECT_TRUE(match.warnings.empty());
     }
 }

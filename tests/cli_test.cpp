@@ -960,12 +960,76 @@ const CliCase kCases[] = {
             ",host,host_clock_mhz,host_brp,host_tq_ns,host_prop_seg_tq,"
             "host_phase_seg1_tq,host_phase_seg2_tq,host_sjw_tq,host_rate_bd,rate_difference_ppm,"
             "host_sample_point_percent,sample_point_difference_points,oscillator_budget_ppm,"
-            "ip_link,registers\n"
+            "ip_link,registers,systemd_networkd,python_can,pcan_basic_btr0btr1\n"
             "16,500000,62.5,2,0,13,2,0x1C00,500000,0,87.5,16,125,87.5,0,13,2,2,0x1C40,"
             "0.48543689320388345,0.48543689320388345,6250,1500,true,false,false,"
             "sja1000,8,1,125,6,7,2,2,500000,0,87.5,0,9708.73786407767,"
             "ip link set can0 type can tq 125 prop-seg 6 phase-seg1 7 phase-seg2 2 sjw 2,"
-            "BTR0=0x40 BTR1=0x1C\n"},
+            "BTR0=0x40 BTR1=0x1C,\"[CAN]\nTimeQuantaNSec=125\nPropagationSegment=6\n"
+            "PhaseBufferSegment1=7\nPhaseBufferSegment2=2\nSyncJumpWidth=2\","
+            "\"can.BitTiming(f_clock=8000000, brp=1, tseg1=13, tseg2=2, sjw=2)\",0x401C\n"},
+    // --show chooses the forms after each host's figures, in their own order whatever the order
+    // given; a form the host lacks (python-can's BitTiming beyond tseg1 16, PCAN-Basic's word
+    // beside no SJA1000 at 8 MHz, registers without a codec) is left out.
+    {.name = "host_show_every_form",
+     .arguments = {"--host", "sja1000@8,mcp251xfd@40", "--show",
+                   "registers,pcan-basic,python-can,networkd,ip", "16", "500k"},
+     .out = "VQ824T at 16 MHz for 500000 Bd: BTR=1C40 (SJW 2), rate 500000 Bd, sample point "
+            "87.50 %\n"
+            "sja1000 at 8 MHz: tq 125 ns (brp 1), prop-seg 6, phase-seg1 7, phase-seg2 2, sjw 2\n"
+            "  rate 500000 Bd (+0 ppm), sample point 87.50 % (+0.00 points), oscillator budget "
+            "9709 ppm\n"
+            "  ip link set can0 type can tq 125 prop-seg 6 phase-seg1 7 phase-seg2 2 sjw 2\n"
+            "  [CAN]\n"
+            "  TimeQuantaNSec=125\n"
+            "  PropagationSegment=6\n"
+            "  PhaseBufferSegment1=7\n"
+            "  PhaseBufferSegment2=2\n"
+            "  SyncJumpWidth=2\n"
+            "  can.BitTiming(f_clock=8000000, brp=1, tseg1=13, tseg2=2, sjw=2)\n"
+            "  PCAN-Basic BTR0BTR1 0x401C\n"
+            "  registers BTR0=40 BTR1=1C\n"
+            "mcp251xfd at 40 MHz: tq 25 ns (brp 1), prop-seg 34, phase-seg1 35, phase-seg2 10, "
+            "sjw 10\n"
+            "  rate 500000 Bd (+0 ppm), sample point 87.50 % (+0.00 points), oscillator budget "
+            "9709 ppm\n"
+            "  ip link set can0 type can tq 25 prop-seg 34 phase-seg1 35 phase-seg2 10 sjw 10\n"
+            "  [CAN]\n"
+            "  TimeQuantaNSec=25\n"
+            "  PropagationSegment=34\n"
+            "  PhaseBufferSegment1=35\n"
+            "  PhaseBufferSegment2=10\n"
+            "  SyncJumpWidth=10\n"},
+    {.name = "host_decode_show_python_can",
+     .arguments = {"--host", "pcan_usb@8", "--decode", "1C00", "16", "--show", "python-can"},
+     .out = "VQ824T at 16 MHz for 500000 Bd: BTR=1C00 (SJW 1), rate 500000 Bd, sample point "
+            "87.50 %\n"
+            "pcan_usb at 8 MHz: tq 125 ns (brp 1), prop-seg 6, phase-seg1 7, phase-seg2 2, sjw 2\n"
+            "  rate 500000 Bd (+0 ppm), sample point 87.50 % (+0.00 points), oscillator budget "
+            "6250 ppm\n"
+            "  can.BitTiming(f_clock=8000000, brp=1, tseg1=13, tseg2=2, sjw=2)\n"},
+    {.name = "host_show_unknown_form",
+     .arguments = {"--host", "sja1000@8", "--show", "ip,netplan", "16", "500k"},
+     .status = kStatusRejected,
+     .err = Messages("--show: \"netplan\" is no form: FORM is one of "
+                     "{ip,networkd,python-can,pcan-basic,registers}\n" +
+                     kUsage)},
+    {.name = "host_show_empty_form",
+     .arguments = {"--host", "sja1000@8", "--show", "ip,", "16", "500k"},
+     .status = kStatusRejected,
+     .err = Messages("--show: \"\" is no form: FORM is one of "
+                     "{ip,networkd,python-can,pcan-basic,registers}\n" +
+                     kUsage)},
+    {.name = "host_show_in_json",
+     .arguments = {"--host", "sja1000@8", "--show", "ip", "--format", "json", "16", "500k"},
+     .status = kStatusRejected,
+     .err = Messages("--show: chooses the forms of the text: the records of --format csv or json "
+                     "hold them all\n" +
+                     kUsage)},
+    {.name = "show_without_host",
+     .arguments = {"--show", "ip", "16", "500k"},
+     .status = kStatusRejected,
+     .err = Messages("--show: does not go with CPU_MHZ BAUD_BD\n" + kUsage)},
     // Time segment 1 of 2 is split 1 + 1 by the kernel, so the host's SJW is 1 although time
     // segment 1 and phase segment 2 would allow 2: the kernel refuses an SJW above either phase
     // segment.

@@ -473,7 +473,8 @@ void DetailsWindowTest::everySentenceFitsItsLabel() {
                  qPrintable(QString::number(width)));
         for (const char* name :
              {"RateText", "SamplePointText", "QuantaText", "PropagationText", "ToleranceText",
-              "LongestBusText", "ReferenceText", "IpLink", "HostRegisters", "HostBudget"}) {
+              "LongestBusText", "ReferenceText", "IpLink", "HostRegisters", "HostNetworkd",
+              "HostPythonCan", "HostPcanBasic", "HostBudget"}) {
             auto* label = detailsControl<QLabel>(name);
             const QRect room = label->contentsRect();
             const QRect needed = label->fontMetrics().boundingRect(QRect(0, 0, room.width(), 10000),
@@ -519,6 +520,27 @@ void DetailsWindowTest::matchesAPcAdapterAndCopiesItsSettings() {
     QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromStdString(*match.ip_link));
     detailsControl<QPushButton>("CopyHostRegisters")->click();
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("BTR0=40 BTR1=1C"));
+    // The other tools' forms, each shown and copied whole as --host's records carry them.
+    const struct {
+        const char* label;
+        const char* copy;
+        QString shown;
+        QString copied;
+    } forms[] = {
+        {"HostNetworkd", "CopyHostNetworkd", QString::fromStdString(*match.systemd_networkd),
+         QStringLiteral("[CAN]\nTimeQuantaNSec=125\nPropagationSegment=6\nPhaseBufferSegment1=7\n"
+                        "PhaseBufferSegment2=2\nSyncJumpWidth=2")},
+        {"HostPythonCan", "CopyHostPythonCan", QString::fromStdString(*match.python_can),
+         QStringLiteral("can.BitTiming(f_clock=8000000, brp=1, tseg1=13, tseg2=2, sjw=2)")},
+        {"HostPcanBasic", "CopyHostPcanBasic", QStringLiteral("PCAN-Basic BTR0BTR1 0x401C"),
+         QStringLiteral("0x401C")},
+    };
+    for (const auto& form : forms) {
+        QCOMPARE(detailsControl<QLabel>(form.label)->text(), form.shown);
+        detailsControl<QPushButton>(form.copy)->click();
+        QCOMPARE(QGuiApplication::clipboard()->text(), form.copied);
+    }
+    QCOMPARE(match.pcan_basic_btr0btr1, std::optional<std::uint16_t>(0x401C));
 
     // The clock box as a user types into it: letters are refused, 0 is no clock.
     clock->setFocus(Qt::TabFocusReason);
@@ -528,6 +550,10 @@ void DetailsWindowTest::matchesAPcAdapterAndCopiesItsSettings() {
     QCOMPARE(detailsControl<QLabel>("IpLink")->text(), QStringLiteral("none"));
     QVERIFY(!detailsControl<QPushButton>("CopyIpLink")->isEnabled());
     QVERIFY(!detailsControl<QPushButton>("CopyHostRegisters")->isEnabled());
+    for (const auto& form : forms) {
+        QCOMPARE(detailsControl<QLabel>(form.label)->text(), QStringLiteral("none"));
+        QVERIFY(!detailsControl<QPushButton>(form.copy)->isEnabled());
+    }
     QTest::keyClicks(clock->lineEdit(), QStringLiteral("16"));
     QTest::keyClick(clock->lineEdit(), Qt::Key_Home);
     QTest::keyClick(clock->lineEdit(), Qt::Key_Delete);
@@ -562,6 +588,20 @@ void DetailsWindowTest::matchesAPcAdapterAndCopiesItsSettings() {
     QCOMPARE(detailsControl<QLabel>("HostRegisters")->text(), QStringLiteral("no register form"));
     QVERIFY(!detailsControl<QPushButton>("CopyHostRegisters")->isEnabled());
     QVERIFY(detailsControl<QPushButton>("CopyIpLink")->isEnabled());
+    QCOMPARE(detailsControl<QLabel>("HostPcanBasic")->text(),
+             QStringLiteral("no PCAN-Basic BTR0BTR1 word: an SJA1000 at 8 MHz only"));
+    QVERIFY(!detailsControl<QPushButton>("CopyHostPcanBasic")->isEnabled());
+    QVERIFY(detailsControl<QPushButton>("CopyHostPythonCan")->isEnabled());
+
+    // At 40 MHz an MCP2518FD takes 80 quanta per bit, more than python-can's BitTiming holds.
+    controller->setCurrentText(QStringLiteral("mcp251xfd"));
+    clock->setCurrentText(QStringLiteral("40"));
+    QCOMPARE(detailsControl<QLabel>("HostPythonCan")->text(),
+             QStringLiteral("no python-can BitTiming: it takes brp up to 64, tseg1 16, tseg2 8"));
+    QVERIFY(!detailsControl<QPushButton>("CopyHostPythonCan")->isEnabled());
+    detailsControl<QPushButton>("CopyHostNetworkd")->click();
+    QVERIFY(QGuiApplication::clipboard()->text().startsWith(
+        QStringLiteral("[CAN]\nTimeQuantaNSec=25\nPropagationSegment=34\n")));
 }
 
 namespace {
@@ -728,6 +768,9 @@ void DetailsWindowTest::screenReadersReadEverySentenceAsItChanges() {
                                QStringLiteral("Beside a standard node"),
                                QStringLiteral("ip link command"),
                                QStringLiteral("Adapter's registers"),
+                               QStringLiteral("systemd-networkd [CAN] section"),
+                               QStringLiteral("python-can BitTiming"),
+                               QStringLiteral("PCAN-Basic BTR0BTR1 word"),
                                QStringLiteral("Oscillator budget of the pair")};
     QMap<QString, QString> spoken = spokenSentences();
     QCOMPARE(spoken.keys(), [&] {

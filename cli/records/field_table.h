@@ -11,6 +11,8 @@
 
 #include "engine/analysis/bus.h"
 #include "engine/analysis/host_match.h"
+#include "engine/codecs/pcan_basic_word.h"
+#include "engine/codecs/python_can_timing.h"
 #include "engine/model/btr_register.h"
 #include "engine/model/controllers.h"
 
@@ -93,6 +95,9 @@ struct Record {
     std::optional<double> oscillator_budget_ppm;
     std::optional<std::string_view> ip_link;
     std::optional<NamedRegisters> registers;
+    std::optional<std::string_view> systemd_networkd;
+    std::optional<std::string_view> python_can;
+    std::optional<RegisterValue> pcan_basic_btr0btr1;
     // A node and a pair of --bus.
     std::string_view name;
     std::string_view controller;
@@ -172,6 +177,9 @@ enum class Field : std::uint8_t {
     oscillator_budget_ppm,
     ip_link,
     registers,
+    systemd_networkd,
+    python_can,
+    pcan_basic_btr0btr1,
     node_name,
     node_controller,
     clock_mhz,
@@ -220,7 +228,7 @@ template <auto Member> struct Row : FieldRow { static constexpr auto kMember = M
 // A meaning made at compile time of texts and whole numbers, for those that quote a limit kept
 // elsewhere: the table stays a constant.
 struct MeaningText {
-    std::array<char, 96> chars{};
+    std::array<char, 160> chars{};
     std::size_t size = 0;
 
     inline constexpr MeaningText& operator<<(std::string_view piece) {
@@ -269,6 +277,21 @@ inline constexpr MeaningText kRegistersMeaning = [] {
     MeaningText text;
     text << "BTR0/BTR1 or CNF1-CNF3; empty: no codec or none within "
          << engine::kHostRateDifferenceMaxPercent << " %";
+    return text;
+}();
+
+inline constexpr MeaningText kPythonCanMeaning = [] {
+    MeaningText text;
+    text << "can.BitTiming(...) for python-can 4.1 and later; empty: no ip_link, or beyond brp "
+         << engine::codecs::kPythonCanBrpMax << ", tseg1 " << engine::codecs::kPythonCanTseg1Max
+         << ", tseg2 " << engine::codecs::kPythonCanTseg2Max << ", sjw "
+         << engine::codecs::kPythonCanSjwMax << ", or a sample point below 50 %";
+    return text;
+}();
+inline constexpr MeaningText kPcanBasicMeaning = [] {
+    MeaningText text;
+    text << "PCAN-Basic's BTR0BTR1 word; empty: no ip_link, or no SJA1000 at "
+         << static_cast<int>(engine::codecs::kPcanBasicClockHz / 1000000) << " MHz";
     return text;
 }();
 
@@ -368,6 +391,13 @@ inline constexpr std::tuple kRowList{
         "phase segment 1 below 1"},
     Row<&Record::ip_link>{Field::ip_link, "ip_link", "", kIpLinkMeaning.view()},
     Row<&Record::registers>{Field::registers, "registers", "", kRegistersMeaning.view()},
+    Row<&Record::systemd_networkd>{
+        Field::systemd_networkd, "systemd_networkd", "",
+        "the [CAN] section of a systemd .network file (6 lines, SyncJumpWidth= included); empty: "
+        "no ip_link"},
+    Row<&Record::python_can>{Field::python_can, "python_can", "", kPythonCanMeaning.view()},
+    Row<&Record::pcan_basic_btr0btr1>{Field::pcan_basic_btr0btr1, "pcan_basic_btr0btr1", "",
+                                      kPcanBasicMeaning.view()},
     Row<&Record::name>{Field::node_name, "name", "", "the node's name"},
     Row<&Record::controller>{Field::node_controller, "controller", "",
                              "its controller, as --controllers names it"},
@@ -545,6 +575,9 @@ inline constexpr Field kHostFields[] = {
     Field::oscillator_budget_ppm,
     Field::ip_link,
     Field::registers,
+    Field::systemd_networkd,
+    Field::python_can,
+    Field::pcan_basic_btr0btr1,
 };
 
 inline constexpr Field kBusNodeFields[] = {

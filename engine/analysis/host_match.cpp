@@ -2,6 +2,9 @@
 
 #include "engine/analysis/bus.h"
 #include "engine/codecs/ip_link.h"
+#include "engine/codecs/networkd_can.h"
+#include "engine/codecs/pcan_basic_word.h"
+#include "engine/codecs/python_can_timing.h"
 #include "runtime/errors.h"
 
 #include <algorithm>
@@ -174,6 +177,11 @@ HostMatch MatchHost(const ControllerLimits& host, std::int64_t host_clock_hz,
     }
     if (host.codec != nullptr) {
         match.registers = host.codec->encode(chosen.timing, host);
+    }
+    if (match.ip_link) {
+        match.systemd_networkd = codecs::NetworkdCanSection(chosen.timing, host_clock_hz);
+        match.python_can = codecs::PythonCanBitTiming(chosen.timing, host_clock_hz);
+        match.pcan_basic_btr0btr1 = codecs::PcanBasicBtr0Btr1(chosen.timing, host, host_clock_hz);
     }
     return match;
 }

@@ -63,6 +63,12 @@ struct HostMatch {
     // the quantum in whole ns does not give the prescaler back (a warning says which).
     std::optional<std::string> ip_link;
     std::optional<codecs::RegisterValues> registers; // in the host's codec, where it has one
+    // The same setting in the forms other tools take, each beside the command only
+    // (engine/codecs/networkd_can.h, python_can_timing.h, pcan_basic_word.h); the last two also
+    // only where their tool takes this timing.
+    std::optional<std::string> systemd_networkd;
+    std::optional<std::string> python_can;
+    std::optional<std::uint16_t> pcan_basic_btr0btr1;
     std::vector<std::string> warnings;
 };
 

@@ -76,8 +76,9 @@ constexpr std::array kLinuxRows{
     LinuxRow("xilinx_canfd-1.0", 1, 64, 1, 16, 16, 1, 256),
     // xcan_bittiming_const_canfd2 in xilinx_can.c: AXI CAN FD 2.0.
     LinuxRow("xilinx_canfd-2.0", 1, 256, 1, 128, 128, 1, 256),
-    // pcan_usb_const in usb/peak_usb/pcan_usb.c: its SJA1000 at PCAN_USB_CRYSTAL_HZ / 2, 8 MHz.
-    LinuxRow("pcan_usb", 1, 16, 1, 8, 4, 1, 64),
+    // pcan_usb_const in usb/peak_usb/pcan_usb.c: its SJA1000 at PCAN_USB_CRYSTAL_HZ / 2, 8 MHz,
+    // whose BTR0 and BTR1 pcan_usb_set_bittiming writes as the sja1000 driver does.
+    LinuxRow("pcan_usb", 1, 16, 1, 8, 4, 1, 64, &codecs::kSja1000BtrCodec),
     // pcan_usb_pro_const in usb/peak_usb/pcan_usb_pro.c, at PCAN_USBPRO_CRYSTAL_HZ, 56 MHz.
     LinuxRow("pcan_usb_pro", 1, 16, 1, 8, 4, 1, 1024),
     // pcan_usb_fd_const in usb/peak_usb/pcan_usb_fd.c, the PUCAN_TSLOW_* field widths of

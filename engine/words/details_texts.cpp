@@ -206,6 +206,10 @@ std::string HostRegistersText(const HostMatch& match) {
     return match.registers ? codecs::RegistersText(*match.host->codec, *match.registers) : "";
 }
 
+std::string HostPcanBasicText(const HostMatch& match) {
+    return match.pcan_basic_btr0btr1 ? "0x" + HexFormat(*match.pcan_basic_btr0btr1, 4) : "";
+}
+
 std::string HostBudgetSentence(const HostMatch& match) {
     const std::string clock = ShortDecimalText(ClockMhzOf(match.host_clock_hz)) + kNbsp + "MHz";
     const Ratio difference = Abs(match.rate_difference_ppm) / Ratio(1000000);

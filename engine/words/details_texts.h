@@ -94,6 +94,9 @@ std::string LongestBusSentence(const ProposalDetails& details, double node_delay
 // controller without a register form.
 std::string HostRegistersText(const HostMatch& match);
 
+// The host's PCAN-Basic BTR0BTR1 word as "0x001C"; empty where the match has none.
+std::string HostPcanBasicText(const HostMatch& match);
+
 // The pair's room for its oscillators in words, or why there is no command:
 //   "The two oscillators may together be 9,709 ppm off (the host's rate is exact, its sample
 //    point 87.50 %)."

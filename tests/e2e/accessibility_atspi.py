@@ -168,6 +168,11 @@ SENTENCES_7600 = {
     "ip link command": "ip link set can0 type can tq 125 prop-seg 3 phase-seg1 4 phase-seg2 8 "
                        "sjw 4",
     "Adapter's registers": "BTR0=C0 BTR1=76",
+    "systemd-networkd [CAN] section": "[CAN]\nTimeQuantaNSec=125\nPropagationSegment=3\n"
+                                      "PhaseBufferSegment1=4\nPhaseBufferSegment2=8\n"
+                                      "SyncJumpWidth=4",
+    "python-can BitTiming": "can.BitTiming(f_clock=8000000, brp=1, tseg1=7, tseg2=8, sjw=4)",
+    "PCAN-Basic BTR0BTR1 word": "PCAN-Basic BTR0BTR1 0xC076",
     "Oscillator budget of the pair": "The two oscillators may together be 25,000 ppm off (the "
                                      "host's rate is exact, its sample point 50.00 %).",
 }

@@ -68,6 +68,9 @@ check 'vq824t-btr --host kvaser_usb_l'       'kvaser_usb_leaf@'
 check 'vq824t-btr --host gs'                 'gs_usb-candlelight-fd@ gs_usb-candlelight@'
 check 'vq824t-btr --host vq'                 ''
 check 'vq824t-btr --host VQ'                 ''
+check 'vq824t-btr --show '                   'ip networkd pcan-basic python-can registers'
+check 'vq824t-btr --show ip,p'               'ip,pcan-basic ip,python-can'
+check 'vq824t-btr --show=ne'                 'networkd'
 
 # File names after an option that takes a file, and for --batch's file apart from it.
 mkdir -p "$scratch/files/nodes"

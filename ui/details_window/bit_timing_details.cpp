@@ -2,6 +2,8 @@
 
 #include "engine/analysis/bus.h"
 #include "engine/analysis/host_match.h"
+#include "engine/codecs/pcan_basic_word.h"
+#include "engine/codecs/python_can_timing.h"
 #include "engine/codecs/vq824t_btr.h"
 #include "engine/controllers/controller_table.h"
 #include "engine/words/details_texts.h"
@@ -66,6 +68,19 @@ QFont MonospaceFont(const QFont& base) {
     font.setFamily(QStringLiteral("monospace"));
     font.setStyleHint(QFont::Monospace);
     return font;
+}
+
+// A form of the adapter's setting that another tool takes, in monospace and `lines` lines high,
+// named `name`, and the button "Copy" + `name` that copies it.
+QLabel* AddToolForm(QWidget& adapter, const char* name, const char* what, int lines,
+                    QPushButton*& copy) {
+    QLabel* form = AddSentence(adapter, name, QString::fromLatin1(what), lines);
+    form->setFont(MonospaceFont(form->font()));
+    form->setMinimumHeight(QFontMetrics(form->font()).lineSpacing() * lines);
+    const QByteArray copyName = "Copy" + QByteArray(name);
+    copy = forms::AddButton(adapter, copyName.constData(), QStringLiteral("Copy"),
+                            QStringLiteral("Copy the ") + QString::fromLatin1(what));
+    return form;
 }
 
 // The window's page of controls in a scroll area that asks for the page's whole size: a window
@@ -195,6 +210,13 @@ void BitTimingDetails::CreateControls(QWidget& window) {
     HostRegisters->setFont(MonospaceFont(HostRegisters->font()));
     CopyHostRegisters = forms::AddButton(*adapter, "CopyHostRegisters", QStringLiteral("Copy"),
                                          QStringLiteral("Copy the adapter's register values"));
+    // The same setting in the forms other tools take, each copied whole by its button.
+    HostNetworkd = AddToolForm(*adapter, "HostNetworkd", "systemd-networkd [CAN] section", 6,
+                               CopyHostNetworkd);
+    HostPythonCan =
+        AddToolForm(*adapter, "HostPythonCan", "python-can BitTiming", 2, CopyHostPythonCan);
+    HostPcanBasic =
+        AddToolForm(*adapter, "HostPcanBasic", "PCAN-Basic BTR0BTR1 word", 1, CopyHostPcanBasic);
     HostBudget =
         AddSentence(*adapter, "HostBudget", QStringLiteral("Oscillator budget of the pair"));
     OpenHostJson =
@@ -238,7 +260,13 @@ void BitTimingDetails::CreateControls(QWidget& window) {
     results->addWidget(CopyIpLink, 0, 1, Qt::AlignTop);
     results->addWidget(HostRegisters, 1, 0);
     results->addWidget(CopyHostRegisters, 1, 1, Qt::AlignTop);
-    results->addWidget(HostBudget, 2, 0, 1, 2);
+    results->addWidget(HostNetworkd, 2, 0);
+    results->addWidget(CopyHostNetworkd, 2, 1, Qt::AlignTop);
+    results->addWidget(HostPythonCan, 3, 0);
+    results->addWidget(CopyHostPythonCan, 3, 1, Qt::AlignTop);
+    results->addWidget(HostPcanBasic, 4, 0);
+    results->addWidget(CopyHostPcanBasic, 4, 1, Qt::AlignTop);
+    results->addWidget(HostBudget, 5, 0, 1, 2);
     results->setColumnStretch(0, 1);
     auto* adapterLayout = new QVBoxLayout(adapter);
     adapterLayout->addLayout(choice);
@@ -271,7 +299,10 @@ void BitTimingDetails::CreateControls(QWidget& window) {
     QWidget::setTabOrder(OpenHostJson, PasteHostJson);
     QWidget::setTabOrder(PasteHostJson, CopyIpLink);
     QWidget::setTabOrder(CopyIpLink, CopyHostRegisters);
-    QWidget::setTabOrder(CopyHostRegisters, CheckBus);
+    QWidget::setTabOrder(CopyHostRegisters, CopyHostNetworkd);
+    QWidget::setTabOrder(CopyHostNetworkd, CopyHostPythonCan);
+    QWidget::setTabOrder(CopyHostPythonCan, CopyHostPcanBasic);
+    QWidget::setTabOrder(CopyHostPcanBasic, CheckBus);
 
     auto* scroller = new PageScroller(window);
     scroller->setWidget(&page);
@@ -332,6 +363,18 @@ void BitTimingDetails::CopyIpLink_Click() {
 
 void BitTimingDetails::CopyHostRegisters_Click() {
     QGuiApplication::clipboard()->setText(HostRegisters->text());
+}
+
+void BitTimingDetails::CopyHostNetworkd_Click() {
+    QGuiApplication::clipboard()->setText(networkdSection_);
+}
+
+void BitTimingDetails::CopyHostPythonCan_Click() {
+    QGuiApplication::clipboard()->setText(pythonCanTiming_);
+}
+
+void BitTimingDetails::CopyHostPcanBasic_Click() {
+    QGuiApplication::clipboard()->setText(pcanBasicWord_);
 }
 
 // A bus window of its own (it outlives this window's next Calculate), the bus inputs in whole mm
@@ -483,6 +526,7 @@ void BitTimingDetails::RefreshHost() {
                                 .arg(engine::kBusClockHzMax / 1000000));
         CopyIpLink->setEnabled(false);
         CopyHostRegisters->setEnabled(false);
+        RefreshToolForms(nullptr);
         return;
     }
     const engine::Vq824tSetting vq824t{engine::ClockHzOf(shown_->inputs.CpuFreqValue),
@@ -506,6 +550,38 @@ void BitTimingDetails::RefreshHost() {
     forms::ShowSentence(*HostBudget, QString::fromStdString(engine::HostBudgetSentence(match)));
     CopyIpLink->setEnabled(match.ip_link.has_value());
     CopyHostRegisters->setEnabled(!registers.empty());
+    RefreshToolForms(&match);
+}
+
+// The other tools' forms of `match` (none without a match or beside no command), each with why
+// it is missing where the command stands without it.
+void BitTimingDetails::RefreshToolForms(const engine::HostMatch* match) {
+    const bool command = match != nullptr && match->ip_link;
+    const auto text = [](const std::optional<std::string>& form) {
+        return form ? QString::fromStdString(*form) : QString();
+    };
+    networkdSection_ = command ? text(match->systemd_networkd) : QString();
+    pythonCanTiming_ = command ? text(match->python_can) : QString();
+    pcanBasicWord_ =
+        command ? QString::fromStdString(engine::HostPcanBasicText(*match)) : QString();
+    const auto show = [command](QLabel& label, const QString& form, const QString& shown,
+                                const QString& missing) {
+        forms::ShowSentence(label,
+                            !command ? QStringLiteral("none") : form.isEmpty() ? missing : shown);
+    };
+    // The section carries the command's quantum: it stands wherever the command does.
+    show(*HostNetworkd, networkdSection_, networkdSection_, QStringLiteral("none"));
+    show(*HostPythonCan, pythonCanTiming_, pythonCanTiming_,
+         QStringLiteral("no python-can BitTiming: it takes brp up to %1, tseg1 %2, tseg2 %3")
+             .arg(engine::codecs::kPythonCanBrpMax)
+             .arg(engine::codecs::kPythonCanTseg1Max)
+             .arg(engine::codecs::kPythonCanTseg2Max));
+    show(*HostPcanBasic, pcanBasicWord_, QStringLiteral("PCAN-Basic BTR0BTR1 ") + pcanBasicWord_,
+         QStringLiteral("no PCAN-Basic BTR0BTR1 word: an SJA1000 at %1 MHz only")
+             .arg(engine::codecs::kPcanBasicClockHz / 1000000));
+    CopyHostNetworkd->setEnabled(!networkdSection_.isEmpty());
+    CopyHostPythonCan->setEnabled(!pythonCanTiming_.isEmpty());
+    CopyHostPcanBasic->setEnabled(!pcanBasicWord_.isEmpty());
 }
 
 } // namespace vq::ui

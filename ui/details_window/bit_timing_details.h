@@ -5,9 +5,11 @@
 // longest round trip and bus at the node delay that keep a margin), and offers the register value
 // with the chosen SJW for pasting. Below, a Linux PC adapter's matching setting: a controller and
 // its CAN clock chosen, the `ip link` command and the register values that set the adapter to match
-// this line (engine/analysis/host_match.h), and the pair's room for its oscillators in words. The
-// controller and clock also come from the adapter's own `ip -details -json` output, opened or
-// pasted as the bus window takes it: a controller the table lacks is matched by its limits.
+// this line (engine/analysis/host_match.h), the same setting as a systemd-networkd [CAN] section,
+// a python-can BitTiming and PCAN-Basic's BTR0BTR1 word, each with its Copy, and the pair's room
+// for its oscillators in words. The controller and clock also come from the adapter's own
+// `ip -details -json` output, opened or pasted as the bus window takes it: a controller the table
+// lacks is matched by its limits.
 //
 // Data flow: bus length and node delay give the round-trip propagation delay; with it the
 // engine's details of the proposal are worked out again on every change of an input, the SJW
@@ -16,6 +18,7 @@
 #pragma once
 
 #include "engine/analysis/bit_analysis.h"
+#include "engine/analysis/host_match.h"
 #include "files/bus_file.h"
 #include "runtime/forms/form.h"
 #include "ui/details_window/bit_picture.h"
@@ -55,6 +58,9 @@ public:
     void HostClock_Change();
     void CopyIpLink_Click();
     void CopyHostRegisters_Click();
+    void CopyHostNetworkd_Click();
+    void CopyHostPythonCan_Click();
+    void CopyHostPcanBasic_Click();
     void CheckBus_Click();
     void OpenHostJson_Click();
     void PasteHostJson_Click();
@@ -86,6 +92,7 @@ private:
     void Refresh();
     void RefreshHost();
     void ShowAdapter(files::IpDetailsAdapter adapter);
+    void RefreshToolForms(const engine::HostMatch* match);
 
     std::optional<Shown> shown_;
     // At the SJW of the SJW box while the setting is usable, else at none.
@@ -98,6 +105,10 @@ private:
     std::shared_ptr<const engine::ControllerLimits> fileController_;
     QString lastHostJsonFolder_;
     std::function<void(bool shown)> hostJsonRead_;
+    // The other tools' forms as their Copy buttons copy them; empty when none is offered.
+    QString networkdSection_;
+    QString pythonCanTiming_;
+    QString pcanBasicWord_;
 
     BitPicture* Picture = nullptr;
     QLabel* RateText = nullptr;
@@ -119,6 +130,12 @@ private:
     QPushButton* CopyIpLink = nullptr;
     QLabel* HostRegisters = nullptr;
     QPushButton* CopyHostRegisters = nullptr;
+    QLabel* HostNetworkd = nullptr;
+    QPushButton* CopyHostNetworkd = nullptr;
+    QLabel* HostPythonCan = nullptr;
+    QPushButton* CopyHostPythonCan = nullptr;
+    QLabel* HostPcanBasic = nullptr;
+    QPushButton* CopyHostPcanBasic = nullptr;
     QLabel* HostBudget = nullptr;
     QPushButton* OpenHostJson = nullptr;
     QPushButton* PasteHostJson = nullptr;
