@@ -170,9 +170,11 @@ bool IsWayland() {
 // that frame is not `assumed` or the window's preferred size has changed since it was placed
 // (the texts it was waiting for have come). A window is placed before it has a frame, going by
 // the frame of another window of the program (none for the first one), whose frame may differ
-// (a window the user may resize gets handles). Its first paint follows the window manager's
-// mapping of the framed window, so the frame is known by then; a window that gets none has
-// none then either.
+// (a window the user may resize gets handles). The window system exposes the window once the
+// window manager has mapped the framed window, so the frame is known by then; a window that
+// gets none has none then either. The expose of the window's native window is watched, not a
+// paint of the widget: a window wholly covered by its controls (a scroll area) gets no paint of
+// its own.
 class RefitOnceFramed : public QObject {
 public:
     RefitOnceFramed(QWidget& window, QMargins assumed, std::function<void(QMargins)> refit)
@@ -181,17 +183,20 @@ public:
         , assumed_(assumed)
         , placedSizeHint_(window.sizeHint())
         , refit_(std::move(refit)) {
+        // The native window is made when the window is first shown, before its show event.
         window.installEventFilter(this);
+        WatchNativeWindow();
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == &window_ && event->type() == QEvent::Paint) {
+        if (watched == &window_ && event->type() == QEvent::Show) {
+            WatchNativeWindow();
+        } else if (watched == handle_ && event->type() == QEvent::Expose && handle_->isExposed()) {
+            handle_->removeEventFilter(this);
             window_.removeEventFilter(this);
-            const QWindow* handle = window_.windowHandle();
-            if (handle != nullptr &&
-                (FrameMarginsOf(*handle) != assumed_ || window_.sizeHint() != placedSizeHint_)) {
-                refit_(FrameMarginsOf(*handle));
+            if (FrameMarginsOf(*handle_) != assumed_ || window_.sizeHint() != placedSizeHint_) {
+                refit_(FrameMarginsOf(*handle_));
             }
             deleteLater();
         }
@@ -199,7 +204,15 @@ protected:
     }
 
 private:
+    void WatchNativeWindow() {
+        if (handle_ == nullptr && window_.windowHandle() != nullptr) {
+            handle_ = window_.windowHandle();
+            handle_->installEventFilter(this);
+        }
+    }
+
     QWidget& window_;
+    QPointer<QWindow> handle_;
     QMargins assumed_;
     QSize placedSizeHint_;
     std::function<void(QMargins)> refit_;

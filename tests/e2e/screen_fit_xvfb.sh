@@ -4,8 +4,11 @@
 # window, each opened from the keyboard, on each screen of the table below. On a 1280x1024 X
 # screen without a window manager the main window keeps its designed place and size at scale 1;
 # at QT_SCALE_FACTOR=2 (designed 1430x776 pixels at 158,222 then) it still lists, opens help and
-# details from the keyboard. Under openbox a minimised help dialog comes back at once with the
-# main window it blocks. Leaves screenshots in the given folder.
+# details from the keyboard. On a 1280x720 screen the details window beside the main window is
+# narrower than it would be and reaches down to the bottom edge, so its frame there must be the one
+# openbox gives a window that may be resized, not the main window's. Under openbox a minimised
+# help dialog comes back at once with the main window it blocks. Leaves screenshots in the given
+# folder.
 #   screen_fit_xvfb.sh PROGRAM SCREENSHOT_DIR
 set -euo pipefail
 source "$(dirname "$0")/e2e_lib.sh"
@@ -26,6 +29,7 @@ designed       1280x1024 1 -   none
 scale2         1280x1024 2 -   none
 scale2_openbox 1280x1024 2 -   openbox
 small_openbox  1366x768  1 -   openbox
+hd_openbox     1280x720  1 -   openbox
 large_font     1366x768  1 144 openbox
 CASES
     exit 0
