@@ -117,6 +117,10 @@ std::string BestSettingText(const BestSetting& best) {
            Ppm(best.gain_ppm);
 }
 
+std::string PpmText(const std::optional<Ratio>& value) {
+    return Ppm(value);
+}
+
 std::string PairText(const Bus& bus, const PairReport& pair) {
     return bus.nodes[pair.a].name + " - " + bus.nodes[pair.b].name + ": rate difference " +
            DecimalText(pair.rate_difference_ppm, 0) + " ppm, oscillator budget " +

@@ -4,6 +4,7 @@
 
 #include "engine/analysis/bus.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,9 @@ inline constexpr std::string_view kAlreadyBestWords = "already the best setting 
 // "best setting: BTR=6740, smallest slack 6400 ppm, gain 250 ppm", or for the current one
 // "BTR=1C40 is already the best setting for this bus (smallest slack 6150 ppm)"
 std::string BestSettingText(const BestSetting& best);
+
+// A whole figure of ppm, as every sentence here gives one: "6250 ppm"; "none" for none.
+std::string PpmText(const std::optional<Ratio>& value);
 
 // "gateway - PC adapter: rate difference 0 ppm, oscillator budget 6250 ppm, slack 6150 ppm: ok"
 std::string PairText(const Bus& bus, const PairReport& pair);

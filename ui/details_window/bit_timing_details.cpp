@@ -218,9 +218,8 @@ void BitTimingDetails::CreateControls(QWidget& window) {
 
     auto* figures = new QVBoxLayout;
     figures->setSpacing(page.fontMetrics().lineSpacing() / 4);
-    for (QLabel* sentence :
-         {RateText, SamplePointText, QuantaText, PropagationText, ToleranceText, LongestBusText,
-          ReferenceText}) {
+    for (QLabel* sentence : {RateText, SamplePointText, QuantaText, PropagationText, ToleranceText,
+                             LongestBusText, ReferenceText}) {
         figures->addWidget(sentence);
     }
 
@@ -304,11 +303,11 @@ void BitTimingDetails::CopyHostRegisters_Click() {
     QGuiApplication::clipboard()->setText(HostRegisters->text());
 }
 
-// A bus window of its own (it outlives this window's next Calculate), the bus inputs in whole mm
-// and ps.
+// Into the bus window that this opened, or a new one (it outlives this window's next Calculate),
+// with the adapter matched here; the bus inputs in whole mm and ps.
 void BitTimingDetails::CheckBus_Click() {
-    BusWindow::ShowFor(*details_, std::int64_t{BusLength->value()} * 1000,
-                       std::int64_t{NodeDelay->value()} * 1000);
+    BusWindow::CheckSetting(*details_, std::int64_t{BusLength->value()} * 1000,
+                            std::int64_t{NodeDelay->value()} * 1000, hostMatch_);
 }
 
 // Works the details out again for the bus inputs and shows them. The SJW box shows the chosen
@@ -361,6 +360,7 @@ void BitTimingDetails::RefreshHost() {
     const engine::ControllerLimits* host =
         engine::FindController(HostController->currentText().toStdString());
     if (host == nullptr || clockHz < 1 || clockHz > engine::kBusClockHzMax) {
+        hostMatch_.reset();
         ipLinkCommand_.clear();
         IpLink->setText(QStringLiteral("none"));
         HostRegisters->setText(QStringLiteral("none"));
@@ -376,6 +376,7 @@ void BitTimingDetails::RefreshHost() {
     const engine::HostMatch match =
         engine::MatchHost(*host, clockHz, vq824t, std::llround(shown_->inputs.BaudrateValue),
                           std::llround(details_->t_prop_ns * 1000.0));
+    hostMatch_ = match.ip_link ? std::optional(match) : std::nullopt;
     ipLinkCommand_ = match.ip_link ? QString::fromStdString(*match.ip_link) : QString();
     IpLink->setText(match.ip_link ? QString(ipLinkCommand_).replace(QLatin1Char('-'), QChar(0x2011))
                                   : QStringLiteral("none"));

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "engine/analysis/bit_analysis.h"
+#include "engine/analysis/host_match.h"
 #include "runtime/forms/form.h"
 #include "ui/details_window/bit_picture.h"
 
@@ -75,6 +76,8 @@ private:
     // The user's SJW; the largest the controller allows until changed.
     int chosenSjw_ = engine::kVq824tLimits.sjw_max_tq;
     QString ipLinkCommand_;
+    // The adapter's match while its row offers one (a command to set it); "Check a bus…" takes it.
+    std::optional<engine::HostMatch> hostMatch_;
 
     BitPicture* Picture = nullptr;
     QLabel* RateText = nullptr;
