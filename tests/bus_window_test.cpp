@@ -1259,11 +1259,12 @@ void BusWindowTest::tabLeavesTheNodesAndReachesEveryUseButton() {
         }
         reached << focused->objectName();
     }
-    const QStringList expected{QStringLiteral("AddNode"),      QStringLiteral("RemoveNode"),
-                               QStringLiteral("Undo"),         QStringLiteral("PasteIp"),
-                               QStringLiteral("OpenIp"),       QStringLiteral("Verdicts"),
-                               QStringLiteral("Pairs"),        QStringLiteral("BestSetting0"),
-                               QStringLiteral("BestSetting1"), QStringLiteral("UseBest1")};
+    // The gateway's button is off (its setting is the best already): Tab passes it by.
+    const QStringList expected{QStringLiteral("AddNode"),  QStringLiteral("RemoveNode"),
+                               QStringLiteral("Undo"),     QStringLiteral("PasteIp"),
+                               QStringLiteral("OpenIp"),   QStringLiteral("Verdicts"),
+                               QStringLiteral("Pairs"),    QStringLiteral("BestSetting0"),
+                               QStringLiteral("UseBest1"), QStringLiteral("BestSetting1")};
     QCOMPARE(reached.mid(0, expected.size()), expected);
 }
 

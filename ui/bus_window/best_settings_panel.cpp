@@ -3,6 +3,7 @@
 #include "engine/words/bus_texts.h"
 
 #include <QGridLayout>
+#include <QVBoxLayout>
 
 namespace vq::ui {
 namespace {
@@ -27,8 +28,11 @@ public:
 
 BestSettingsPanel::BestSettingsPanel(QWidget* parent)
     : QWidget(parent) {
-    layout_ = new QGridLayout(this);
-    layout_->setColumnStretch(0, 1);
+    auto* outer = new QVBoxLayout(this);
+    layout_ = new QGridLayout;
+    layout_->setColumnStretch(1, 1);
+    outer->addLayout(layout_);
+    outer->addStretch();
     none_ = new QLabel(QStringLiteral("No VQ824T node with another node to pair with, at a CPU "
                                       "clock and nominal rate the list takes."),
                        this);
@@ -48,13 +52,14 @@ void BestSettingsPanel::AddLine(QWidget* before) {
     line.use->setAutoDefault(false);
     connect(line.use, &QPushButton::clicked, this,
             [this, at] { emit UseAsked(rows_[static_cast<std::size_t>(at)]); });
-    layout_->addWidget(line.text, at + 1, 0);
-    layout_->addWidget(line.use, at + 1, 1);
-    QWidget* last = lines_.empty() ? before : lines_.back().use;
+    // The button first, so that it stays in sight however long the line is.
+    layout_->addWidget(line.use, at + 1, 0);
+    layout_->addWidget(line.text, at + 1, 1);
+    QWidget* last = lines_.empty() ? before : lines_.back().text;
     if (last != nullptr) {
-        setTabOrder(last, line.text);
+        setTabOrder(last, line.use);
     }
-    setTabOrder(line.text, line.use);
+    setTabOrder(line.use, line.text);
     lines_.push_back(line);
 }
 
@@ -90,6 +95,7 @@ void BestSettingsPanel::Show(const BusNodesModel& model, QWidget* before) {
         const QString name = QString::fromStdString(bus.nodes[node].name);
         line.text->setText(name + QStringLiteral(": ") +
                            QString::fromStdString(engine::BestSettingText(best)));
+        line.text->setToolTip(line.text->text()); // all of it where the panel cuts it
         line.use->setEnabled(!best.current);
         line.use->setAccessibleName(QStringLiteral("Use the best setting of %1").arg(name));
         line.use->setToolTip(best.current ? already : QString());

@@ -1,8 +1,8 @@
 // BestSettingsPanel, the best setting of each VQ824T node of a bus (engine/analysis/bus.h) in
-// words, each with a "Use" button beside it that takes it into the node; the button is off, and
+// words, each with a "Use" button before it that takes it into the node; the button is off, and
 // says why, where the best setting is the node's own already. Shown again after every check:
 // the lines are kept and only their texts change, so that a bus of a thousand nodes stays quick
-// and the focus stays where it was. Tab reaches each line (its text selectable) and its button.
+// and the focus stays where it was. Tab reaches each button and its line (its text selectable).
 #pragma once
 
 #include "ui/bus_window/bus_nodes_model.h"

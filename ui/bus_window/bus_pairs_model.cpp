@@ -85,7 +85,7 @@ QVariant BusPairsModel::headerData(int section, Qt::Orientation orientation, int
     case RateDifference:
         return QStringLiteral("Rate difference");
     case Budget:
-        return QStringLiteral("Oscillator budget");
+        return QStringLiteral("Budget");
     case Slack:
         return QStringLiteral("Slack");
     case Verdict:

@@ -395,12 +395,11 @@ void BusWindow::CreateControls() {
     // Widths for the figures' texts, not measured row by row (half a million rows).
     const int digit = fontMetrics().horizontalAdvance(u'0');
     Pairs->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    for (const int column : {BusPairsModel::A, BusPairsModel::B}) {
-        Pairs->setColumnWidth(column, digit * 14);
-    }
-    for (const int column :
-         {BusPairsModel::RateDifference, BusPairsModel::Budget, BusPairsModel::Slack}) {
-        Pairs->setColumnWidth(column, digit * 17);
+    for (int column = 0; column < BusPairsModel::ColumnCount; ++column) {
+        const bool name = column == BusPairsModel::A || column == BusPairsModel::B;
+        const int header =
+            fontMetrics().horizontalAdvance(pairs_.headerData(column, Qt::Horizontal).toString());
+        Pairs->setColumnWidth(column, std::max(header + digit * 3, digit * (name ? 13 : 10)));
     }
     Pairs->horizontalHeader()->setStretchLastSection(true);
     // No column chosen: the check's own order.
@@ -487,9 +486,7 @@ void BusWindow::LayOutControls() {
 
     auto* verdictBox = new QGroupBox(QStringLiteral("Verdicts"), this);
     auto* verdictLayout = new QVBoxLayout(verdictBox);
-    Verdicts->setMinimumHeight(fontMetrics().height() * 4);
-    verdictLayout->addWidget(Verdicts, 1);
-    verdictLayout->addWidget(Pairs, 3);
+    verdictLayout->addWidget(Verdicts);
     auto* bestBox = new QGroupBox(QStringLiteral("Best VQ824T settings"), this);
     auto* bestLayout = new QVBoxLayout(bestBox);
     BestArea = new QScrollArea(bestBox);
@@ -501,8 +498,11 @@ void BusWindow::LayOutControls() {
     BestArea->setWidget(BestSettingsLines);
     bestLayout->addWidget(BestArea);
     auto* results = new QHBoxLayout;
-    results->addWidget(verdictBox, 3);
-    results->addWidget(bestBox, 2);
+    results->addWidget(verdictBox, 1);
+    results->addWidget(bestBox, 1);
+    auto* pairsBox = new QGroupBox(QStringLiteral("Pairs"), this);
+    auto* pairsLayout = new QVBoxLayout(pairsBox);
+    pairsLayout->addWidget(Pairs);
 
     PictureArea = new QScrollArea(this);
     PictureArea->setObjectName(QStringLiteral("PictureArea"));
@@ -516,7 +516,8 @@ void BusWindow::LayOutControls() {
     layout->addWidget(Nodes, 2);
     layout->addLayout(nodeButtons);
     layout->addWidget(Message);
-    layout->addLayout(results, 3);
+    layout->addLayout(results, 2);
+    layout->addWidget(pairsBox, 2);
     layout->addWidget(PictureArea);
 
     setTabOrder(NominalRate, BusLength);
