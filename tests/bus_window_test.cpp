@@ -1,9 +1,11 @@
-// The bus window: its table model (add, remove, edit, refused edits with their reasons, the
-// verdicts' order), the bus file opened and saved again unchanged, read off the GUI thread and
-// only from a regular file, a failed save that leaves the file on disk as it was, a long refusal
-// that keeps the window's width, nodes whose controller only their ip -details file gives, the
-// best setting taken, and the window opened from the details
-// window with that setting as its first node.
+// The bus window: its table model (add, remove, edit, refused edits with their reasons), the
+// findings in words and the pairs' table (the failures first, then the smallest slack; sorted by
+// each column), the bus file opened and saved again unchanged, read off the GUI thread and only
+// from a regular file, a failed save that leaves the file on disk as it was, a long refusal that
+// keeps the window's width, nodes whose controller only their ip -details file gives, each
+// node's Use button, undo and redo of edits and of a Use, the mark of unsaved edits and the
+// three answers of its question, "Check a bus…" into the open window with the matched adapter,
+// the main window's close with a bus window open, and the Tab order.
 #include "app/application.h"
 #include "engine/analysis/host_match.h"
 #include "engine/controllers/controller_table.h"

@@ -180,7 +180,7 @@ QPointer<BusWindow>& DetailsBusWindow() {
 // How many rows around those on screen a column's width is measured from.
 constexpr int kRowsMeasured = 50;
 
-// How many undone or redone edits the stack keeps: each holds the whole bus twice.
+// How many edits the undo stack keeps: each holds the whole bus twice.
 constexpr int kEditsKept = 100;
 
 constexpr std::int64_t kMmPerM = 1000;
@@ -224,6 +224,7 @@ BusWindow* BusWindow::CheckSetting(const engine::ProposalDetails& details, std::
             window->TakeFromDetails(row);
         }
     });
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     window->show();
     window->raise();
     window->activateWindow();
