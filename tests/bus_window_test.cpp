@@ -1,25 +1,37 @@
-// The bus window: its table model (add, remove, edit, refused edits with their reasons, the
-// verdicts' order), the bus file opened and saved again unchanged, read off the GUI thread and
-// only from a regular file, a failed save that leaves the file on disk as it was, a long refusal
-// that keeps the window's width, nodes whose controller only their ip -details file gives, the
-// best setting taken, and the window opened from the details
-// window with that setting as its first node.
+// The bus window: its table model (add, remove, edit, refused edits with their reasons), the
+// findings in words and the pairs' table (the failures first, then the smallest slack; sorted by
+// each column), the bus file opened and saved again unchanged, read off the GUI thread and only
+// from a regular file, a failed save that leaves the file on disk as it was, a long refusal that
+// keeps the window's width, nodes whose controller only their ip -details file gives, each
+// node's Use button, undo and redo of edits and of a Use, the mark of unsaved edits and the
+// three answers of its question, "Check a bus…" into the open window with the matched adapter,
+// the main window's close with a bus window open, and the Tab order.
 #include "app/application.h"
+#include "engine/analysis/host_match.h"
 #include "engine/controllers/controller_table.h"
 #include "engine/search/bit_timing.h"
 #include "engine/search/result_texts.h"
 #include "engine/words/bus_texts.h"
 #include "files/bus_file.h"
 #include "ui/bus_window/bus_window.h"
+#include "ui/main_window/form1.h"
 
 #include "full_disk.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QListView>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -28,6 +40,7 @@
 #include <optional>
 
 using vq::ui::BusNodesModel;
+using vq::ui::BusPairsModel;
 using vq::ui::BusWindow;
 
 namespace {
@@ -70,6 +83,73 @@ QString OpenIn(BusWindow& window, const QString& path) {
     return ended.at(0).at(0).toBool() ? kOpened : kRefused;
 }
 
+// The lines of the window's verdicts, failures and warnings, as its list shows them.
+QStringList Findings(const BusWindow& window) {
+    QStringList lines;
+    const auto* list = window.findChild<QListView*>(QStringLiteral("Verdicts"));
+    for (int row = 0; list != nullptr && row < list->model()->rowCount(); ++row) {
+        lines << list->model()->index(row, 0).data().toString();
+    }
+    return lines;
+}
+
+const BusPairsModel& PairsOf(const BusWindow& window) {
+    return *qobject_cast<const BusPairsModel*>(
+        window.findChild<QTableView*>(QStringLiteral("Pairs"))->model());
+}
+
+// The check's order of two pairs' slacks: none before every figure.
+int SlackOrder(const vq::engine::PairReport& a, const vq::engine::PairReport& b) {
+    if (!a.slack_ppm || !b.slack_ppm) {
+        return int{b.slack_ppm.has_value()} - int{a.slack_ppm.has_value()};
+    }
+    return *a.slack_ppm < *b.slack_ppm ? -1 : *b.slack_ppm < *a.slack_ppm ? 1 : 0;
+}
+
+// Everything the check says in words, as the command line's report says it.
+std::vector<std::string> Words(const vq::engine::Bus& bus, const vq::engine::BusReport& report) {
+    std::vector<std::string> words{vq::engine::VerdictText(report)};
+    for (const auto* findings : {&report.failures, &report.warnings}) {
+        for (const vq::engine::BusFinding& finding : *findings) {
+            words.push_back(
+                vq::engine::FindingText(bus, report, finding, vq::engine::TextSurface::Window));
+        }
+    }
+    for (const vq::engine::PairReport& pair : report.pairs) {
+        words.push_back(vq::engine::PairText(bus, pair, vq::engine::TextSurface::Window));
+    }
+    return words;
+}
+
+// Answers the next unsaved-edits question with `answer` once it is shown, from the event loop
+// that the question runs, and then rejects a file dialog that follows it; `asked` counts the
+// questions seen.
+class UnsavedAnswerer : public QObject {
+public:
+    explicit UnsavedAnswerer(QMessageBox::StandardButton answer)
+        : answer_(answer) {
+        connect(&poll_, &QTimer::timeout, this, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* box = qobject_cast<QMessageBox*>(modal);
+                box != nullptr && box->objectName() == QStringLiteral("UnsavedEdits")) {
+                ++asked;
+                QTest::mouseClick(box->button(answer_), Qt::LeftButton);
+            } else if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+                ++fileDialogs;
+                files->reject();
+            }
+        });
+        poll_.start(10);
+    }
+
+    int asked = 0;
+    int fileDialogs = 0;
+
+private:
+    QMessageBox::StandardButton answer_;
+    QTimer poll_;
+};
+
 // With VQ_SCREENSHOTS set, shows `window` and saves a picture of it there as `name`; false when
 // the window never showed.
 bool ShowAndShoot(QWidget& window, const char* name) {
@@ -110,8 +190,17 @@ private slots:
     void aNodeFromIpDetailsJson();
     void aControllerTheTableLacksKeepsItsFilesLimits();
     void useBestSettingTakesItIntoTheTable();
+    void undoAndRedoByKeyAndButton();
+    void thePairsSortByEachColumn_data();
+    void thePairsSortByEachColumn();
+    void unsavedEditsAreAskedAbout_data();
+    void unsavedEditsAreAskedAbout();
+    void checkABusAgainReplacesItsNodesAndBringsTheAdapter_data();
+    void checkABusAgainReplacesItsNodesAndBringsTheAdapter();
+    void theMainWindowsCloseClosesTheBusWindow_data();
+    void theMainWindowsCloseClosesTheBusWindow();
+    void tabLeavesTheNodesAndReachesEveryUseButton();
     void nodesWithoutPpmOrDelayAreWarnedOfAndSavedWithout();
-    void checkABusFromTheDetailsWindow();
     void everyControlHasAnAccessibleName();
 };
 
@@ -251,31 +340,34 @@ void BusWindowTest::verdictsNameTheFailingNodeAndPutTheWorstPairFirst() {
     QVERIFY(model.setData(model.index(1, BusNodesModel::ClockMHz), QStringLiteral("8.08")));
     model.SetLength(400000);
     const vq::engine::BusReport& report = model.Report();
-    const std::vector<std::string> texts = vq::ui::VerdictTexts(model.Bus(), report);
-    QCOMPARE(texts.front(), std::string("The bus fails."));
+    const QStringList texts = Findings(window);
+    QCOMPARE(texts.front(), QStringLiteral("The bus fails."));
     QVERIFY(!report.ok);
     const auto failing = std::ranges::find_if(report.nodes, [](const auto& n) { return !n.ok; });
     QVERIFY(failing != report.nodes.end());
-    QVERIFY(texts[1].starts_with("Fails: "));
-    // The pairs follow the failures and warnings, the smallest slack first, a pair with a failing
-    // node (no slack) before all.
-    const auto firstPair = std::ranges::find_if(texts, [](const std::string& text) {
-        return text.find(" - ") != std::string::npos &&
-               text.find(": rate difference") != std::string::npos;
-    });
-    QVERIFY(firstPair != texts.end());
-    for (std::size_t i = 0; i < report.pairs.size(); ++i) {
-        QCOMPARE(
-            *(firstPair + static_cast<long>(i)),
-            vq::engine::PairText(model.Bus(), report.pairs[i], vq::engine::TextSurface::Window));
-        if (i > 0 && report.pairs[i - 1].slack_ppm && report.pairs[i].slack_ppm) {
-            QVERIFY(*report.pairs[i - 1].slack_ppm <= *report.pairs[i].slack_ppm);
-        }
-        if (i > 0 && !report.pairs[i].slack_ppm) {
-            QVERIFY(!report.pairs[i - 1].slack_ppm);
+    QVERIFY(texts[1].startsWith(QStringLiteral("Fails: ")));
+    QVERIFY(texts.back().startsWith(QStringLiteral("Sample-point spread")));
+    // The pairs in their table: the failures first, then the smallest slack, a pair with a
+    // failing node (no slack) before all.
+    auto* pairs = window.findChild<QTableView*>(QStringLiteral("Pairs"));
+    QVERIFY2(pairs != nullptr, "Pairs");
+    const QAbstractItemModel& shown = *pairs->model();
+    QCOMPARE(shown.rowCount(), static_cast<int>(report.pairs.size()));
+    QCOMPARE(shown.index(0, BusPairsModel::Slack).data().toString(), QStringLiteral("none"));
+    QCOMPARE(shown.index(0, BusPairsModel::Budget).data().toString(), QStringLiteral("none"));
+    bool failuresEnded = false;
+    for (int row = 0; row < shown.rowCount(); ++row) {
+        const vq::engine::PairReport& pair = PairsOf(window).PairAt(row);
+        QCOMPARE(shown.index(row, BusPairsModel::A).data().toString(),
+                 QString::fromStdString(model.Bus().nodes[pair.a].name));
+        QCOMPARE(shown.index(row, BusPairsModel::Verdict).data().toString(),
+                 pair.ok ? QStringLiteral("ok") : QStringLiteral("FAILS"));
+        QVERIFY(!(failuresEnded && !pair.ok));
+        failuresEnded = failuresEnded || pair.ok;
+        if (row > 0 && pair.ok == PairsOf(window).PairAt(row - 1).ok) {
+            QVERIFY(SlackOrder(PairsOf(window).PairAt(row - 1), pair) <= 0);
         }
     }
-    QVERIFY(!report.pairs.front().slack_ppm);
     QCOMPARE(model.index(static_cast<int>(failing - report.nodes.begin()), BusNodesModel::Verdict)
                  .data()
                  .toString(),
@@ -300,10 +392,10 @@ void BusWindowTest::aNodeThatBreaksItsDataSheetRulesFails() {
                           QStringLiteral("brp=1 tseg1=13 tseg2=2 sjw=3")));
     QCOMPARE(model.index(sensor, BusNodesModel::Verdict).data().toString(),
              QStringLiteral("FAILS"));
-    const std::vector<std::string> texts = vq::ui::VerdictTexts(model.Bus(), model.Report());
-    QCOMPARE(texts[0], std::string("The bus fails."));
-    QCOMPARE(texts[1], std::string("Fails: sensor: sjw of 3 is not below the mcp251x's phase "
-                                   "segment 2 of 2: its data sheet forbids that."));
+    const QStringList texts = Findings(window);
+    QCOMPARE(texts[0], QStringLiteral("The bus fails."));
+    QCOMPARE(texts[1], QStringLiteral("Fails: sensor: sjw of 3 is not below the mcp251x's phase "
+                                      "segment 2 of 2: its data sheet forbids that."));
     auto* picture = window.findChild<vq::ui::BusPicture*>(QStringLiteral("Picture"));
     QVERIFY2(picture != nullptr, "Picture");
     QVERIFY(picture->accessibleDescription().contains(
@@ -321,7 +413,7 @@ void BusWindowTest::openSaveOpenGivesTheSameBusAndSaveAgainTheSameBytes() {
     BusWindow window;
     QCOMPARE(OpenIn(window, kBusFiles + QStringLiteral("/bus.toml")), kOpened);
     QCOMPARE(window.Model().rowCount(), 6);
-    QCOMPARE(window.windowTitle(), QStringLiteral("Bus check - bus.toml"));
+    QCOMPARE(window.windowTitle(), QStringLiteral("Bus check - bus.toml[*]"));
     const QStringList opened = Contents(window.Model());
     const QString first = folder.filePath(QStringLiteral("first.toml"));
     const QString second = folder.filePath(QStringLiteral("second.toml"));
@@ -365,7 +457,7 @@ void BusWindowTest::aBadFileIsReportedWithFileLineAndKeyAndChangesNothing() {
             reported[2].endsWith(QStringLiteral("; no file was made.")),
         qPrintable(reported[2]));
     QCOMPARE(Contents(window.Model()), before);
-    QCOMPARE(window.windowTitle(), QStringLiteral("Bus check - bus.toml"));
+    QCOMPARE(window.windowTitle(), QStringLiteral("Bus check - bus.toml[*]"));
 }
 
 // Open… returns at once: the window answers while the file is read and says so; an open asked
@@ -442,7 +534,7 @@ void BusWindowTest::onlyRegularFilesAreOpened() {
     }
     QCOMPARE(reported, QStringList{fault.arg(folder.path())});
     QCOMPARE(Contents(window.Model()), before);
-    QCOMPARE(window.windowTitle(), QStringLiteral("Bus check - bus.toml"));
+    QCOMPARE(window.windowTitle(), QStringLiteral("Bus check - bus.toml[*]"));
 }
 
 void BusWindowTest::aFailedSaveLeavesTheFileOnDiskAsItWas_data() {
@@ -501,7 +593,7 @@ void BusWindowTest::aFailedSaveLeavesTheFileOnDiskAsItWas() {
     if (replacing) {
         QCOMPARE(FileBytes(path), old);
     }
-    QCOMPARE(window.windowTitle(), QStringLiteral("Bus check - bus.toml"));
+    QCOMPARE(window.windowTitle(), QStringLiteral("Bus check - bus.toml[*]"));
 }
 
 // A refusal about a node whose name has 2,000 characters quotes its start and stays within the
@@ -612,8 +704,7 @@ void BusWindowTest::aControllerTheTableLacksKeepsItsFilesLimits() {
     QCOMPARE(OpenIn(window, bus), kOpened);
     BusNodesModel& model = window.Model();
     const vq::files::BusFile read = vq::files::ReadBusFile(bus.toStdString());
-    QCOMPARE(vq::ui::VerdictTexts(model.Bus(), model.Report()),
-             vq::ui::VerdictTexts(read.bus, vq::engine::CheckBus(read.bus)));
+    QCOMPARE(Words(model.Bus(), model.Report()), Words(read.bus, vq::engine::CheckBus(read.bus)));
     QCOMPARE(model.index(0, BusNodesModel::Controller).data().toString(),
              QStringLiteral("acme_can"));
     QCOMPARE(model.index(1, BusNodesModel::Controller).data().toString(),
@@ -684,42 +775,264 @@ void BusWindowTest::aControllerTheTableLacksKeepsItsFilesLimits() {
     QVERIFY(ShowAndShoot(window, "bus_window_file_controllers.png"));
 }
 
+// Each VQ824T node's best setting has its own Use button, off where the node has it already;
+// a Use is an edit that can be undone and redone, and each of them shows every suggestion and
+// its button again, as an edit of a cell does.
 void BusWindowTest::useBestSettingTakesItIntoTheTable() {
     BusWindow window;
     QCOMPARE(OpenIn(window, kBusFiles + QStringLiteral("/bus.toml")), kOpened);
     BusNodesModel& model = window.Model();
-    auto* use = window.findChild<QPushButton*>(QStringLiteral("UseBest"));
-    QVERIFY2(use != nullptr, "UseBest");
-    auto* note = window.findChild<QLabel*>(QStringLiteral("UseBestNote"));
-    QVERIFY2(note != nullptr, "UseBestNote");
-    auto* list = window.findChild<QListWidget*>(QStringLiteral("BestSettings"));
-    QVERIFY2(list != nullptr, "BestSettings");
+    // A second VQ824T node, so that each button is seen to be its own node's.
+    QVERIFY(model.AddRowLike(0));
+    const int second = model.rowCount() - 1;
+    const auto buttons = [&] { return window.BestSettings().UseButtons(); };
+    QCOMPARE(buttons().size(), std::size_t{2});
     const QString already = QStringLiteral("already the best setting for this bus");
     // The gateway's 1C40 is its best already: the button is off and says why.
-    QVERIFY(!use->isEnabled());
-    QCOMPARE(note->text(), already);
-    QCOMPARE(use->toolTip(), already);
-    QCOMPARE(list->item(0)->text(),
-             QStringLiteral("gateway: BTR=1C40 is already the best setting for this bus "
-                            "(smallest slack 6,150\u00A0ppm)"));
-    // A poor setting for the gateway: 17 quanta, 470588 Bd on a bus of 500 kBd.
-    QVERIFY(model.setData(model.index(0, BusNodesModel::Timing),
-                          QStringLiteral("brp=1 tseg1=13 tseg2=3 sjw=1")));
-    const auto best = model.Report().nodes[0].best;
+    QVERIFY(!buttons()[0]->isEnabled());
+    QCOMPARE(buttons()[0]->toolTip(), already);
+    QCOMPARE(buttons()[0]->accessibleDescription(), already);
+    auto* line = window.findChild<QLabel*>(QStringLiteral("BestSetting0"));
+    QVERIFY2(line != nullptr, "BestSetting0");
+    QCOMPARE(line->text(), QStringLiteral("gateway: BTR=1C40 is already the best setting for this "
+                                          "bus (smallest slack 6,150\u00A0ppm)"));
+    // A poor setting for the second node: 17 quanta, 470588 Bd on a bus of 500 kBd.
+    const QString poor = QStringLiteral("brp=1 tseg1=13 tseg2=3 sjw=1");
+    QVERIFY(model.setData(model.index(second, BusNodesModel::Timing), poor));
+    const auto best = model.Report().nodes[static_cast<std::size_t>(second)].best;
     QVERIFY(best.has_value());
     QVERIFY(best->gain_ppm && best->gain_ppm->num() > 0);
-    QVERIFY(use->isEnabled());
-    QVERIFY(note->text().isEmpty());
-    QTest::mouseClick(use, Qt::LeftButton);
-    QCOMPARE(model.Rows()[0].node.timing, best->timing);
+    QVERIFY(!buttons()[0]->isEnabled());
+    QVERIFY(buttons()[1]->isEnabled());
+    QVERIFY(buttons()[1]->toolTip().isEmpty());
+    QTest::mouseClick(buttons()[1], Qt::LeftButton);
+    QCOMPARE(model.Rows()[static_cast<std::size_t>(second)].node.timing, best->timing);
     QCOMPARE(
-        model.index(0, BusNodesModel::Timing).data().toString(),
+        model.index(second, BusNodesModel::Timing).data().toString(),
         QStringLiteral("btr=%1").arg(QString::fromStdString(vq::engine::HexFormat(best->BTR, 4))));
-    QVERIFY(*model.Report().nodes[0].best->gain_ppm == vq::engine::Ratio(0));
-    QVERIFY(model.Report().nodes[0].best->current);
-    QVERIFY(!use->isEnabled());
-    QCOMPARE(note->text(), already);
+    QVERIFY(model.Report().nodes[static_cast<std::size_t>(second)].best->current);
+    QVERIFY(!buttons()[1]->isEnabled());
+    QCOMPARE(buttons()[1]->toolTip(), already);
     QVERIFY(ShowAndShoot(window, "bus_window_best_setting.png"));
+
+    // Undo the Use, then the edit, and redo both: the table, the suggestion and its button follow.
+    QUndoStack& edits = window.Edits();
+    edits.undo();
+    QCOMPARE(model.index(second, BusNodesModel::Timing).data().toString(), poor);
+    QVERIFY(buttons()[1]->isEnabled());
+    edits.undo();
+    QCOMPARE(model.index(second, BusNodesModel::Timing).data().toString(),
+             QStringLiteral("btr=1C40"));
+    QVERIFY(!buttons()[1]->isEnabled());
+    edits.redo();
+    QVERIFY(buttons()[1]->isEnabled());
+    edits.redo();
+    QCOMPARE(model.Rows()[static_cast<std::size_t>(second)].node.timing, best->timing);
+    QVERIFY(!buttons()[1]->isEnabled());
+    // Undo back to the file as opened: the added node goes, and so does the mark.
+    QVERIFY(window.isWindowModified());
+    while (edits.canUndo()) {
+        edits.undo();
+    }
+    QCOMPARE(model.rowCount(), second);
+    QCOMPARE(buttons().size(), std::size_t{1});
+    QVERIFY(!window.isWindowModified());
+}
+
+// Ctrl+Z and Ctrl+Shift+Z undo and redo an edit of a cell (not one made inside its editor, which
+// has its own); the Undo and Redo buttons are on only when there is something to take back.
+void BusWindowTest::undoAndRedoByKeyAndButton() {
+    BusWindow window;
+    QCOMPARE(OpenIn(window, kBusFiles + QStringLiteral("/bus.toml")), kOpened);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    BusNodesModel& model = window.Model();
+    auto* undo = window.findChild<QPushButton*>(QStringLiteral("Undo"));
+    auto* redo = window.findChild<QPushButton*>(QStringLiteral("Redo"));
+    QVERIFY(undo != nullptr && redo != nullptr);
+    QVERIFY(!undo->isEnabled() && !redo->isEnabled());
+    QVERIFY(model.setData(model.index(0, BusNodesModel::ClockMHz), QStringLiteral("8")));
+    QVERIFY(model.setData(model.index(0, BusNodesModel::Name), QStringLiteral("gw")));
+    QVERIFY(undo->isEnabled());
+    auto* nodes = window.findChild<QTableView*>(QStringLiteral("Nodes"));
+    nodes->setFocus();
+    QTest::keyClick(nodes, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(model.index(0, BusNodesModel::Name).data().toString(), QStringLiteral("gateway"));
+    QCOMPARE(model.index(0, BusNodesModel::ClockMHz).data().toString(), QStringLiteral("8"));
+    QVERIFY(redo->isEnabled());
+    QTest::mouseClick(undo, Qt::LeftButton);
+    QCOMPARE(model.index(0, BusNodesModel::ClockMHz).data().toString(), QStringLiteral("16"));
+    QVERIFY(!undo->isEnabled());
+    QTest::keyClick(nodes, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(model.index(0, BusNodesModel::ClockMHz).data().toString(), QStringLiteral("8"));
+    QTest::mouseClick(redo, Qt::LeftButton);
+    QCOMPARE(model.index(0, BusNodesModel::Name).data().toString(), QStringLiteral("gw"));
+    QVERIFY(!redo->isEnabled());
+    // The nominal rate and the length are edits too.
+    model.SetLength(100000);
+    model.SetNominalRate(250000);
+    window.Edits().undo();
+    window.Edits().undo();
+    QCOMPARE(model.NominalRate(), 500000);
+    QCOMPARE(model.Length(), 40000);
+    auto* rate = window.findChild<QSpinBox*>(QStringLiteral("NominalRate"));
+    QCOMPARE(rate->value(), 500000);
+}
+
+// The pairs' table: sorted by any column, ties in the check's order, and back to it.
+void BusWindowTest::thePairsSortByEachColumn_data() {
+    QTest::addColumn<int>("column");
+    QTest::newRow("node a") << int(BusPairsModel::A);
+    QTest::newRow("node b") << int(BusPairsModel::B);
+    QTest::newRow("rate difference") << int(BusPairsModel::RateDifference);
+    QTest::newRow("budget") << int(BusPairsModel::Budget);
+    QTest::newRow("slack") << int(BusPairsModel::Slack);
+    QTest::newRow("verdict") << int(BusPairsModel::Verdict);
+}
+
+void BusWindowTest::thePairsSortByEachColumn() {
+    QFETCH(int, column);
+    BusWindow window;
+    QCOMPARE(OpenIn(window, kBusFiles + QStringLiteral("/bus.toml")), kOpened);
+    // A failing pair or two among the rest.
+    QVERIFY(window.Model().setData(window.Model().index(1, BusNodesModel::ClockMHz),
+                                   QStringLiteral("8.08")));
+    auto* view = window.findChild<QTableView*>(QStringLiteral("Pairs"));
+    const BusPairsModel& pairs = PairsOf(window);
+    const auto checkOrder = [&] {
+        std::vector<std::size_t> shown;
+        for (int row = 0; row < pairs.rowCount(); ++row) {
+            shown.push_back(static_cast<std::size_t>(&pairs.PairAt(row) -
+                                                     window.Model().Report().pairs.data()));
+        }
+        return shown;
+    };
+    const std::vector<std::size_t> checks = checkOrder();
+    QVERIFY(!pairs.PairAt(0).ok);
+    // Rows `first` and `second` compared by the column's figures, names or verdicts.
+    const auto compare = [&](int first, int second) {
+        const vq::engine::PairReport& a = pairs.PairAt(first);
+        const vq::engine::PairReport& b = pairs.PairAt(second);
+        const auto& nodes = window.Model().Bus().nodes;
+        const auto figures = [](const std::optional<vq::engine::Ratio>& x,
+                                const std::optional<vq::engine::Ratio>& y) {
+            if (!x || !y) {
+                return int{y.has_value()} - int{x.has_value()};
+            }
+            return *x < *y ? -1 : *y < *x ? 1 : 0;
+        };
+        switch (column) {
+        case BusPairsModel::A:
+            return nodes[a.a].name.compare(nodes[b.a].name);
+        case BusPairsModel::B:
+            return nodes[a.b].name.compare(nodes[b.b].name);
+        case BusPairsModel::RateDifference:
+            return figures(a.rate_difference_ppm, b.rate_difference_ppm);
+        case BusPairsModel::Budget:
+            return figures(a.oscillator_budget_ppm, b.oscillator_budget_ppm);
+        case BusPairsModel::Slack:
+            return figures(a.slack_ppm, b.slack_ppm);
+        default:
+            return int{a.ok} - int{b.ok};
+        }
+    };
+    for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+        view->sortByColumn(column, order);
+        for (int row = 1; row < pairs.rowCount(); ++row) {
+            const int compared = compare(row - 1, row);
+            QVERIFY2(order == Qt::AscendingOrder ? compared <= 0 : compared >= 0,
+                     qPrintable(QStringLiteral("row %1").arg(row)));
+        }
+    }
+    // An edit keeps the column chosen; none chosen is the check's order again.
+    QVERIFY(
+        window.Model().setData(window.Model().index(0, BusNodesModel::Ppm), QStringLiteral("90")));
+    QCOMPARE(view->horizontalHeader()->sortIndicatorSection(), column);
+    view->sortByColumn(-1, Qt::AscendingOrder);
+    QVERIFY(!pairs.PairAt(0).ok);
+    QCOMPARE(checkOrder().size(), checks.size());
+    for (int row = 1; row < pairs.rowCount(); ++row) {
+        if (pairs.PairAt(row - 1).ok == pairs.PairAt(row).ok) {
+            QVERIFY(SlackOrder(pairs.PairAt(row - 1), pairs.PairAt(row)) <= 0);
+        }
+    }
+}
+
+// The title marks unsaved edits; closing and Open… over them ask, and each answer does what it
+// says: Save writes the file (or keeps the window and says why it could not), Discard goes on,
+// Cancel keeps everything.
+void BusWindowTest::unsavedEditsAreAskedAbout_data() {
+    QTest::addColumn<bool>("closing"); // else Open…
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("saveFails");
+    QTest::addColumn<bool>("goesOn");
+    const auto save = int(QMessageBox::Save);
+    const auto discard = int(QMessageBox::Discard);
+    const auto cancel = int(QMessageBox::Cancel);
+    QTest::newRow("close, save") << true << save << false << true;
+    QTest::newRow("close, save fails") << true << save << true << false;
+    QTest::newRow("close, discard") << true << discard << false << true;
+    QTest::newRow("close, cancel") << true << cancel << false << false;
+    QTest::newRow("open, save") << false << save << false << true;
+    QTest::newRow("open, discard") << false << discard << false << true;
+    QTest::newRow("open, cancel") << false << cancel << false << false;
+}
+
+void BusWindowTest::unsavedEditsAreAskedAbout() {
+    QFETCH(bool, closing);
+    QFETCH(int, answer);
+    QFETCH(bool, saveFails);
+    QFETCH(bool, goesOn);
+    QTemporaryDir folder;
+    const QString folderPath = folder.filePath(QStringLiteral("buses"));
+    QVERIFY(QDir().mkpath(folderPath));
+    const QString path = folderPath + QStringLiteral("/sensor.toml");
+    QVERIFY(WriteFile(path, "bitrate = 500000\n[[node]]\nname = \"a\"\ncontroller = "
+                            "\"vq824t\"\nclock_mhz = 16\nbtr = \"1C40\"\n"));
+    BusWindow window;
+    QStringList reported;
+    window.SetErrorReporter([&](const QString& message) { reported << message; });
+    QCOMPARE(OpenIn(window, path), kOpened);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.windowTitle(), QStringLiteral("Bus check - sensor.toml[*]"));
+    QVERIFY(!window.isWindowModified());
+    // Unchanged, nothing is asked.
+    {
+        UnsavedAnswerer answerer(QMessageBox::Cancel);
+        window.Model().SetLength(1000);
+        window.Edits().undo();
+        QVERIFY(!window.isWindowModified());
+        QVERIFY(window.close());
+        QCOMPARE(answerer.asked, 0);
+        window.show();
+    }
+    QVERIFY(
+        window.Model().setData(window.Model().index(0, BusNodesModel::Ppm), QStringLiteral("30")));
+    QVERIFY(window.isWindowModified());
+    if (saveFails) {
+        QVERIFY(QDir(folderPath).removeRecursively());
+    }
+    UnsavedAnswerer answerer(static_cast<QMessageBox::StandardButton>(answer));
+    bool closed = false;
+    if (closing) {
+        closed = window.close();
+        QCOMPARE(closed, goesOn);
+    } else {
+        QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("OpenBus")),
+                          Qt::LeftButton);
+        QCOMPARE(answerer.fileDialogs, goesOn ? 1 : 0);
+    }
+    QCOMPARE(answerer.asked, 1);
+    QCOMPARE(window.isVisible(), !closed);
+    const bool saved = answer == int(QMessageBox::Save) && !saveFails;
+    QCOMPARE(FileBytes(path).contains("ppm = 30"), saved);
+    QCOMPARE(window.isWindowModified(), !saved);
+    QCOMPARE(reported.size(), saveFails ? 1 : 0);
+    if (saveFails) {
+        QVERIFY2(reported[0].contains(QStringLiteral("sensor.toml")), qPrintable(reported[0]));
+    }
+    QCOMPARE(window.Model().index(0, BusNodesModel::Ppm).data().toString(), QStringLiteral("30"));
 }
 
 // A node that gives no ppm or delay shows an empty cell, is named in one warning for each, and is
@@ -735,12 +1048,7 @@ void BusWindowTest::nodesWithoutPpmOrDelayAreWarnedOfAndSavedWithout() {
     QVERIFY(model.setData(model.index(1, BusNodesModel::DelayNs), QStringLiteral("0")));
     QCOMPARE(model.index(0, BusNodesModel::Ppm).data().toString(), QString());
     QCOMPARE(model.index(1, BusNodesModel::DelayNs).data().toString(), QStringLiteral("0"));
-    auto* verdicts = window.findChild<QListWidget*>(QStringLiteral("Verdicts"));
-    QVERIFY2(verdicts != nullptr, "Verdicts");
-    QStringList texts;
-    for (int row = 0; row < verdicts->count(); ++row) {
-        texts << verdicts->item(row)->text();
-    }
+    const QStringList texts = Findings(window);
     QVERIFY2(texts.contains(QStringLiteral(
                  "Warning: No oscillator tolerance given for gateway, PC adapter, host, old host, "
                  "sensor, bxcan: 0\u00A0ppm assumed, the check is optimistic.")),
@@ -764,7 +1072,34 @@ void BusWindowTest::nodesWithoutPpmOrDelayAreWarnedOfAndSavedWithout() {
     QCOMPARE(fresh.Report().warnings.size(), std::size_t{2});
 }
 
-void BusWindowTest::checkABusFromTheDetailsWindow() {
+// The bus windows open now, visible or not yet deleted.
+std::vector<BusWindow*> BusWindows() {
+    std::vector<BusWindow*> windows;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* found = qobject_cast<BusWindow*>(widget);
+            found != nullptr && found->isVisible()) {
+            windows.push_back(found);
+        }
+    }
+    return windows;
+}
+
+// "Check a bus…" opens one bus window with the setting and the matched adapter as nodes, then
+// puts them into that window again: the nodes from there before are replaced (their names and
+// oscillators kept), the others kept, as one undoable edit; once closed, a new window opens.
+void BusWindowTest::checkABusAgainReplacesItsNodesAndBringsTheAdapter_data() {
+    QTest::addColumn<QString>("controller");
+    QTest::addColumn<QString>("form"); // the first key of the adapter's timing
+    QTest::newRow("a controller with a register codec") << "sja1000"
+                                                        << "btr0=";
+    QTest::newRow("a controller without one") << "bxcan"
+                                              << "brp=";
+}
+
+void BusWindowTest::checkABusAgainReplacesItsNodesAndBringsTheAdapter() {
+    QFETCH(QString, controller);
+    QFETCH(QString, form);
+    QVERIFY(BusWindows().empty());
     vq::ui::BitTimingDetails details(vq::app::kBitTimingDetailsEventWiring);
     const vq::engine::SearchInputs inputs{16, 500000};
     const std::vector<vq::engine::Proposal> proposals = vq::engine::ListProposals(inputs);
@@ -772,31 +1107,177 @@ void BusWindowTest::checkABusFromTheDetailsWindow() {
     QWidget mainWindow;
     mainWindow.resize(715, 388);
     details.ShowProposal(proposals.front(), inputs, mainWindow);
-    auto* checkBus = details.Window()->findChild<QPushButton*>(QStringLiteral("CheckBus"));
+    QWidget& page = *details.Window();
+    auto* checkBus = page.findChild<QPushButton*>(QStringLiteral("CheckBus"));
     QVERIFY2(checkBus != nullptr, "CheckBus");
     QCOMPARE(checkBus->accessibleName(),
              QStringLiteral("Check a bus with this setting as its first node"));
+    page.findChild<QComboBox*>(QStringLiteral("HostController"))->setCurrentText(controller);
+    page.findChild<QComboBox*>(QStringLiteral("HostClock"))->setCurrentText(QStringLiteral("8"));
+    page.findChild<QSpinBox*>(QStringLiteral("NodeDelay"))->setValue(150);
     QTest::mouseClick(checkBus, Qt::LeftButton);
-    BusWindow* window = nullptr;
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* found = qobject_cast<BusWindow*>(widget);
-            found != nullptr && found->isVisible()) {
-            window = found;
-        }
-    }
-    QVERIFY2(window != nullptr, "no bus window opened");
-    const BusNodesModel& model = window->Model();
+    QCOMPARE(BusWindows().size(), std::size_t{1});
+    BusWindow* window = BusWindows().front();
+    BusNodesModel& model = window->Model();
     QCOMPARE(model.NominalRate(), 500000);
-    QCOMPARE(model.rowCount(), 1);
-    const vq::engine::BusNode& node = model.Rows()[0].node;
-    QCOMPARE(node.controller, &vq::engine::kVq824tLimits);
-    QCOMPARE(node.clock_hz, 16000000);
-    QCOMPARE(node.timing.brp, details.details()->timing.prescaler);
-    QCOMPARE(node.timing.tseg1_tq, details.details()->timing.tseg1_tq());
-    QCOMPARE(node.timing.tseg2_tq, details.details()->timing.phase_seg2_tq);
-    QCOMPARE(node.timing.sjw_tq, details.details()->timing.sjw_tq);
-    window->close();
+    QCOMPARE(model.rowCount(), 2);
+    const auto checkSetting = [&](const vq::engine::BusNode& node) {
+        QCOMPARE(node.controller, &vq::engine::kVq824tLimits);
+        QCOMPARE(node.clock_hz, 16000000);
+        QCOMPARE(node.timing, vq::engine::ToQuantaTiming(details.details()->timing));
+        QCOMPARE(node.delay_ps, 150000);
+    };
+    checkSetting(model.Rows()[0].node);
+    const vq::engine::HostMatch match =
+        vq::engine::MatchHost(*vq::engine::FindController(controller.toStdString()), 8000000,
+                              {16000000, vq::engine::ToQuantaTiming(details.details()->timing)},
+                              500000, std::llround(details.details()->t_prop_ns * 1000.0));
+    const auto checkAdapter = [&](int row) {
+        const vq::engine::BusNode& node = model.Rows()[static_cast<std::size_t>(row)].node;
+        QCOMPARE(node.controller, match.host);
+        QCOMPARE(node.clock_hz, 8000000);
+        QCOMPARE(node.timing, match.timing);
+        QVERIFY2(model.index(row, BusNodesModel::Timing).data().toString().startsWith(form),
+                 qPrintable(model.index(row, BusNodesModel::Timing).data().toString()));
+    };
+    checkAdapter(1);
+    QCOMPARE(model.index(1, BusNodesModel::Name).data().toString(), QStringLiteral("PC adapter"));
+    QVERIFY(!window->isWindowModified());
+
+    // The engineer names the node, gives its oscillator and adds another.
+    QVERIFY(model.setData(model.index(0, BusNodesModel::Name), QStringLiteral("gateway")));
+    QVERIFY(model.setData(model.index(0, BusNodesModel::Ppm), QStringLiteral("50")));
+    QVERIFY(model.AddRowLike(1));
+    const QStringList edited = Contents(model);
+    const int editsBefore = window->Edits().count();
+    // Another SJW and a longer delay in the details window, checked again.
+    auto* sjw = page.findChild<QSpinBox*>(QStringLiteral("Sjw"));
+    sjw->setValue(sjw->value() == 1 ? 2 : 1);
+    page.findChild<QSpinBox*>(QStringLiteral("NodeDelay"))->setValue(200);
+    QTest::mouseClick(checkBus, Qt::LeftButton);
+    QCOMPARE(BusWindows().size(), std::size_t{1});
+    QCOMPARE(BusWindows().front(), window);
+    QCOMPARE(model.rowCount(), 3);
+    QCOMPARE(model.index(0, BusNodesModel::Name).data().toString(), QStringLiteral("gateway"));
+    QCOMPARE(model.index(0, BusNodesModel::Ppm).data().toString(), QStringLiteral("50"));
+    QCOMPARE(model.Rows()[0].node.timing.sjw_tq, sjw->value());
+    QCOMPARE(model.Rows()[0].node.delay_ps, 200000);
+    QCOMPARE(model.Rows()[1].node.delay_ps, 200000);
+    QCOMPARE(model.index(2, BusNodesModel::Name).data().toString(), QStringLiteral("node 3"));
+    QCOMPARE(window->Edits().count(), editsBefore + 1);
+    window->Edits().undo();
+    QCOMPARE(Contents(model), edited);
+
+    // A node from there that was removed comes back as a node of its own.
+    model.RemoveRows({1});
+    QTest::mouseClick(checkBus, Qt::LeftButton);
+    QCOMPARE(model.rowCount(), 3);
+    QCOMPARE(model.index(2, BusNodesModel::Name).data().toString(), QStringLiteral("PC adapter"));
+
+    // Closed (its edits discarded), the next check opens a new window.
+    {
+        UnsavedAnswerer answerer(QMessageBox::Discard);
+        QVERIFY(window->close());
+        QCOMPARE(answerer.asked, 1);
+    }
+    QTRY_VERIFY(BusWindows().empty());
+    QTest::mouseClick(checkBus, Qt::LeftButton);
+    QCOMPARE(BusWindows().size(), std::size_t{1});
+    QCOMPARE(BusWindows().front()->Model().rowCount(), 2);
+    QVERIFY(!BusWindows().front()->testAttribute(Qt::WA_QuitOnClose));
+    QVERIFY(BusWindows().front()->close());
+    QTRY_VERIFY(BusWindows().empty());
     details.Unload();
+}
+
+// Closing the main window closes the bus window too, so that the program ends: at once without
+// edits; with edits only after the question, whose Cancel keeps both windows open.
+void BusWindowTest::theMainWindowsCloseClosesTheBusWindow_data() {
+    QTest::addColumn<bool>("edited");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("no edits") << false << int(QMessageBox::Cancel) << true;
+    QTest::newRow("edits discarded") << true << int(QMessageBox::Discard) << true;
+    QTest::newRow("edits kept") << true << int(QMessageBox::Cancel) << false;
+}
+
+void BusWindowTest::theMainWindowsCloseClosesTheBusWindow() {
+    QFETCH(bool, edited);
+    QFETCH(int, answer);
+    QFETCH(bool, closes);
+    vq::ui::HelpMsg helpMsg(vq::app::kHelpMsgEventWiring);
+    vq::ui::BitTimingDetails details(vq::app::kBitTimingDetailsEventWiring);
+    vq::ui::Form1 form1(vq::app::kForm1EventWiring, helpMsg, details);
+    form1.Show();
+    QVERIFY(QTest::qWaitForWindowExposed(form1.Window()));
+    const vq::engine::SearchInputs inputs{16, 500000};
+    details.ShowProposal(vq::engine::ListProposals(inputs).front(), inputs, *form1.Window());
+    QTest::mouseClick(details.Window()->findChild<QPushButton*>(QStringLiteral("CheckBus")),
+                      Qt::LeftButton);
+    QCOMPARE(BusWindows().size(), std::size_t{1});
+    QPointer<BusWindow> window = BusWindows().front();
+    if (edited) {
+        QVERIFY(window->Model().setData(window->Model().index(0, BusNodesModel::Ppm),
+                                        QStringLiteral("20")));
+    }
+    UnsavedAnswerer answerer(static_cast<QMessageBox::StandardButton>(answer));
+    QCOMPARE(form1.Window()->close(), closes);
+    QCOMPARE(answerer.asked, edited ? 1 : 0);
+    QCOMPARE(form1.IsLoaded(), !closes);
+    if (closes) {
+        QTRY_VERIFY(window.isNull());
+        QCOMPARE(details.Window() != nullptr && details.Window()->isVisible(), true);
+    } else {
+        QVERIFY(window->isVisible());
+        QVERIFY(window->isWindowModified());
+        QVERIFY(form1.Window()->isVisible());
+        window->Edits().setClean();
+        QVERIFY(form1.Window()->close());
+        QTRY_VERIFY(window.isNull());
+    }
+    // What is left open does not keep the program running.
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        QVERIFY2(!widget->isVisible() || !widget->testAttribute(Qt::WA_QuitOnClose),
+                 qPrintable(widget->objectName()));
+    }
+    details.Unload();
+}
+
+// Tab leaves the table of nodes at once and goes on, forwards, to the verdicts, the pairs, each
+// best setting and its Use button (those that are on); the arrow keys move between the cells.
+void BusWindowTest::tabLeavesTheNodesAndReachesEveryUseButton() {
+    BusWindow window;
+    QCOMPARE(OpenIn(window, kBusFiles + QStringLiteral("/bus.toml")), kOpened);
+    BusNodesModel& model = window.Model();
+    QVERIFY(model.AddRowLike(0));
+    QVERIFY(model.setData(model.index(model.rowCount() - 1, BusNodesModel::Timing),
+                          QStringLiteral("brp=1 tseg1=13 tseg2=3 sjw=1")));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    auto* nodes = window.findChild<QTableView*>(QStringLiteral("Nodes"));
+    nodes->setFocus();
+    nodes->setCurrentIndex(model.index(0, 0));
+    QTest::keyClick(nodes, Qt::Key_Right);
+    QCOMPARE(nodes->currentIndex(), model.index(0, 1));
+    QTest::keyClick(nodes, Qt::Key_Down);
+    QCOMPARE(nodes->currentIndex(), model.index(1, 1));
+    QStringList reached;
+    for (int step = 0; step < 40; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focused = QApplication::focusWidget();
+        QVERIFY(focused != nullptr);
+        if (focused == nodes) {
+            break;
+        }
+        reached << focused->objectName();
+    }
+    // The gateway's button is off (its setting is the best already): Tab passes it by.
+    const QStringList expected{QStringLiteral("AddNode"),  QStringLiteral("RemoveNode"),
+                               QStringLiteral("Undo"),     QStringLiteral("PasteIp"),
+                               QStringLiteral("OpenIp"),   QStringLiteral("Verdicts"),
+                               QStringLiteral("Pairs"),    QStringLiteral("BestSetting0"),
+                               QStringLiteral("UseBest1"), QStringLiteral("BestSetting1")};
+    QCOMPARE(reached.mid(0, expected.size()), expected);
 }
 
 void BusWindowTest::everyControlHasAnAccessibleName() {

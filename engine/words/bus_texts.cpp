@@ -119,6 +119,10 @@ std::string BestSettingText(const BestSetting& best, TextSurface surface) {
            ", gain " + Ppm(best.gain_ppm, surface);
 }
 
+std::string PpmText(const std::optional<Ratio>& value, TextSurface surface) {
+    return Ppm(value, surface);
+}
+
 std::string PairText(const Bus& bus, const PairReport& pair, TextSurface surface) {
     return bus.nodes[pair.a].name + " - " + bus.nodes[pair.b].name + ": rate difference " +
            PpmText(DecimalText(pair.rate_difference_ppm, 0), surface) + ", oscillator budget " +

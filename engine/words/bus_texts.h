@@ -7,6 +7,7 @@
 #include "engine/analysis/bus.h"
 #include "engine/words/number_texts.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,10 @@ inline constexpr std::string_view kAlreadyBestWords = "already the best setting 
 // "best setting: BTR=6740, smallest slack 6400 ppm, gain 250 ppm", or for the current one
 // "BTR=1C40 is already the best setting for this bus (smallest slack 6150 ppm)"
 std::string BestSettingText(const BestSetting& best, TextSurface surface);
+
+// A whole figure of ppm, as every sentence here gives one on `surface`: "6,250 ppm" in a window;
+// "none" for none.
+std::string PpmText(const std::optional<Ratio>& value, TextSurface surface);
 
 // "gateway - PC adapter: rate difference 0 ppm, oscillator budget 6250 ppm, slack 6150 ppm: ok"
 std::string PairText(const Bus& bus, const PairReport& pair, TextSurface surface);

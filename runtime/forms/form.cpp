@@ -31,6 +31,10 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override {
+        if (form_.closeGuard_ && !form_.closeGuard_()) {
+            event->ignore();
+            return;
+        }
         event->accept();
         form_.Unload();
     }

@@ -98,6 +98,9 @@ public:
     void SetErrorReporter(ErrorReporter reporter);
     // Asks where to save that PDF file; the file dialog unless replaced.
     void SetPdfFileChooser(PdfFileChooser chooser);
+    // Asked before the window closes through the window system (its close box): false keeps it
+    // open. None by default: the window closes.
+    void SetCloseGuard(std::function<bool()> mayClose) { closeGuard_ = std::move(mayClose); }
 
 protected:
     template <class FormClass>
@@ -131,6 +134,7 @@ private:
     EventDispatcher* dispatcher_ = nullptr; // owned; exists while the window is loaded
     ErrorReporter errorReporter_;
     PdfFileChooser pdfFileChooser_;
+    std::function<bool()> closeGuard_;
     // Prints report their failures through this form while it exists.
     QObject printReports_;
 };

@@ -106,7 +106,8 @@ def press(button):
 
 def check_bus_window(app, details):
     """Opens the bus window through the details window's "Check a bus…" button and reads its
-    controls: each named, the table's node, the first verdict and the picture's description.
+    controls: each named, the table's nodes (the setting and the matched PC adapter), the first
+    verdict and the picture's description.
     Returns how many controls were checked by name."""
     press(descendant_named(details, "push button",
                            "Check a bus with this setting as its first node"))
@@ -121,10 +122,12 @@ def check_bus_window(app, details):
         ("push button", "Remove the selected nodes"),
         ("push button", "Add a node from pasted ip -details -json output"),
         ("push button", "Add a node from an ip -details -json file"),
+        ("push button", "Undo the last edit"),
+        ("push button", "Redo the last undone edit"),
         ("table", "Nodes of the bus"),
-        ("list", "Verdicts, the smallest slack first"),
-        ("list", "Best setting of each VQ824T node"),
-        ("push button", "Use the selected node's best setting"),
+        ("list", "Verdict, failures and warnings"),
+        ("table", "Pairs of nodes, the failures first, then the smallest slack"),
+        ("push button", "Use the best setting of VQ824T"),
         ("label", "Edit and file status"),
         ("image", "Picture of one bit per node"),
     ]
@@ -138,12 +141,13 @@ def check_bus_window(app, details):
             fail(f"a {role} of the bus window has no name")
     table = next(c for c in controls if described(c) == ("table", "Nodes of the bus"))
     cells = table.queryTable()
-    if cells.nRows != 1 or cells.getAccessibleAt(0, 1).name != "VQ824T":
-        fail(f"the bus window's table has {cells.nRows} rows, not the one VQ824T node")
+    if cells.nRows != 2 or cells.getAccessibleAt(0, 1).name != "VQ824T":
+        fail(f"the bus window's table has {cells.nRows} rows, not the VQ824T node and the adapter")
     verdicts = next(c for c in controls
-                    if described(c) == ("list", "Verdicts, the smallest slack first"))
+                    if described(c) == ("list", "Verdict, failures and warnings"))
     first_verdict = children(verdicts)[0].name
-    if first_verdict != "A bus needs at least two nodes to check.":
+    # The VQ824T node and the adapter matched in the details window: a pair to check.
+    if first_verdict != "The bus passes.":
         fail(f"the first verdict reads {first_verdict!r}")
     picture = next(c for c in controls if described(c) == ("image", "Picture of one bit per node"))
     if not picture.description.startswith("One bit of each node to one time scale"):

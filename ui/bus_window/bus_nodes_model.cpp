@@ -258,11 +258,13 @@ bool BusNodesModel::setData(const QModelIndex& index, const QVariant& value, int
 }
 
 void BusNodesModel::TakeRow(int row, Row changed) {
+    State before = Snapshot();
     // The form actually written: "brp" where the chosen form cannot hold the timing.
     changed.form = files::TimingFieldsOf(changed.node, changed.form).form;
     rows_[static_cast<std::size_t>(row)] = std::move(changed);
     Recheck();
     emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
+    emit Edited(before);
 }
 
 BusNodesModel::CheckedBus BusNodesModel::Checked(std::int64_t nominal_rate_bd,
@@ -288,6 +290,7 @@ void BusNodesModel::SetBus(CheckedBus bus) {
     nominal_rate_bd_ = bus.nominal_rate_bd;
     length_mm_ = bus.length_mm;
     rows_ = std::move(bus.rows);
+    bus_ = BusOf(nominal_rate_bd_, length_mm_, rows_);
     report_ = std::move(bus.report);
     emit ReportChanged();
     endResetModel();
@@ -299,6 +302,7 @@ bool BusNodesModel::AddRow(Row row) {
             QStringLiteral("Not taken: a bus has at most %1 nodes.").arg(engine::kBusNodesMax));
         return false;
     }
+    State before = Snapshot();
     std::set<std::string> names;
     for (const Row& other : rows_) {
         names.insert(other.node.name);
@@ -316,6 +320,7 @@ bool BusNodesModel::AddRow(Row row) {
     rows_.push_back(std::move(row));
     Recheck();
     endInsertRows();
+    emit Edited(before);
     return true;
 }
 
@@ -324,6 +329,7 @@ bool BusNodesModel::AddRowLike(int row) {
                 : rows_.empty()              ? DefaultRow()
                                              : rows_.back();
     added.node.name.clear();
+    added.origin = Origin::Own;
     return AddRow(std::move(added));
 }
 
@@ -331,10 +337,12 @@ void BusNodesModel::RemoveRows(std::vector<int> rows) {
     std::ranges::sort(rows, std::greater<>());
     const auto [first, last] = std::ranges::unique(rows);
     rows.erase(first, last);
+    std::erase_if(rows, [this](int row) { return row < 0 || row >= rowCount(); });
+    if (rows.empty()) {
+        return;
+    }
+    State before = Snapshot();
     for (const int row : rows) {
-        if (row < 0 || row >= rowCount()) {
-            continue;
-        }
         beginRemoveRows({}, row, row);
         rows_.erase(rows_.begin() + row);
         endRemoveRows();
@@ -343,6 +351,7 @@ void BusNodesModel::RemoveRows(std::vector<int> rows) {
     if (!rows_.empty()) {
         emit dataChanged(index(0, Verdict), index(rowCount() - 1, Verdict));
     }
+    emit Edited(before);
 }
 
 void BusNodesModel::SetTiming(int row, const engine::QuantaTiming& timing) {
@@ -352,24 +361,63 @@ void BusNodesModel::SetTiming(int row, const engine::QuantaTiming& timing) {
     TakeRow(row, std::move(changed));
 }
 
+void BusNodesModel::SetSetting(int row, const Row& setting) {
+    Row changed = rows_.at(static_cast<std::size_t>(row));
+    changed.node.controller = setting.node.controller;
+    changed.node.clock_hz = setting.node.clock_hz;
+    changed.node.timing = setting.node.timing;
+    changed.node.delay_ps = setting.node.delay_ps;
+    changed.node.delay_given = setting.node.delay_given;
+    changed.form = setting.form;
+    changed.source = setting.source;
+    TakeRow(row, std::move(changed));
+}
+
 void BusNodesModel::SetNominalRate(std::int64_t nominal_rate_bd) {
+    if (nominal_rate_bd == nominal_rate_bd_) {
+        return;
+    }
+    State before = Snapshot();
     nominal_rate_bd_ = nominal_rate_bd;
     Recheck();
     if (!rows_.empty()) {
         emit dataChanged(index(0, Verdict), index(rowCount() - 1, Verdict));
     }
+    emit Edited(before);
 }
 
 void BusNodesModel::SetLength(std::int64_t length_mm) {
+    if (length_mm == length_mm_) {
+        return;
+    }
+    State before = Snapshot();
     length_mm_ = length_mm;
     Recheck();
     if (!rows_.empty()) {
         emit dataChanged(index(0, Verdict), index(rowCount() - 1, Verdict));
     }
+    emit Edited(before);
 }
 
-engine::Bus BusNodesModel::Bus() const {
-    return BusOf(nominal_rate_bd_, length_mm_, rows_);
+BusNodesModel::State BusNodesModel::Snapshot() const {
+    return {nominal_rate_bd_, length_mm_, rows_};
+}
+
+// The same rows keep the view's current cell and selection; another count resets the view.
+void BusNodesModel::Restore(const State& state) {
+    const bool sameRows = state.rows.size() == rows_.size();
+    if (!sameRows) {
+        beginResetModel();
+    }
+    nominal_rate_bd_ = state.nominal_rate_bd;
+    length_mm_ = state.length_mm;
+    rows_ = state.rows;
+    Recheck();
+    if (!sameRows) {
+        endResetModel();
+    } else if (!rows_.empty()) {
+        emit dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1));
+    }
 }
 
 std::vector<std::string_view> BusNodesModel::Forms() const {
@@ -424,25 +472,9 @@ BusNodesModel::Row IpDetailsRow(engine::BusNode node,
 
 // Every row was checked as it was taken, so the bus is within the check's bounds.
 void BusNodesModel::Recheck() {
-    report_ = engine::CheckBus(Bus());
+    bus_ = BusOf(nominal_rate_bd_, length_mm_, rows_);
+    report_ = engine::CheckBus(bus_);
     emit ReportChanged();
-}
-
-std::vector<std::string> VerdictTexts(const engine::Bus& bus, const engine::BusReport& report) {
-    std::vector<std::string> texts{engine::VerdictText(report)};
-    for (const engine::BusFinding& failure : report.failures) {
-        texts.push_back("Fails: " +
-                        engine::FindingText(bus, report, failure, engine::TextSurface::Window));
-    }
-    for (const engine::BusFinding& warning : report.warnings) {
-        texts.push_back("Warning: " +
-                        engine::FindingText(bus, report, warning, engine::TextSurface::Window));
-    }
-    for (const engine::PairReport& pair : report.pairs) {
-        texts.push_back(engine::PairText(bus, pair, engine::TextSurface::Window));
-    }
-    texts.push_back(engine::SpreadText(report));
-    return texts;
 }
 
 } // namespace vq::ui

@@ -35,10 +35,22 @@ public:
         engine::QuantaTiming timing;
     };
 
+    // Where a row came from: the details window's setting and its matched PC adapter are
+    // replaced by the next "Check a bus…" rather than added again.
+    enum class Origin { Own, DetailsSetting, DetailsAdapter };
+
     struct Row {
         engine::BusNode node;
         std::string_view form; // the timing form it is shown and written in
         std::optional<IpDetailsSource> source = std::nullopt;
+        Origin origin = Origin::Own;
+    };
+
+    // The whole bus as the model holds it: what an undone edit goes back to.
+    struct State {
+        std::int64_t nominal_rate_bd = 0;
+        std::int64_t length_mm = 0;
+        std::vector<Row> rows;
     };
 
     explicit BusNodesModel(QObject* parent = nullptr);
@@ -65,7 +77,7 @@ public:
     static CheckedBus Checked(std::int64_t nominal_rate_bd, std::int64_t length_mm,
                               std::vector<Row> rows);
 
-    // Replaces the whole bus (a file opened).
+    // Replaces the whole bus (a file opened); not an edit.
     void SetBus(std::int64_t nominal_rate_bd, std::int64_t length_mm, std::vector<Row> rows);
     void SetBus(CheckedBus bus);
     // Appends `row`, its name made unique ("host 2") if another row has it, "node N" if empty.
@@ -77,13 +89,20 @@ public:
     void RemoveRows(std::vector<int> rows);
     // Sets row `row`'s timing (the best setting of a VQ824T node), written in its register form.
     void SetTiming(int row, const engine::QuantaTiming& timing);
+    // Sets row `row`'s controller, clock, timing (written in `form`) and delay to `setting`'s,
+    // its name, oscillator and origin kept.
+    void SetSetting(int row, const Row& setting);
     void SetNominalRate(std::int64_t nominal_rate_bd);
     void SetLength(std::int64_t length_mm);
+
+    State Snapshot() const;
+    // Puts the bus back as `state` holds it; not an edit.
+    void Restore(const State& state);
 
     std::int64_t NominalRate() const { return nominal_rate_bd_; }
     std::int64_t Length() const { return length_mm_; }
     const std::vector<Row>& Rows() const { return rows_; }
-    engine::Bus Bus() const;
+    const engine::Bus& Bus() const { return bus_; }
     std::vector<std::string_view> Forms() const;
     // The bus as a bus file saved in the folder `folder` (absolute): a row with an ip -details
     // source as its file, the path relative to `folder`. Throws InvalidArgument for such a row
@@ -94,6 +113,8 @@ public:
 
 signals:
     void EditRefused(const QString& message);
+    // An edit was taken (every change but SetBus and Restore); `before` is the bus before it.
+    void Edited(const vq::ui::BusNodesModel::State& before);
     // The report was worked out again (after every change of the bus).
     void ReportChanged();
 
@@ -105,6 +126,7 @@ private:
     std::int64_t nominal_rate_bd_ = 500000;
     std::int64_t length_mm_ = 0;
     std::vector<Row> rows_;
+    engine::Bus bus_; // the nodes of rows_, as the check and the words take them
     engine::BusReport report_;
 };
 
@@ -114,10 +136,6 @@ private:
 BusNodesModel::Row IpDetailsRow(engine::BusNode node,
                                 std::shared_ptr<const engine::ControllerLimits> limits,
                                 std::filesystem::path folder, std::string path);
-
-// The verdicts in words, as the window lists them: the bus's verdict, each failure (naming its
-// node or pair), each warning, then every pair, the smallest slack first.
-std::vector<std::string> VerdictTexts(const engine::Bus& bus, const engine::BusReport& report);
 
 // The exact value of a decimal text in whole `step`s of its unit ("16.5" MHz in Hz with step
 // 1000000); none for anything else (a sign, an exponent, a finer digit than the step, blanks

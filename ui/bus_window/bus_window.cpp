@@ -7,15 +7,22 @@
 #include "runtime/forms/controls.h"
 #include "runtime/forms/placement.h"
 #include "runtime/forms/whole_file.h"
+#include "ui/bus_window/bus_edit.h"
 #include "ui/bus_window/ip_details_dialogs.h"
 #include "ui/bus_window/off_gui_thread.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QScrollArea>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
@@ -27,6 +34,15 @@
 
 namespace vq::ui {
 namespace {
+
+// The page's layout as the scroll area sees it: sized by its least size, not by the height its
+// word-wrapped status line would take at each width, which would make the page as tall as all its
+// controls' preferred heights together and scroll it on any screen.
+class PageLayout : public QVBoxLayout {
+public:
+    using QVBoxLayout::QVBoxLayout;
+    bool hasHeightForWidth() const override { return false; }
+};
 
 // The controller column's editor: a choice among the rows of the controller table.
 class ControllerDelegate : public QStyledItemDelegate {
@@ -117,6 +133,47 @@ OpenedNode ReadIpDetailsFile(const QString& path) {
     return opened;
 }
 
+// The nodes that "Check a bus…" brings: the VQ824T setting and its matched PC adapter.
+BusNodesModel::Row SettingRow(const engine::ProposalDetails& details, std::int64_t delay_ps) {
+    engine::BusNode node;
+    node.name = "VQ824T";
+    node.controller = &engine::kVq824tLimits;
+    node.clock_hz = engine::ClockHzOf(details.timing.clock_mhz);
+    node.timing = engine::ToQuantaTiming(details.timing);
+    node.delay_ps = delay_ps;
+    node.ppm_given = false; // the details window has no oscillator to give
+    return {std::move(node), "btr", std::nullopt, BusNodesModel::Origin::DetailsSetting};
+}
+
+BusNodesModel::Row AdapterRow(const engine::HostMatch& match, std::int64_t delay_ps) {
+    engine::BusNode node;
+    node.name = "PC adapter";
+    node.controller = match.host;
+    node.clock_hz = match.host_clock_hz;
+    node.timing = match.timing;
+    node.delay_ps = delay_ps;
+    node.ppm_given = false;
+    return {std::move(node), files::RegisterFormOf(*match.host), std::nullopt,
+            BusNodesModel::Origin::DetailsAdapter};
+}
+
+bool SameSetting(const engine::BusNode& a, const engine::BusNode& b) {
+    return a.controller == b.controller && a.clock_hz == b.clock_hz && a.timing == b.timing &&
+           a.delay_ps == b.delay_ps && a.delay_given == b.delay_given;
+}
+
+// The window that "Check a bus…" opened and fills while it is open.
+QPointer<BusWindow>& DetailsBusWindow() {
+    static QPointer<BusWindow> window;
+    return window;
+}
+
+// How many rows around those on screen a column's width is measured from.
+constexpr int kRowsMeasured = 50;
+
+// How many edits the undo stack keeps: each holds the whole bus twice.
+constexpr int kEditsKept = 100;
+
 constexpr std::int64_t kMmPerM = 1000;
 constexpr const char* kBusFileFilter = "Bus files (*.toml);;All files (*)";
 
@@ -136,29 +193,119 @@ BusWindow::BusWindow(QWidget* parent)
     ShowReport();
 }
 
-BusWindow* BusWindow::ShowFor(const engine::ProposalDetails& details, std::int64_t length_mm,
-                              std::int64_t delay_ps) {
-    auto* window = new BusWindow;
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    engine::BusNode node;
-    node.name = "VQ824T";
-    node.controller = &engine::kVq824tLimits;
-    node.clock_hz = engine::ClockHzOf(details.timing.clock_mhz);
-    node.timing = engine::ToQuantaTiming(details.timing);
-    node.delay_ps = delay_ps;
-    node.ppm_given = false; // the details window has no oscillator to give
-    window->model_.SetBus(std::llround(details.wanted_rate_bd), length_mm,
-                          {{std::move(node), "btr"}});
+BusWindow* BusWindow::CheckSetting(const engine::ProposalDetails& details, std::int64_t length_mm,
+                                   std::int64_t delay_ps,
+                                   const std::optional<engine::HostMatch>& adapter) {
+    std::vector<BusNodesModel::Row> rows{SettingRow(details, delay_ps)};
+    if (adapter) {
+        rows.push_back(AdapterRow(*adapter, delay_ps));
+    }
+    QPointer<BusWindow>& window = DetailsBusWindow();
+    if (window == nullptr) {
+        window = new BusWindow;
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->setAttribute(Qt::WA_QuitOnClose, false);
+        window->model_.SetBus(std::llround(details.wanted_rate_bd), length_mm, std::move(rows));
+        window->show();
+        return window;
+    }
+    window->AsOneEdit([&] {
+        for (const BusNodesModel::Row& row : rows) {
+            window->TakeFromDetails(row);
+        }
+    });
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     window->show();
+    window->raise();
+    window->activateWindow();
     return window;
 }
 
 void BusWindow::setVisible(bool visible) {
     if (visible && !fittedIntoScreen_) {
         fittedIntoScreen_ = true;
+        // Room for the whole page where the screen has it; the fit bounds the window by the screen
+        // and the page scrolls within it.
+        resize(size().expandedTo(PageArea->widget()->minimumSizeHint()));
         forms::FitIntoScreen(*this, false);
     }
     QWidget::setVisible(visible);
+}
+
+void BusWindow::TakeFromDetails(const BusNodesModel::Row& row) {
+    const std::vector<BusNodesModel::Row>& rows = model_.Rows();
+    const auto from = std::ranges::find(rows, row.origin, &BusNodesModel::Row::origin);
+    if (from == rows.end()) {
+        model_.AddRow(row);
+    } else if (!SameSetting(from->node, row.node)) {
+        model_.SetSetting(static_cast<int>(from - rows.begin()), row);
+    }
+}
+
+bool BusWindow::CloseAll() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* window = qobject_cast<BusWindow*>(widget);
+            window != nullptr && window->isVisible() && !window->close()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void BusWindow::closeEvent(QCloseEvent* event) {
+    if (SettleUnsaved()) {
+        event->accept();
+        // Closed, it is deleted later: the next "Check a bus…" opens a window of its own.
+        if (DetailsBusWindow() == this) {
+            DetailsBusWindow() = nullptr;
+        }
+    } else {
+        event->ignore();
+    }
+}
+
+bool BusWindow::SettleUnsaved() {
+    if (edits_.isClean()) {
+        return true;
+    }
+    show();
+    raise();
+    activateWindow();
+    QMessageBox ask(QMessageBox::Warning, windowTitle().replace(QStringLiteral("[*]"), QString()),
+                    QStringLiteral("The bus has edits that are not saved."),
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+    ask.setObjectName(QStringLiteral("UnsavedEdits"));
+    ask.setInformativeText(QStringLiteral("Save them first?"));
+    ask.setDefaultButton(QMessageBox::Save);
+    switch (ask.exec()) {
+    case QMessageBox::Save:
+        if (path_.isEmpty()) {
+            Save();
+        } else {
+            SaveFile(path_);
+        }
+        return edits_.isClean();
+    case QMessageBox::Discard:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void BusWindow::AsOneEdit(const std::function<void()>& change) {
+    const BusNodesModel::State before = model_.Snapshot();
+    gathering_ = true;
+    gathered_ = false;
+    try {
+        change();
+    } catch (...) {
+        gathering_ = false;
+        throw;
+    }
+    gathering_ = false;
+    if (gathered_) {
+        edits_.push(new BusEdit(model_, before));
+    }
 }
 
 void BusWindow::CreateControls() {
@@ -189,6 +336,17 @@ void BusWindow::CreateControls() {
                                QStringLiteral("Add a node from pasted ip -details -json output"));
     OpenIp = forms::AddButton(*this, "OpenIp", QStringLiteral("Open ip -details -&json…"),
                               QStringLiteral("Add a node from an ip -details -json file"));
+    Undo = forms::AddButton(*this, "Undo", QStringLiteral("Undo"),
+                            QStringLiteral("Undo the last edit"));
+    Redo = forms::AddButton(*this, "Redo", QStringLiteral("Redo"),
+                            QStringLiteral("Redo the last undone edit"));
+    edits_.setUndoLimit(kEditsKept);
+    QAction* undo = edits_.createUndoAction(this);
+    undo->setShortcuts(QKeySequence::Undo);
+    QAction* redo = edits_.createRedoAction(this);
+    redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence::Redo});
+    addAction(undo);
+    addAction(redo);
 
     Nodes = new QTableView(this);
     Nodes->setObjectName(QStringLiteral("Nodes"));
@@ -196,10 +354,14 @@ void BusWindow::CreateControls() {
     Nodes->setModel(&model_);
     Nodes->setItemDelegateForColumn(BusNodesModel::Controller, new ControllerDelegate(Nodes));
     Nodes->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // Tab leaves the table at once; the arrow keys move between its cells.
+    Nodes->setTabKeyNavigation(false);
     Nodes->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                            QAbstractItemView::AnyKeyPressed);
     Nodes->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     Nodes->horizontalHeader()->setSectionResizeMode(BusNodesModel::Timing, QHeaderView::Stretch);
+    // A column's width from the rows on screen and around, not from each of a thousand rows.
+    Nodes->horizontalHeader()->setResizeContentsPrecision(kRowsMeasured);
 
     Message = new QLabel(this);
     Message->setObjectName(QStringLiteral("Message"));
@@ -212,21 +374,43 @@ void BusWindow::CreateControls() {
     // long node name) is cut at the window's edge; all of it can still be selected and copied.
     Message->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
-    Verdicts = new QListWidget(this);
+    // One line each, all of one height: a line is laid out only when it is on screen.
+    Verdicts = new QListView(this);
     Verdicts->setObjectName(QStringLiteral("Verdicts"));
-    Verdicts->setAccessibleName(QStringLiteral("Verdicts, the smallest slack first"));
-    Verdicts->setWordWrap(true);
+    Verdicts->setAccessibleName(QStringLiteral("Verdict, failures and warnings"));
+    Verdicts->setModel(&findings_);
+    Verdicts->setUniformItemSizes(true);
+    Verdicts->setWordWrap(false);
+    Verdicts->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
-    BestSettings = new QListWidget(this);
-    BestSettings->setObjectName(QStringLiteral("BestSettings"));
-    BestSettings->setAccessibleName(QStringLiteral("Best setting of each VQ824T node"));
-    BestSettings->setWordWrap(true);
-    UseBest = forms::AddButton(*this, "UseBest", QStringLiteral("&Use best setting"),
-                               QStringLiteral("Use the selected node's best setting"));
-    UseBestNote = new QLabel(this);
-    UseBestNote->setObjectName(QStringLiteral("UseBestNote"));
-    UseBestNote->setTextFormat(Qt::PlainText);
-    UseBestNote->setBuddy(UseBest);
+    Pairs = new QTableView(this);
+    Pairs->setObjectName(QStringLiteral("Pairs"));
+    Pairs->setAccessibleName(QStringLiteral("Pairs of nodes, the failures first, then the "
+                                            "smallest slack"));
+    Pairs->setModel(&pairs_);
+    Pairs->setTabKeyNavigation(false);
+    Pairs->setSelectionBehavior(QAbstractItemView::SelectRows);
+    Pairs->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Pairs->setWordWrap(false);
+    Pairs->verticalHeader()->hide();
+    Pairs->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    Pairs->verticalHeader()->setDefaultSectionSize(fontMetrics().height() * 3 / 2);
+    // Widths for the figures' texts, not measured row by row (half a million rows).
+    const int digit = fontMetrics().horizontalAdvance(u'0');
+    Pairs->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    for (int column = 0; column < BusPairsModel::ColumnCount; ++column) {
+        const bool name = column == BusPairsModel::A || column == BusPairsModel::B;
+        const int header =
+            fontMetrics().horizontalAdvance(pairs_.headerData(column, Qt::Horizontal).toString());
+        Pairs->setColumnWidth(column, std::max(header + digit * 3, digit * (name ? 13 : 10)));
+    }
+    Pairs->horizontalHeader()->setStretchLastSection(true);
+    // No column chosen: the check's own order.
+    Pairs->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    Pairs->setSortingEnabled(true);
+
+    BestSettingsLines = new BestSettingsPanel(this);
+    BestSettingsLines->setObjectName(QStringLiteral("BestSettings"));
 
     Picture = new BusPicture(this);
     Picture->setObjectName(QStringLiteral("Picture"));
@@ -234,6 +418,21 @@ void BusWindow::CreateControls() {
 
 void BusWindow::ConnectControls() {
     connect(&model_, &BusNodesModel::ReportChanged, this, Guarded(&BusWindow::ShowReport));
+    connect(&model_, &BusNodesModel::Edited, this, [this](const BusNodesModel::State& before) {
+        if (gathering_) {
+            gathered_ = true;
+        } else {
+            edits_.push(new BusEdit(model_, before));
+        }
+    });
+    connect(&edits_, &QUndoStack::cleanChanged, this,
+            [this](bool clean) { setWindowModified(!clean); });
+    connect(&edits_, &QUndoStack::canUndoChanged, Undo, &QPushButton::setEnabled);
+    connect(&edits_, &QUndoStack::canRedoChanged, Redo, &QPushButton::setEnabled);
+    connect(Undo, &QPushButton::clicked, &edits_, &QUndoStack::undo);
+    connect(Redo, &QPushButton::clicked, &edits_, &QUndoStack::redo);
+    Undo->setEnabled(false);
+    Redo->setEnabled(false);
     connect(&model_, &BusNodesModel::EditRefused, this,
             [this](const QString& message) { forms::ShowSentence(*Message, message); });
     connect(&model_, &BusNodesModel::dataChanged, this,
@@ -252,9 +451,16 @@ void BusWindow::ConnectControls() {
     connect(SaveBus, &QPushButton::clicked, this, Guarded(&BusWindow::Save));
     connect(PasteIp, &QPushButton::clicked, this, Guarded(&BusWindow::PasteIpDetails));
     connect(OpenIp, &QPushButton::clicked, this, Guarded(&BusWindow::OpenIpDetails));
-    connect(UseBest, &QPushButton::clicked, this, Guarded(&BusWindow::UseBestSetting));
-    connect(BestSettings, &QListWidget::itemActivated, this, Guarded(&BusWindow::UseBestSetting));
-    connect(BestSettings, &QListWidget::currentRowChanged, this, Guarded(&BusWindow::ShowUseBest));
+    connect(BestSettingsLines, &BestSettingsPanel::UseAsked, this, [this](int row) {
+        forms::RunCommand(
+            [&] {
+                if (const auto& best = model_.Report().nodes.at(static_cast<std::size_t>(row)).best;
+                    best && !best->current) {
+                    model_.SetTiming(row, best->timing);
+                }
+            },
+            reportError_);
+    });
 }
 
 void BusWindow::LayOutControls() {
@@ -275,6 +481,9 @@ void BusWindow::LayOutControls() {
     auto* nodeButtons = new QHBoxLayout;
     nodeButtons->addWidget(AddNode);
     nodeButtons->addWidget(RemoveNode);
+    nodeButtons->addSpacing(fontMetrics().height());
+    nodeButtons->addWidget(Undo);
+    nodeButtons->addWidget(Redo);
     nodeButtons->addStretch();
     nodeButtons->addWidget(PasteIp);
     nodeButtons->addWidget(OpenIp);
@@ -284,15 +493,20 @@ void BusWindow::LayOutControls() {
     verdictLayout->addWidget(Verdicts);
     auto* bestBox = new QGroupBox(QStringLiteral("Best VQ824T settings"), this);
     auto* bestLayout = new QVBoxLayout(bestBox);
-    bestLayout->addWidget(BestSettings);
-    auto* useBestRow = new QHBoxLayout;
-    useBestRow->addStretch();
-    useBestRow->addWidget(UseBestNote);
-    useBestRow->addWidget(UseBest);
-    bestLayout->addLayout(useBestRow);
+    BestArea = new QScrollArea(bestBox);
+    BestArea->setObjectName(QStringLiteral("BestArea"));
+    BestArea->setAccessibleName(QStringLiteral("Scrolled best settings"));
+    BestArea->setWidgetResizable(true);
+    BestArea->setFrameShape(QFrame::NoFrame);
+    BestArea->setFocusPolicy(Qt::NoFocus);
+    BestArea->setWidget(BestSettingsLines);
+    bestLayout->addWidget(BestArea);
     auto* results = new QHBoxLayout;
-    results->addWidget(verdictBox, 3);
-    results->addWidget(bestBox, 2);
+    results->addWidget(verdictBox, 1);
+    results->addWidget(bestBox, 1);
+    auto* pairsBox = new QGroupBox(QStringLiteral("Pairs"), this);
+    auto* pairsLayout = new QVBoxLayout(pairsBox);
+    pairsLayout->addWidget(Pairs);
 
     PictureArea = new QScrollArea(this);
     PictureArea->setObjectName(QStringLiteral("PictureArea"));
@@ -301,13 +515,31 @@ void BusWindow::LayOutControls() {
     PictureArea->setWidget(Picture);
     PictureArea->setFrameShape(QFrame::NoFrame);
 
-    auto* layout = new QVBoxLayout(this);
+    // The controls on a page that scrolls as a whole, as the other windows do, where the screen
+    // is smaller than the page's least size (a large scale or font): the window then fits its
+    // screen and nothing is out of reach.
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("BusPage"));
+    PageArea = new QScrollArea(this);
+    auto* pageArea = PageArea;
+    pageArea->setObjectName(QStringLiteral("BusPageArea"));
+    pageArea->setAccessibleName(QStringLiteral("Scrolled bus check"));
+    pageArea->setWidgetResizable(true);
+    pageArea->setFrameShape(QFrame::NoFrame);
+    pageArea->setFocusPolicy(Qt::NoFocus);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(pageArea);
+
+    auto* layout = new PageLayout(page);
     layout->addLayout(busRow);
     layout->addWidget(Nodes, 2);
     layout->addLayout(nodeButtons);
     layout->addWidget(Message);
-    layout->addLayout(results, 3);
+    layout->addLayout(results, 2);
+    layout->addWidget(pairsBox, 2);
     layout->addWidget(PictureArea);
+    pageArea->setWidget(page);
 
     setTabOrder(NominalRate, BusLength);
     setTabOrder(BusLength, OpenBus);
@@ -315,18 +547,20 @@ void BusWindow::LayOutControls() {
     setTabOrder(SaveBus, Nodes);
     setTabOrder(Nodes, AddNode);
     setTabOrder(AddNode, RemoveNode);
-    setTabOrder(RemoveNode, PasteIp);
     setTabOrder(PasteIp, OpenIp);
+    setTabOrder(RemoveNode, Undo);
+    setTabOrder(Undo, Redo);
+    setTabOrder(Redo, PasteIp);
     setTabOrder(OpenIp, Verdicts);
-    setTabOrder(Verdicts, BestSettings);
-    setTabOrder(BestSettings, UseBest);
+    setTabOrder(Verdicts, Pairs);
     resize(fontMetrics().height() * 64, fontMetrics().height() * 54);
 }
 
 void BusWindow::ShowFileName(const QString& path) {
+    path_ = path;
     setWindowTitle(path.isEmpty()
-                       ? QStringLiteral("Bus check")
-                       : QStringLiteral("Bus check - %1").arg(QFileInfo(path).fileName()));
+                       ? QStringLiteral("Bus check[*]")
+                       : QStringLiteral("Bus check - %1[*]").arg(QFileInfo(path).fileName()));
 }
 
 void BusWindow::Report(const QString& message) {
@@ -341,68 +575,13 @@ void BusWindow::ShowReport() {
         NominalRate->setValue(static_cast<int>(model_.NominalRate()));
         BusLength->setValue(static_cast<double>(model_.Length()) / kMmPerM);
     }
-    const engine::Bus bus = model_.Bus();
+    const engine::Bus& bus = model_.Bus();
     const engine::BusReport& report = model_.Report();
-    Verdicts->clear();
-    for (const std::string& text : VerdictTexts(bus, report)) {
-        Verdicts->addItem(QString::fromStdString(text));
-    }
-    const int selected = BestSettings->currentRow();
-    BestSettings->clear();
-    bestRows_.clear();
-    for (std::size_t i = 0; i < bus.nodes.size(); ++i) {
-        if (const std::optional<engine::BestSetting>& best = report.nodes[i].best) {
-            BestSettings->addItem(QString::fromStdString(
-                bus.nodes[i].name + ": " +
-                engine::BestSettingText(*best, engine::TextSurface::Window)));
-            bestRows_.push_back(static_cast<int>(i));
-        }
-    }
-    if (BestSettings->count() == 0) {
-        BestSettings->addItem(QStringLiteral("No VQ824T node with another node to pair with, at a "
-                                             "CPU clock and nominal rate the list takes."));
-        BestSettings->item(0)->setFlags(Qt::ItemIsEnabled);
-    } else {
-        BestSettings->setCurrentRow(std::clamp(selected, 0, BestSettings->count() - 1));
-    }
-    ShowUseBest();
+    BestSettingsLines->Show(model_, Pairs);
     Picture->SetBus(bus, report);
     // The picture whole up to about a dozen nodes; a larger bus scrolls.
     PictureArea->setMinimumHeight(
         std::min(Picture->minimumSizeHint().height(), fontMetrics().height() * 24));
-}
-
-void BusWindow::ShowUseBest() {
-    const int entry = BestSettings->currentRow();
-    const engine::BestSetting* best = nullptr;
-    if (entry >= 0 && entry < static_cast<int>(bestRows_.size())) {
-        const auto& found =
-            model_.Report()
-                .nodes[static_cast<std::size_t>(bestRows_[static_cast<std::size_t>(entry)])]
-                .best;
-        best = found ? &*found : nullptr;
-    }
-    const bool already = best != nullptr && best->current;
-    UseBest->setEnabled(best != nullptr && !already);
-    const QString note =
-        already ? QString::fromLatin1(engine::kAlreadyBestWords.data(),
-                                      static_cast<qsizetype>(engine::kAlreadyBestWords.size()))
-                : QString();
-    UseBestNote->setText(note);
-    UseBest->setToolTip(note);
-    UseBest->setAccessibleDescription(note);
-}
-
-void BusWindow::UseBestSetting() {
-    const int entry = BestSettings->currentRow();
-    if (entry < 0 || entry >= static_cast<int>(bestRows_.size())) {
-        return;
-    }
-    const int row = bestRows_[static_cast<std::size_t>(entry)];
-    if (const auto& best = model_.Report().nodes[static_cast<std::size_t>(row)].best;
-        best && !best->current) {
-        model_.SetTiming(row, best->timing);
-    }
 }
 
 void BusWindow::RemoveSelected() {
@@ -432,6 +611,7 @@ void BusWindow::OpenFile(const QString& path) {
                 return;
             }
             model_.SetBus(std::move(*opened.bus));
+            edits_.clear();
             ShowFileName(path);
             emit OpenEnded(true);
         });
@@ -452,6 +632,7 @@ bool BusWindow::SaveFile(const QString& path) {
         Report(QString::fromStdString(fault.what()));
         return false;
     }
+    edits_.setClean();
     ShowFileName(path);
     return true;
 }
@@ -490,6 +671,9 @@ bool BusWindow::AddIpDetails(const QByteArray& json, const QString& shown_as) {
 }
 
 void BusWindow::Open() {
+    if (!SettleUnsaved()) {
+        return;
+    }
     const QString path = QFileDialog::getOpenFileName(
         this, QStringLiteral("Open a bus file"), lastFolder_, QString::fromLatin1(kBusFileFilter));
     if (!path.isEmpty()) {

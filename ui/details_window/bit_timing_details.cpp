@@ -377,11 +377,11 @@ void BitTimingDetails::CopyHostPcanBasic_Click() {
     QGuiApplication::clipboard()->setText(pcanBasicWord_);
 }
 
-// A bus window of its own (it outlives this window's next Calculate), the bus inputs in whole mm
-// and ps.
+// Into the bus window that this opened, or a new one (it outlives this window's next Calculate),
+// with the adapter matched here; the bus inputs in whole mm and ps.
 void BitTimingDetails::CheckBus_Click() {
-    BusWindow::ShowFor(*details_, std::int64_t{BusLength->value()} * 1000,
-                       std::int64_t{NodeDelay->value()} * 1000);
+    BusWindow::CheckSetting(*details_, std::int64_t{BusLength->value()} * 1000,
+                            std::int64_t{NodeDelay->value()} * 1000, hostMatch_);
 }
 
 void BitTimingDetails::OpenHostJson_Click() {
@@ -517,6 +517,7 @@ void BitTimingDetails::RefreshHost() {
             ? fileController_.get()
             : engine::FindController(HostController->currentText().toStdString());
     if (host == nullptr || clockHz < 1 || clockHz > engine::kBusClockHzMax) {
+        hostMatch_.reset();
         ipLinkCommand_.clear();
         forms::ShowSentence(*IpLink, QStringLiteral("none"));
         forms::ShowSentence(*HostRegisters, QStringLiteral("none"));
@@ -534,6 +535,7 @@ void BitTimingDetails::RefreshHost() {
     const engine::HostMatch match =
         engine::MatchHost(*host, clockHz, vq824t, std::llround(shown_->inputs.BaudrateValue),
                           std::llround(details_->t_prop_ns * 1000.0));
+    hostMatch_ = match.ip_link ? std::optional(match) : std::nullopt;
     ipLinkCommand_ = match.ip_link ? QString::fromStdString(*match.ip_link) : QString();
     if (match.ip_link) {
         forms::ShowSentence(*IpLink,
@@ -566,8 +568,9 @@ void BitTimingDetails::RefreshToolForms(const engine::HostMatch* match) {
         command ? QString::fromStdString(engine::HostPcanBasicText(*match)) : QString();
     const auto show = [command](QLabel& label, const QString& form, const QString& shown,
                                 const QString& missing) {
-        forms::ShowSentence(label,
-                            !command ? QStringLiteral("none") : form.isEmpty() ? missing : shown);
+        forms::ShowSentence(label, !command         ? QStringLiteral("none")
+                                   : form.isEmpty() ? missing
+                                                    : shown);
     };
     // The section carries the command's quantum: it stands wherever the command does.
     show(*HostNetworkd, networkdSection_, networkdSection_, QStringLiteral("none"));

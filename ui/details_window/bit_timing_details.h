@@ -109,6 +109,8 @@ private:
     QString networkdSection_;
     QString pythonCanTiming_;
     QString pcanBasicWord_;
+    // The adapter's match while its row offers one (a command to set it); "Check a bus…" takes it.
+    std::optional<engine::HostMatch> hostMatch_;
 
     BitPicture* Picture = nullptr;
     QLabel* RateText = nullptr;

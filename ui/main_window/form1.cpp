@@ -3,6 +3,7 @@
 #include "engine/search/calculate_it.h"
 #include "engine/search/result_texts.h"
 #include "runtime/conversions.h"
+#include "ui/bus_window/bus_window.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -74,7 +75,11 @@ Form1::Form1(std::span<const forms::EventBinding<Form1>> wiring, HelpMsg& helpMs
             .minimiseButton = true,
             .underlinedFont = true})
     , helpMsg_(helpMsg)
-    , details_(details) {}
+    , details_(details) {
+    // The main window's close ends the program: the bus windows close with it, each asking
+    // first about unsaved edits, and one kept keeps the main window open too.
+    SetCloseGuard(&BusWindow::CloseAll);
+}
 
 void Form1::CreateControls(QWidget& window) {
     const QFont windowFont = window.font();
