@@ -1325,4 +1325,29 @@ TEST(Ratio, ComparesExactlyWhereDoublesCannot) {
     EXPECT_EQ(DecimalText(Ratio(1, 2), 0), "1");
 }
 
+// The text of a ratio rounds half away from zero, carries through nines, writes no "-0", and
+// holds for numerators and denominators near the 128-bit limit (a bus of odd clocks makes them).
+TEST(Ratio, DecimalTextOfAnyRatio) {
+    constexpr Int128 kLargest = ~(Int128(1) << 127);
+    struct Case {
+        Ratio value;
+        int decimals;
+        const char* text;
+    };
+    const Case cases[] = {
+        {Ratio(995, 1000), 2, "1.00"},
+        {Ratio(-999, 1000), 2, "-1.00"},
+        {Ratio(-4, 1000), 2, "0.00"},
+        {Ratio(-5, 1000), 2, "-0.01"},
+        {Ratio(19608, 1), 0, "19608"},
+        {Ratio(kLargest, kLargest - 1), 2, "1.00"},
+        {Ratio((kLargest - 1) / 2, kLargest), 0, "0"},
+        {Ratio(kLargest / 2 + 1, kLargest), 0, "1"},
+        {Ratio(-kLargest, 3), 0, "-56713727820156410577229101238628035242"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DecimalText(c.value, c.decimals), c.text);
+    }
+}
+
 } // namespace

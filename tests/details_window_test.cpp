@@ -597,7 +597,8 @@ void DetailsWindowTest::matchesAPcAdapterAndCopiesItsSettings() {
     controller->setCurrentText(QStringLiteral("mcp251xfd"));
     clock->setCurrentText(QStringLiteral("40"));
     QCOMPARE(detailsControl<QLabel>("HostPythonCan")->text(),
-             QStringLiteral("no python-can BitTiming: it takes brp up to 64, tseg1 16, tseg2 8"));
+             QStringLiteral("no python-can BitTiming: it takes brp up to 64, tseg1 16, tseg2 8, "
+                            "sjw 4 and a sample point of at least 50 %"));
     QVERIFY(!detailsControl<QPushButton>("CopyHostPythonCan")->isEnabled());
     detailsControl<QPushButton>("CopyHostNetworkd")->click();
     QVERIFY(QGuiApplication::clipboard()->text().startsWith(

@@ -7,8 +7,9 @@ std::optional<std::string> PythonCanBitTiming(const QuantaTiming& timing, std::i
                       timing.tseg1_tq <= kPythonCanTseg1Max && timing.tseg2_tq >= 1 &&
                       timing.tseg2_tq <= kPythonCanTseg2Max && timing.sjw_tq >= 1 &&
                       timing.sjw_tq <= kPythonCanSjwMax && timing.sjw_tq <= timing.tseg2_tq;
-    // A sample point of at least 50 %: 1 + tseg1 at least half of 1 + tseg1 + tseg2.
-    if (!fits || 1 + timing.tseg1_tq < timing.tseg2_tq) {
+    // A sample point of at least kPythonCanSamplePointLeastPercent: 100 * (1 + tseg1) at least
+    // that percent of 1 + tseg1 + tseg2.
+    if (!fits || 100 * (1 + timing.tseg1_tq) < kPythonCanSamplePointLeastPercent * timing.nb_tq()) {
         return std::nullopt;
     }
     return "can.BitTiming(f_clock=" + std::to_string(clock_hz) +

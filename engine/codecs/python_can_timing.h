@@ -23,6 +23,7 @@ inline constexpr int kPythonCanBrpMax = 64;
 inline constexpr int kPythonCanTseg1Max = 16;
 inline constexpr int kPythonCanTseg2Max = 8;
 inline constexpr int kPythonCanSjwMax = 4;
+inline constexpr int kPythonCanSamplePointLeastPercent = 50;
 
 // The expression for `timing` at `clock_hz`; none when python-can's BitTiming refuses it.
 std::optional<std::string> PythonCanBitTiming(const QuantaTiming& timing, std::int64_t clock_hz);

@@ -138,28 +138,53 @@ const Ratio& Max(const Ratio& a, const Ratio& b) {
 }
 
 std::string DecimalText(const Ratio& value, int decimals) {
-    Int128 scale = 1;
-    for (int i = 0; i < decimals; ++i) {
-        scale *= 10;
-    }
+    // Long division in unsigned 128-bit steps that stay below twice the denominator, so that no
+    // numerator or denominator of a ratio, however large, overflows on its way to text.
+    using Unsigned = unsigned __int128;
     const bool negative = value.num() < 0;
-    const Int128 magnitude = negative ? -value.num() : value.num();
-    // Half away from zero: floor((2 * |num| * scale + den) / (2 * den)).
-    const Int128 scaled = (2 * magnitude * scale + value.den()) / (2 * value.den());
+    const Unsigned magnitude = negative ? Unsigned(0) - static_cast<Unsigned>(value.num())
+                                        : static_cast<Unsigned>(value.num());
+    const auto den = static_cast<Unsigned>(value.den());
+    Unsigned whole = magnitude / den;
+    Unsigned rest = magnitude % den;
+    std::string fraction;
+    for (int i = 0; i < decimals; ++i) {
+        // 10 * rest = digit * den + next, by ten additions of rest.
+        Unsigned next = 0;
+        int digit = 0;
+        for (int k = 0; k < 10; ++k) {
+            next += rest;
+            if (next >= den) {
+                next -= den;
+                ++digit;
+            }
+        }
+        fraction.push_back(static_cast<char>('0' + digit));
+        rest = next;
+    }
+    // Half away from zero: up when the rest is at least half the denominator.
+    if (rest >= den - rest) {
+        auto digit = fraction.rbegin();
+        while (digit != fraction.rend() && *digit == '9') {
+            *digit++ = '0';
+        }
+        if (digit == fraction.rend()) {
+            ++whole;
+        } else {
+            ++*digit;
+        }
+    }
     std::string digits;
-    Int128 rest = scaled;
     do {
-        digits.push_back(static_cast<char>('0' + static_cast<int>(rest % 10)));
-        rest /= 10;
-    } while (rest != 0);
-    while (static_cast<int>(digits.size()) <= decimals) {
-        digits.push_back('0');
-    }
+        digits.push_back(static_cast<char>('0' + static_cast<int>(whole % 10)));
+        whole /= 10;
+    } while (whole != 0);
     std::reverse(digits.begin(), digits.end());
+    const bool zero = digits == "0" && fraction.find_first_not_of('0') == std::string::npos;
     if (decimals > 0) {
-        digits.insert(digits.end() - decimals, '.');
+        digits += '.' + fraction;
     }
-    if (negative && scaled != 0) {
+    if (negative && !zero) {
         digits.insert(digits.begin(), '-');
     }
     return digits;

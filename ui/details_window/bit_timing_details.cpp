@@ -575,10 +575,13 @@ void BitTimingDetails::RefreshToolForms(const engine::HostMatch* match) {
     // The section carries the command's quantum: it stands wherever the command does.
     show(*HostNetworkd, networkdSection_, networkdSection_, QStringLiteral("none"));
     show(*HostPythonCan, pythonCanTiming_, pythonCanTiming_,
-         QStringLiteral("no python-can BitTiming: it takes brp up to %1, tseg1 %2, tseg2 %3")
+         QStringLiteral("no python-can BitTiming: it takes brp up to %1, tseg1 %2, tseg2 %3, "
+                        "sjw %4 and a sample point of at least %5 %")
              .arg(engine::codecs::kPythonCanBrpMax)
              .arg(engine::codecs::kPythonCanTseg1Max)
-             .arg(engine::codecs::kPythonCanTseg2Max));
+             .arg(engine::codecs::kPythonCanTseg2Max)
+             .arg(engine::codecs::kPythonCanSjwMax)
+             .arg(engine::codecs::kPythonCanSamplePointLeastPercent));
     show(*HostPcanBasic, pcanBasicWord_, QStringLiteral("PCAN-Basic BTR0BTR1 ") + pcanBasicWord_,
          QStringLiteral("no PCAN-Basic BTR0BTR1 word: an SJA1000 at %1 MHz only")
              .arg(engine::codecs::kPcanBasicClockHz / 1000000));
