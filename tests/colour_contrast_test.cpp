@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QtTest>
 
 #include <memory>
@@ -108,18 +109,24 @@ void ColourContrastTest::everyTextReads_data() {
 
 void ColourContrastTest::check(const QString& paletteName, QWidget& window,
                                std::initializer_list<std::pair<const char*, int>> controls) {
-    const QImage image = window.grab().toImage();
     const QString folder = qEnvironmentVariable("VQ_SCREENSHOTS");
     if (!folder.isEmpty()) {
         QDir().mkpath(folder);
-        image.save(
+        window.grab().toImage().save(
             QStringLiteral("%1/contrast_%2_%3.png").arg(folder, paletteName, window.objectName()));
     }
     // Each control's area without its border (`inset` pixels), where only its text and its
-    // background show.
+    // background show, scrolled into view first where the window scrolls (how far depends on the
+    // fonts of the machine).
     for (const auto& [name, inset] : controls) {
         auto* control = window.findChild<QWidget*>(QString::fromLatin1(name));
         QVERIFY2(control != nullptr, name);
+        for (QWidget* up = control->parentWidget(); up != nullptr; up = up->parentWidget()) {
+            if (auto* area = qobject_cast<QScrollArea*>(up)) {
+                area->ensureWidgetVisible(control, 0, 0);
+            }
+        }
+        const QImage image = window.grab().toImage();
         const QRect area = QRect(control->mapTo(&window, QPoint(0, 0)), control->size())
                                .adjusted(inset, inset, -inset, -inset);
         const Measured measured = MeasureTextOn(image, area);
