@@ -11,7 +11,8 @@ as a window manager would close it.
 
 The seed is printed; the same seed replays the same events. The program runs with a scratch
 HOME and a CUPS server address that leads nowhere, so nothing it triggers reaches a real home
-folder or printer. Exit status 0 when the program never crashed, always answered and listed the
+folder or printer; its file dialogs are closed unused, and as root it runs with every folder but
+its scratch folder read-only. Exit status 0 when the program never crashed, always answered and listed the
 eleven lines at the end.
 """
 
@@ -37,6 +38,11 @@ DIALOG_PATIENCE = 25
 # A little more than Qt's double-click interval and distance (400 ms, 5 px).
 DOUBLE_CLICK_SECONDS = 0.5
 DOUBLE_CLICK_DISTANCE = 10
+# The program's file dialogs ("Open a bus file", "Save the window as a PDF file", ...). Random
+# input there could write, rename or delete any file the test may touch (Qt's file dialog
+# deletes the selected entry on Delete, after a question a random click can answer), so each is
+# closed as soon as it is seen, before any input reaches it.
+FILE_DIALOG_TITLES = ("Open ", "Save ")
 
 # The main window's layout in twips (15 per pixel at 96 dots per inch): left, top, width, height.
 MAIN_WINDOW_TWIPS = (10725, 5820)
@@ -293,12 +299,25 @@ class Program:
         os.makedirs(runtime, mode=0o700, exist_ok=True)
         keep = ("PATH", "DISPLAY", "XAUTHORITY", "LANG", "LC_ALL", "LANGUAGE", "TZ")
         environment = {name: os.environ[name] for name in keep if name in os.environ}
-        environment.update(HOME=home, XDG_RUNTIME_DIR=runtime, QT_QPA_PLATFORM="xcb",
+        environment.update(HOME=home, XDG_RUNTIME_DIR=runtime, TMPDIR=self.scratch,
+                           QT_QPA_PLATFORM="xcb",
                            CUPS_SERVER=os.path.join(self.scratch, "no-cups-server.sock"))
         return environment
 
+    def command(self):
+        """The program's command line. As root, and where the kernel lets it, the program runs in
+        a mount namespace of its own with the root file system read-only and only the scratch
+        folder writable, so that no input can change a file outside it; elsewhere it says so in
+        its log and runs as it is."""
+        if os.geteuid() != 0 or shutil.which("unshare") is None:
+            return [self.path]
+        confine = ('mount --bind "$1" "$1" && mount -o remount,bind,ro / '
+                   '|| echo "monkey: the root file system stays writable" >&2; shift; exec "$@"')
+        return ["unshare", "--mount", "--propagation", "private", "sh", "-c", confine, "sh",
+                self.scratch, self.path]
+
     def start(self):
-        self.process = subprocess.Popen([self.path], cwd=self.scratch, env=self.environment(),
+        self.process = subprocess.Popen(self.command(), cwd=self.scratch, env=self.environment(),
                                         stdout=self.log, stderr=self.log)
         deadline = time.monotonic() + 20
         while time.monotonic() < deadline:
@@ -361,6 +380,9 @@ class Program:
 
     def is_help_dialog(self, window):
         return HELP_CAPTION in self.desktop.name(window)
+
+    def is_file_dialog(self, window):
+        return self.desktop.name(window).startswith(FILE_DIALOG_TITLES)
 
 
 class Monkey:
@@ -531,6 +553,12 @@ class Monkey:
         """Counts new windows, closes a dialog left open too long, and keeps the keyboard focus
         on the program's top window as a window manager would."""
         windows = self.program.windows()
+        for window in windows:
+            if window != self.program.main and self.program.is_file_dialog(window):
+                self.note(f"close the file dialog {window} unused")
+                self.program.close(window)
+                self.program.settle()
+                windows = self.program.windows()
         new = [window for window in windows if window not in self.windows_seen]
         self.windows_seen.update(new)
         new_dialogs = [window for window in new if window != self.program.main]
