@@ -309,12 +309,14 @@ class Program:
         a mount namespace of its own with the root file system read-only and only the scratch
         folder writable, so that no input can change a file outside it; elsewhere it says so in
         its log and runs as it is."""
-        if os.geteuid() != 0 or shutil.which("unshare") is None:
+        namespace = ["unshare", "--mount", "--propagation", "private"]
+        if os.geteuid() != 0 or shutil.which("unshare") is None or subprocess.run(
+                namespace + ["true"], stderr=subprocess.DEVNULL).returncode != 0:
+            self.log.write(b"monkey: the program runs without a read-only root\n")
             return [self.path]
         confine = ('mount --bind "$1" "$1" && mount -o remount,bind,ro / '
                    '|| echo "monkey: the root file system stays writable" >&2; shift; exec "$@"')
-        return ["unshare", "--mount", "--propagation", "private", "sh", "-c", confine, "sh",
-                self.scratch, self.path]
+        return namespace + ["sh", "-c", confine, "sh", self.scratch, self.path]
 
     def start(self):
         self.process = subprocess.Popen(self.command(), cwd=self.scratch, env=self.environment(),
